@@ -1,0 +1,89 @@
+// Fills one remote folder with many document records and prints how long it takes.
+// Run by hand from a release build: ./bench_cloudfolder
+#include "core/cloudfileinfo.h"
+#include "core/cloudfolder.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace {
+CloudFileInfo* record(const QString& name, int i)
+{
+    auto* info = new CloudFileInfo;
+    info->setName(name);
+    info->setId(QStringLiteral("doc-%1").arg(i));
+    info->setSize(i);
+    return info;
+}
+
+void run(int count)
+{
+    QStringList names;
+    names.reserve(count);
+    for (int i = 0; i < count; ++i)
+        names << QStringLiteral("IMG_%1.jpg").arg(i, 6, 10, QLatin1Char('0'));
+
+    CloudFolder folder(QStringLiteral("quilm"), QStringLiteral("Photos"), false);
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < count; ++i)
+        folder.addFile(record(names.at(i), i));
+    const qint64 fill = timer.elapsed();
+
+    // A second listing of the same folder merges every record into the existing one.
+    timer.restart();
+    for (int i = 0; i < count; ++i) {
+        CloudFileInfo* again = record(names.at(i), i + 1);
+        folder.addFile(again);
+        delete again;
+    }
+    const qint64 merge = timer.elapsed();
+
+    timer.restart();
+    int found = 0;
+    for (int i = count - 1; i >= 0; --i)
+        found += folder.getFileByName(names.at(i)) ? 1 : 0;
+    const qint64 lookup = timer.elapsed();
+
+    timer.restart();
+    folder.clearAll();
+    const qint64 clear = timer.elapsed();
+
+    std::printf("%7d records: fill %6lld ms, merge %6lld ms, %d lookups %6lld ms, clearAll %5lld ms\n", count,
+        static_cast<long long>(fill), static_cast<long long>(merge), found, static_cast<long long>(lookup),
+        static_cast<long long>(clear));
+}
+
+// What the first-match scan alone costs, for comparison.
+void runScan(int count)
+{
+    QList<CloudFileInfo*> files;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("IMG_%1.jpg").arg(i, 6, 10, QLatin1Char('0'));
+        bool present = false;
+        for (CloudFileInfo* file : qAsConst(files)) {
+            if (file->getName() == name) {
+                present = true;
+                break;
+            }
+        }
+        if (!present)
+            files.append(record(name, i));
+    }
+    std::printf("%7d records: fill by plain scan %6lld ms\n", count, static_cast<long long>(timer.elapsed()));
+    qDeleteAll(files);
+}
+}
+
+int main()
+{
+    run(10000);
+    run(100000);
+    runScan(10000);
+    return 0;
+}

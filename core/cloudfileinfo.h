@@ -1,0 +1,97 @@
+#ifndef VELLUMO_CLOUDFILEINFO_H
+#define VELLUMO_CLOUDFILEINFO_H
+
+#include "core/cloudfileobject.h"
+
+#include <QDateTime>
+#include <QDomElement>
+#include <QString>
+
+// The record of one remote document, read from service XML or filled by hand for a transfer.
+// Whoever holds the pointer owns it; a CloudFolder owns the records in its file list.
+class CloudFileInfo : public CloudFileObject {
+public:
+    CloudFileInfo();
+    ~CloudFileInfo() override;
+
+    void setPublished(const QDateTime& value);
+    void setUpdated(const QDateTime& value);
+    void setMime(const QString& value);
+    void setHref(const QString& value);
+    void setFolderId(const QString& value);
+    void setRemoteChecksum(QString value);
+    void setLocalChecksum(QString value);
+    void setFirstStreamChecksum(QString value);
+    void setClientId(const QString& value);
+    void setStreamCount(int value);
+    void setSize(long long value);
+    void setAction(QString value);
+    void setFavoriteId(const QString& value);
+    void setIsFolder(bool value);
+    void setIsFavorite(bool value);
+    void setFromMetadata(bool value);
+    void setIsReplacing(bool value);
+    void setEncrypt(bool value);
+    void setCompress(bool value);
+    void setRemoveFirst(bool value);
+
+    const QDateTime& getPublished() const;
+    const QDateTime& getUpdated() const;
+    const QString& getMime() const;
+    const QString& getHref() const;
+    const QString& getFolderId() const;
+    const QString& getRemoteChecksum() const;
+    const QString& getLocalChecksum() const;
+    const QString& getFirstStreamChecksum() const;
+    const QString& getClientId() const;
+    const QString& getFavoriteId() const;
+    const QString& getAction() const;
+    qint64 getSize() const;
+    qint64 getStreamCount() const;
+
+    bool isFolder();
+    bool isMoved();
+    bool isFavorite();
+    bool isFromMetadata();
+    bool isReplacing();
+    bool isEncrypt();
+    bool isCompress();
+    bool isRemoveFirst();
+
+    // Readers never fail and never return null; the caller owns the result.
+    static CloudFileInfo* fromXML(const QDomElement& entry);
+    static CloudFileInfo* fromFavoriteXML(const QDomElement& entry);
+    static CloudFileInfo* fromStreamXML(const QDomElement& entry);
+    static CloudFileInfo* fromPortsXML(const QDomElement& change);
+    static CloudFileInfo* fromFavoritePortsXML(const QDomElement& change);
+
+private:
+    struct EntryRules;
+    // Returns whether a "dc:client_modified" was taken.
+    bool applyEntryRules(const QDomElement& entry, const EntryRules& rules);
+    void applyTitle(const QString& title);
+
+    bool folder = false;
+    QDateTime published;
+    QDateTime updated;
+    QString mime;
+    QString href;
+    QString folderId;
+    QString remoteChecksum;
+    QString localChecksum;
+    QString firstStreamChecksum;
+    QString clientId;
+    qint64 streamCount = 1;
+    qint64 size = 0;
+    QString action;
+    bool moved = false;
+    bool favorite = false;
+    bool fromMetadata = false;
+    bool replacing = false;
+    bool encrypt = false;
+    bool compress = false;
+    bool removeFirst = false;
+    QString favoriteId;
+};
+
+#endif

@@ -1,0 +1,22 @@
+#ifndef VELLUMO_CLOUDOBJECT_H
+#define VELLUMO_CLOUDOBJECT_H
+
+#include <QString>
+
+// Root of the remote object model. Objects are deleted through base pointers, hence the virtual destructor.
+class CloudObject {
+public:
+    CloudObject();
+    explicit CloudObject(const QString& id);
+    virtual ~CloudObject();
+
+    QString getId() const;
+    void setId(const QString& id);
+
+    bool operator==(const CloudObject& other) const;
+
+protected:
+    QString id;
+};
+
+#endif

@@ -1,0 +1,13 @@
+#ifndef VELLUMO_CLOUDPERMISSIONOBJECT_H
+#define VELLUMO_CLOUDPERMISSIONOBJECT_H
+
+#include "core/cloudobject.h"
+
+class CloudPermissionObject : public CloudObject {
+public:
+    CloudPermissionObject();
+    explicit CloudPermissionObject(const QString& id);
+    ~CloudPermissionObject() override;
+};
+
+#endif
