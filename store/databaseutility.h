@@ -1,0 +1,25 @@
+#ifndef DATABASEUTILITY_H
+#define DATABASEUTILITY_H
+
+#include <QString>
+
+// Schema builders of cache.db. Every builder creates only what is missing, so running them on an existing
+// file never alters or drops anything.
+class DatabaseUtility {
+public:
+    static bool createDBTable(
+        const QString& tableName, const QString& columnDefinitions, const QString& tableConstraints);
+    static bool createDBIndex(const QString& tableName, const QString& indexName, const QString& columns);
+    // The two indexes that end in the table's primary key are unique anyway, so they are made plain.
+    static bool createDBIndexUnique(const QString& tableName, const QString& indexName, const QString& columns);
+
+    static bool createAllTables();
+    static bool createUserTable();
+    static bool createSyncFolderTable();
+    static bool createFavoriteTable();
+    static bool createFavoriteRejectedTable();
+    static bool createSyncFolderFolderTable();
+    static bool createSyncFolderDocumentTable();
+};
+
+#endif // DATABASEUTILITY_H

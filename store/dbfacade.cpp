@@ -1,0 +1,225 @@
+#include "store/dbfacade.h"
+
+#include "store/sqmanager.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <QStringList>
+
+namespace {
+
+thread_local bool lastSucceeded = true;
+
+void logLine(const QString& line) { qDebug().noquote() << line; }
+
+QString placeholders(int count)
+{
+    QString text;
+    text.reserve(count * 3);
+    for (int i = 0; i < count; ++i)
+        text += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
+    return text;
+}
+
+struct Outcome {
+    bool ok = false;
+    int rowsAffected = 0;
+    qint64 insertId = -1;
+    QString error;
+};
+
+// Runs a statement that returns no rows through the thread's statement cache.
+Outcome runWrite(const QString& sql, const QVariantList& values)
+{
+    Outcome outcome;
+    sqManager* manager = sqManager::getInstance();
+    manager->openDB();
+    bool prepared = false;
+    std::shared_ptr<QSqlQuery> query = manager->cachedQuery(sql, &prepared);
+    if (!prepared) {
+        outcome.error = query->lastError().text();
+        lastSucceeded = false;
+        return outcome;
+    }
+    for (int i = 0; i < values.size(); ++i)
+        query->bindValue(i, values.at(i));
+    outcome.ok = query->exec();
+    if (outcome.ok) {
+        outcome.rowsAffected = query->numRowsAffected();
+        const QVariant id = query->lastInsertId();
+        if (id.isValid())
+            outcome.insertId = id.toLongLong();
+    } else {
+        outcome.error = query->lastError().text();
+    }
+    query->finish();
+    lastSucceeded = outcome.ok;
+    return outcome;
+}
+
+QSqlQuery runSelect(const QString& sql, const QVariantList& values, QString* error)
+{
+    sqManager* manager = sqManager::getInstance();
+    manager->openDB();
+    QSqlQuery query(manager->database());
+    query.setForwardOnly(true);
+    bool ok = query.prepare(sql);
+    if (ok) {
+        for (int i = 0; i < values.size(); ++i)
+            query.bindValue(i, values.at(i));
+        ok = query.exec();
+    }
+    if (!ok) {
+        *error = query.lastError().text();
+        query.clear();
+    }
+    lastSucceeded = ok;
+    return query;
+}
+
+} // namespace
+
+QSqlQuery DBFacade::selectFromTable(
+    const QString& table, const QString& columns, const QString& condition, const QVariantList& conditionValues)
+{
+    QString error;
+    if (condition.isEmpty()) {
+        logLine(QStringLiteral("selectFromTable error: no condition"));
+        lastSucceeded = false;
+        return QSqlQuery();
+    }
+    QSqlQuery query = runSelect(
+        QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ") + condition,
+        conditionValues, &error);
+    if (!lastSucceeded)
+        logLine(QStringLiteral("selectFromTable error: ") + error);
+    return query;
+}
+
+int DBFacade::getLastSequenceId(const QString& table)
+{
+    QString error;
+    QSqlQuery query = runSelect(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), { table }, &error);
+    if (!lastSucceeded) {
+        logLine(error);
+        return -1;
+    }
+    while (query.next()) {
+        const QSqlRecord record = query.record();
+        for (int i = 0; i < record.count(); ++i) {
+            if (record.fieldName(i) == QLatin1String("seq"))
+                return record.value(i).toInt();
+        }
+    }
+    return -1;
+}
+
+bool DBFacade::insertIntoTable(
+    const QString& table, const QVariantList& values, const QString& columns, qint64* newRowId)
+{
+    QString sql = QStringLiteral("INSERT INTO ") + table;
+    if (!columns.isEmpty())
+        sql += QStringLiteral(" (") + columns + QStringLiteral(")");
+    sql += QStringLiteral(" VALUES (") + placeholders(values.size()) + QStringLiteral(")");
+    const Outcome outcome = runWrite(sql, values);
+    if (!outcome.ok) {
+        logLine(QStringLiteral("insertIntoTable error: ") + outcome.error);
+        return false;
+    }
+    if (newRowId)
+        *newRowId = outcome.insertId;
+    return true;
+}
+
+bool DBFacade::insertOrReplaceIntoTable(const QString& table, const QVariantList& values)
+{
+    const Outcome outcome = runWrite(QStringLiteral("INSERT OR REPLACE INTO ") + table + QStringLiteral(" VALUES (")
+            + placeholders(values.size()) + QStringLiteral(")"),
+        values);
+    if (!outcome.ok)
+        logLine(QStringLiteral("insertOrReplaceIntoTable error: ") + outcome.error);
+    return outcome.ok;
+}
+
+bool DBFacade::insertOrReplaceIntoTable(const QString& table, const QString& columns, const QVariantList& values)
+{
+    QString sql = QStringLiteral("INSERT OR REPLACE INTO ") + table;
+    if (!columns.isEmpty())
+        sql += QStringLiteral(" (") + columns + QStringLiteral(")");
+    sql += QStringLiteral(" VALUES (") + placeholders(values.size()) + QStringLiteral(")");
+    const Outcome outcome = runWrite(sql, values);
+    if (!outcome.ok)
+        logLine(QStringLiteral("insertOrReplaceIntoTable2 error: ") + outcome.error);
+    return outcome.ok;
+}
+
+bool DBFacade::upsertIntoTable(
+    const QString& table, const QString& columns, const QVariantList& values, const QString& keyColumns)
+{
+    QStringList keys;
+    for (const QString& key : keyColumns.split(QLatin1Char(',')))
+        keys << key.trimmed();
+    QString updates;
+    for (const QString& column : columns.split(QLatin1Char(','))) {
+        const QString name = column.trimmed();
+        if (keys.contains(name))
+            continue;
+        if (!updates.isEmpty())
+            updates += QStringLiteral(", ");
+        updates += name + QStringLiteral(" = excluded.") + name;
+    }
+    QString sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columns + QStringLiteral(") VALUES (")
+        + placeholders(values.size()) + QStringLiteral(") ON CONFLICT (") + keyColumns + QStringLiteral(") DO ");
+    sql += updates.isEmpty() ? QStringLiteral("NOTHING") : QStringLiteral("UPDATE SET ") + updates;
+    const Outcome outcome = runWrite(sql, values);
+    if (!outcome.ok)
+        logLine(QStringLiteral("upsertIntoTable error: ") + outcome.error);
+    return outcome.ok;
+}
+
+bool DBFacade::updateTable(
+    const QString& table, const Assignments& assignments, const QString& condition, const QVariantList& conditionValues)
+{
+    if (condition.isEmpty() || assignments.isEmpty()) {
+        logLine(QStringLiteral("updateTable error: no condition or no assignment"));
+        lastSucceeded = false;
+        return false;
+    }
+    QString sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ");
+    QVariantList values;
+    values.reserve(assignments.size() + conditionValues.size());
+    for (int i = 0; i < assignments.size(); ++i) {
+        if (i > 0)
+            sql += QStringLiteral(", ");
+        sql += assignments.at(i).first + QStringLiteral(" = ?");
+        values << assignments.at(i).second;
+    }
+    sql += QStringLiteral(" WHERE ") + condition;
+    values << conditionValues;
+    const Outcome outcome = runWrite(sql, values);
+    if (!outcome.ok)
+        logLine(QStringLiteral("updateTable error: ") + outcome.error);
+    return outcome.ok && outcome.rowsAffected > 0;
+}
+
+bool DBFacade::deleteFromTable(const QString& table, const QString& condition, const QVariantList& conditionValues)
+{
+    if (condition.isEmpty()) {
+        logLine(QStringLiteral("deleteFromTable error: no condition"));
+        lastSucceeded = false;
+        return false;
+    }
+    const QDateTime start = QDateTime::currentDateTime();
+    logLine(QStringLiteral("deleteFromTable start: ") + start.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss zzz")));
+    const Outcome outcome
+        = runWrite(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ") + condition, conditionValues);
+    logLine(QStringLiteral("deleteFromTable diff: ") + QString::number(start.msecsTo(QDateTime::currentDateTime())));
+    if (!outcome.ok)
+        logLine(QStringLiteral("deleteFromTable error: ") + outcome.error);
+    return outcome.ok && outcome.rowsAffected > 0;
+}
+
+bool DBFacade::lastStatementSucceeded() { return lastSucceeded; }
