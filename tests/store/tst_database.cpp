@@ -252,8 +252,8 @@ private slots:
         QCOMPARE(usersSeenDuringTransaction, 0); // the uncommitted row is only on the main thread's connection
         QVERIFY(workerInsert);
         QCOMPARE(countRows(QStringLiteral("user_table")), 2);
-        // A finished thread leaves no connection behind.
-        QVERIFY(!QSqlDatabase::connectionNames().contains(workerConnection));
+        // A finished thread leaves no connection behind (released as the thread's last act, after wait()).
+        QTRY_VERIFY(!QSqlDatabase::connectionNames().contains(workerConnection));
     }
 
     void rolledBackTransactionLeavesNothing()
