@@ -1,0 +1,69 @@
+#ifndef VELLUMO_CLOUDDRIVE_H
+#define VELLUMO_CLOUDDRIVE_H
+
+#include "core/cloudobject.h"
+
+#include <QDateTime>
+#include <QMutex>
+#include <QString>
+
+// One cloud drive of the account. Drive-info replies update a drive on one thread while another reads it, so
+// every accessor takes the drive's own mutex; the id accessors hide the unguarded ones of CloudObject.
+class CloudDrive : public CloudObject {
+public:
+    CloudDrive();
+    ~CloudDrive() override;
+
+    QString getId() const;
+    void setId(const QString& value);
+    void setOwnerId(const QString& value);
+    QString getOwnerId() const;
+    void setFolderId(const QString& value);
+    QString getFolderId() const;
+    void setName(const QString& value);
+    QString getName() const;
+    void setSystem(const QString& value);
+    QString getSystem() const;
+    void setSysname(const QString& value);
+    QString getSysname() const;
+    void setCurrentSize(qint64 value);
+    qint64 getCurrentSize() const;
+    void setQuotaLimit(qint64 value);
+    qint64 getQuotaLimit() const;
+    void setReadLocked(bool value);
+    bool isReadLocked() const;
+    void setWriteLocked(bool value);
+    bool isWriteLocked() const;
+    void setCreated(const QDateTime& value);
+    QDateTime getCreated() const;
+
+    // Only two limits exist on the service: 150 MiB for small accounts, 2 GiB otherwise.
+    void setMaxFileSize(qint64 value);
+    qint64 getMaxFileSize() const;
+    qint64 getUploadSizeLimit() const;
+    bool hasUploadSizeLimit() const;
+    qint64 getFileLimit() const;
+
+    qint64 getAmountOfFreeSpace() const;
+    bool isFull() const;
+    bool isAboutToBeFull(qint64 size) const;
+
+    static int convertString2Type(const QString& elementName);
+    static bool isActionURL(const QString& text);
+
+private:
+    mutable QMutex mutex; // guards every field below and the inherited id
+    QString ownerId;
+    QString folderId;
+    qint64 currentSize = 0;
+    qint64 quotaLimit = 0;
+    qint64 maxFileSize = 2147483648LL;
+    QString name;
+    QString system;
+    QString sysname;
+    bool readLocked = false;
+    bool writeLocked = false;
+    QDateTime created;
+};
+
+#endif

@@ -1,0 +1,188 @@
+#include "core/cloudprofile.h"
+
+#include "core/clouddrive.h"
+
+#include <QDomDocument>
+#include <QDomNodeList>
+
+#include <mutex>
+
+const QString CloudProfile::userid = QStringLiteral("userid");
+CloudProfile* CloudProfile::instance = nullptr;
+
+namespace {
+qint64 parseNumber(const QString& text)
+{
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok, 10);
+    return ok ? value : 0;
+}
+
+QDomElement parseReply(QDomDocument& doc, const QByteArray* bytes)
+{
+    if (!bytes || !doc.setContent(*bytes, false))
+        return QDomElement();
+    return doc.documentElement();
+}
+}
+
+CloudProfile::CloudProfile() = default;
+
+CloudProfile::~CloudProfile() { clear(); }
+
+CloudProfile* CloudProfile::getInstance()
+{
+    static std::once_flag created;
+    std::call_once(created, [] { instance = new CloudProfile; });
+    return instance;
+}
+
+void CloudProfile::parseLoginResponse(QByteArray* bytes)
+{
+    QDomDocument doc;
+    const QDomElement root = parseReply(doc, bytes);
+    if (root.isNull())
+        return;
+
+    QMutexLocker lock(&mutex);
+    const QDomElement login = root.elementsByTagName(QStringLiteral("pmd:loginResponse")).item(0).toElement();
+    for (QDomElement child = login.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        const QString tag = child.nodeName();
+        if (tag != QLatin1String("drives") && tag != QLatin1String("group"))
+            properties.insert(tag, child.text());
+    }
+
+    const QDomNodeList driveElements = root.elementsByTagName(QStringLiteral("drive"));
+    for (int i = 0; i < driveElements.size(); ++i) {
+        QDomElement element = driveElements.item(i).toElement();
+        auto* drive = new CloudDrive;
+        parseDriveNode(&element, drive);
+        drives.append(drive);
+    }
+}
+
+void CloudProfile::parseDriveInfoResponse(QByteArray* bytes, const QString& sysname)
+{
+    QDomDocument doc;
+    const QDomElement root = parseReply(doc, bytes);
+    QDomElement element = root.elementsByTagName(QStringLiteral("drive")).item(0).toElement();
+    // A reply without a drive describes nothing; it must not add a drive of defaults.
+    if (element.isNull())
+        return;
+
+    QString name = sysname;
+    if (name.isEmpty())
+        name = element.elementsByTagName(QStringLiteral("sysname")).item(0).toElement().text();
+
+    QMutexLocker lock(&mutex);
+    CloudDrive* drive = findDrive(name);
+    if (drive) {
+        parseDriveNode(&element, drive);
+        return;
+    }
+    drive = new CloudDrive;
+    parseDriveNode(&element, drive);
+    drives.append(drive);
+}
+
+void CloudProfile::parseDriveNode(QDomElement* element, CloudDrive* drive)
+{
+    for (QDomNode node = element->firstChild(); !node.isNull(); node = node.nextSibling()) {
+        const QString text = node.toElement().text();
+        switch (CloudDrive::convertString2Type(node.nodeName())) {
+        case 0:
+            drive->setId(text);
+            break;
+        case 1:
+            drive->setOwnerId(text);
+            break;
+        case 2:
+            drive->setFolderId(text);
+            break;
+        case 3:
+            if (!text.isEmpty())
+                drive->setName(text);
+            break;
+        case 4:
+            if (!text.isEmpty())
+                drive->setSysname(text);
+            break;
+        case 5:
+            if (!text.isEmpty())
+                drive->setSystem(text);
+            break;
+        case 6:
+            drive->setCurrentSize(parseNumber(text));
+            break;
+        case 7:
+            drive->setQuotaLimit(parseNumber(text));
+            break;
+        case 8:
+            drive->setReadLocked(text == QLatin1String("true"));
+            break;
+        case 9:
+            drive->setWriteLocked(text == QLatin1String("true"));
+            break;
+        case 10:
+            drive->setCreated(QDateTime::fromString(text, QStringLiteral("yyyy-MM-ddTHH:mm:ssZ")));
+            break;
+        case 11:
+            drive->setMaxFileSize(parseNumber(text));
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+QString CloudProfile::getProperty(const QString& name) const
+{
+    QMutexLocker lock(&mutex);
+    return properties.value(name, QStringLiteral("n/a"));
+}
+
+void CloudProfile::setProperty(const QString& name, const QString& text)
+{
+    QMutexLocker lock(&mutex);
+    properties.insert(name, text);
+}
+
+QList<CloudDrive*> CloudProfile::getDrives() const
+{
+    QMutexLocker lock(&mutex);
+    return drives;
+}
+
+CloudDrive* CloudProfile::findDrive(const QString& sysname) const
+{
+    for (CloudDrive* drive : drives) {
+        if (drive->getSysname() == sysname)
+            return drive;
+    }
+    return nullptr;
+}
+
+CloudDrive* CloudProfile::getDriveByName(const QString& sysname) const
+{
+    QMutexLocker lock(&mutex);
+    return findDrive(sysname);
+}
+
+CloudDrive* CloudProfile::getHomeDrive() const
+{
+    QMutexLocker lock(&mutex);
+    for (CloudDrive* drive : drives) {
+        if (drive->getSystem() == QLatin1String("home"))
+            return drive;
+    }
+    return nullptr;
+}
+
+void CloudProfile::clear()
+{
+    QMutexLocker lock(&mutex);
+    for (CloudObject* drive : qAsConst(drives))
+        delete drive;
+    drives.clear();
+    properties.clear();
+}
