@@ -195,7 +195,9 @@ bool Utility::changeFileName(const QString& basePath, const QString& relativePat
 {
     QString fullPath = basePath;
     if (!relativePath.isEmpty()) {
-        fullPath = safeLocalPath(basePath, relativePath);
+        // A leading "/" only joins the two parts, as it always has.
+        fullPath
+            = safeLocalPath(basePath, relativePath.startsWith(QLatin1Char('/')) ? relativePath.mid(1) : relativePath);
         if (fullPath.isEmpty()) {
             qDebug() << "changeFileName: refused relative path" << relativePath;
             return false;

@@ -189,6 +189,9 @@ private slots:
         QCOMPARE(readAll(base + QStringLiteral("/sub/b.txt")), QByteArray("a"));
         QVERIFY(!QFileInfo::exists(base + QStringLiteral("/sub/a.txt")));
 
+        QVERIFY(Utility::changeFileName(base, QStringLiteral("/sub/b.txt"), QStringLiteral("c.txt")));
+        QVERIFY(Utility::changeFileName(base, QStringLiteral("sub/c.txt"), QStringLiteral("b.txt")));
+
         // An existing target is not replaced.
         QVERIFY(!Utility::changeFileName(base, QStringLiteral("sub/b.txt"), QStringLiteral("taken.txt")));
         QCOMPARE(readAll(base + QStringLiteral("/sub/taken.txt")), QByteArray("t"));
