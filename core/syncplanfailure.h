@@ -1,0 +1,27 @@
+#ifndef VELLUMO_CORE_SYNCPLANFAILURE_H
+#define VELLUMO_CORE_SYNCPLANFAILURE_H
+
+#include <QString>
+
+// A path whose synchronisation failed for good, with the reason.
+class SyncPlanFailure {
+public:
+    // 0 and 4 are never recorded.
+    enum Reason : qint32 {
+        UploadFailed = 1,
+        DriveWriteLocked = 2,
+        LocalFileNotFound = 3,
+        NameTooLong = 5,
+    };
+
+    SyncPlanFailure(const QString& path, Reason reason);
+
+    QString getPath() const;
+    Reason getFailureReason() const;
+
+private:
+    Reason failureReason;
+    QString path;
+};
+
+#endif
