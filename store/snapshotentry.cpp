@@ -497,9 +497,11 @@ SnapshotEntry* SnapshotEntry::fromFileXml(QDomElement element, SnapshotEntry* pa
         if (child.isNull())
             continue;
         QString const tag = child.tagName();
-        if (tag == QLatin1String("atom:title"))
+        if (tag == QLatin1String("atom:title")) {
             entry->m_name = child.text();
-        else if (tag == QLatin1String("atom:published"))
+            // The constructor only saw an empty name.
+            entry->m_fileCategory = Utility::getFileCategory(entry->m_name);
+        } else if (tag == QLatin1String("atom:published"))
             entry->m_created = QDateTime::fromString(child.text(), kServiceDateFormat);
         else if (tag == QLatin1String("atom:updated"))
             entry->m_modified = QDateTime::fromString(child.text(), kServiceDateFormat);

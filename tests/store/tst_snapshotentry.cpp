@@ -445,9 +445,9 @@ private slots:
         QVERIFY(file.isFile());
         QVERIFY(file.getFavoriteHref().isEmpty());
         QCOMPARE(file.getSize(), 12LL);
-        QCOMPARE(file.getFileCategory(), Utility::FileCategory(1));
+        QCOMPARE(file.getFileCategory(), Utility::Picture);
         file.setName(QStringLiteral("photo.txt")); // the category is fixed at construction
-        QCOMPARE(file.getFileCategory(), Utility::FileCategory(1));
+        QCOMPARE(file.getFileCategory(), Utility::Picture);
         file.setChecksum(QStringLiteral("abc"));
         QCOMPARE(file.getFirstStreamChecksum(), QStringLiteral("abc"));
         file.setFirstStreamChecksum(QStringLiteral("first"));
@@ -515,6 +515,7 @@ private slots:
         QCOMPARE(file->getParent(), &parent);
         QCOMPARE(parent.getChildCount(), 0);
         QCOMPARE(file->getName(), QStringLiteral("report.pdf"));
+        QCOMPARE(file->getFileCategory(), Utility::Document);
         QVERIFY(file->getVellumoName().isEmpty());
         QCOMPARE(file->getCreated(), QDateTime(QDate(2015, 3, 1), QTime(10, 0)));
         QCOMPARE(file->getModified(), QDateTime(QDate(2015, 3, 2), QTime(11, 30)));
