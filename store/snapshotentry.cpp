@@ -236,7 +236,7 @@ int SnapshotEntry::releaseDetachedEntries()
 int SnapshotEntry::getDetachedCount() const
 {
     int count = m_detached.size();
-    for (SnapshotEntry* child : m_children)
+    for (SnapshotEntry* child : qAsConst(m_children))
         count += child->getDetachedCount();
     return count;
 }
@@ -303,24 +303,24 @@ void SnapshotEntry::childNewNameChanged(bool hadNewName, bool hasNewName)
         ++m_childrenWithNewName;
 }
 
-SnapshotEntry* SnapshotEntry::firstChildNamed(QString const& name) const
+SnapshotEntry* SnapshotEntry::firstChildNamed(QString const& name)
 {
     if (!m_nameIndex && m_children.size() >= kIndexThreshold)
-        const_cast<SnapshotEntry*>(this)->buildIndex();
+        buildIndex();
     if (m_nameIndex)
         return m_nameIndex->value(name, nullptr);
-    for (SnapshotEntry* child : m_children) {
+    for (SnapshotEntry* child : qAsConst(m_children)) {
         if (child->m_name == name)
             return child;
     }
     return nullptr;
 }
 
-SnapshotEntry* SnapshotEntry::firstChildByNameOrNewName(QString const& key) const
+SnapshotEntry* SnapshotEntry::firstChildByNameOrNewName(QString const& key)
 {
     if (m_childrenWithNewName == 0)
         return firstChildNamed(key);
-    for (SnapshotEntry* child : m_children) {
+    for (SnapshotEntry* child : qAsConst(m_children)) {
         if (child->m_name == key)
             return child;
         // An empty new name means no rename is under way; it never matches.
@@ -330,13 +330,13 @@ SnapshotEntry* SnapshotEntry::firstChildByNameOrNewName(QString const& key) cons
     return nullptr;
 }
 
-SnapshotEntry* SnapshotEntry::firstChildByCloudName(QString const& name) const
+SnapshotEntry* SnapshotEntry::firstChildByCloudName(QString const& name)
 {
     if (!m_cloudNameIndex && m_children.size() >= kIndexThreshold)
-        const_cast<SnapshotEntry*>(this)->buildIndex();
+        buildIndex();
     if (m_cloudNameIndex)
         return m_cloudNameIndex->value(name, nullptr);
-    for (SnapshotEntry* child : m_children) {
+    for (SnapshotEntry* child : qAsConst(m_children)) {
         if (child->m_vellumoName == name)
             return child;
     }
@@ -406,7 +406,7 @@ int SnapshotEntry::getFileCount(bool uploadedOnly) const
     if (isFile())
         return (!uploadedOnly || isUploaded()) ? 1 : 0;
     int count = 0;
-    for (SnapshotEntry* child : m_children)
+    for (SnapshotEntry* child : qAsConst(m_children))
         count += child->getFileCount(uploadedOnly);
     return count;
 }
@@ -418,7 +418,7 @@ long long SnapshotEntry::getFileSize(bool uploadedOnly) const
     if (isFile())
         return (!uploadedOnly || isUploaded()) ? m_size : 0;
     long long size = 0;
-    for (SnapshotEntry* child : m_children)
+    for (SnapshotEntry* child : qAsConst(m_children))
         size += child->getFileSize(uploadedOnly);
     return size;
 }

@@ -134,9 +134,9 @@ private:
     // Which child key an index covers.
     enum IndexKey { ByName, ByCloudName };
 
-    SnapshotEntry* firstChildNamed(QString const& name) const;
-    SnapshotEntry* firstChildByNameOrNewName(QString const& key) const;
-    SnapshotEntry* firstChildByCloudName(QString const& name) const;
+    SnapshotEntry* firstChildNamed(QString const& name);
+    SnapshotEntry* firstChildByNameOrNewName(QString const& key);
+    SnapshotEntry* firstChildByCloudName(QString const& name);
     SnapshotEntry* takeChildAt(int index);
     void buildIndex();
     void indexInsert(IndexKey key, QString const& value, SnapshotEntry* child);
@@ -184,8 +184,8 @@ private:
     // Folder children whose new name is set; while any exists, name lookups fall back to the list scan.
     int m_childrenWithNewName = 0;
     // First child per name and per cloud name; built once a folder grows past a few entries.
-    mutable std::unique_ptr<QHash<QString, SnapshotEntry*>> m_nameIndex;
-    mutable std::unique_ptr<QHash<QString, SnapshotEntry*>> m_cloudNameIndex;
+    std::unique_ptr<QHash<QString, SnapshotEntry*>> m_nameIndex;
+    std::unique_ptr<QHash<QString, SnapshotEntry*>> m_cloudNameIndex;
     // Files taken out by removeEntriesNotUploaded(), kept until released.
     QList<SnapshotEntry*> m_detached;
 };
