@@ -1,7 +1,9 @@
 #include "store/databaseutility.h"
 
+#include "store/snapshotentry.h"
 #include "store/sqmanager.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -160,4 +162,37 @@ bool DatabaseUtility::createSyncFolderDocumentTable()
     const bool folderIndex = createDBIndexUnique(
         table, QStringLiteral("document_folder_id_index"), QStringLiteral("folder_id, document_id"));
     return rootIndex && folderIndex;
+}
+
+SnapshotEntry* DatabaseUtility::rowFolderToSnapshotEntry(SnapshotEntry* parent, QSqlRecord record)
+{
+    const QString name = record.value(QStringLiteral("name")).toString();
+    const QString rootFolderId = record.value(QStringLiteral("root_folder_id")).toString();
+    const QString childFolderId = record.value(QStringLiteral("child_folder_id")).toString();
+    if (rootFolderId == childFolderId)
+        return nullptr;
+    auto* entry = new SnapshotEntry(parent, name, name);
+    entry->setVellumoFolderId(childFolderId);
+    entry->setChecksum(record.value(QStringLiteral("creation_date")).toString());
+    return entry;
+}
+
+SnapshotEntry* DatabaseUtility::rowDocToSnapshotEntry(SnapshotEntry* parent, QSqlRecord record)
+{
+    const QString name = record.value(QStringLiteral("name")).toString();
+    bool sizeOk = false;
+    long long size = record.value(QStringLiteral("size")).toString().toLongLong(&sizeOk);
+    if (!sizeOk)
+        size = 0;
+    const QDateTime modified = QDateTime::fromString(
+        record.value(QStringLiteral("modified_date")).toString(), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    auto* entry = new SnapshotEntry(parent, name, size, modified);
+    entry->setChecksum(record.value(QStringLiteral("checksum")).toString());
+    entry->setVellumoFolderId(record.value(QStringLiteral("folder_id")).toString());
+    entry->setVellumoName(name);
+    entry->setVellumoSize(size);
+    entry->setVellumoModified(modified);
+    entry->setVellumoDocumentId(record.value(QStringLiteral("document_id")).toString());
+    entry->setFirstStreamChecksum(record.value(QStringLiteral("main_checksum")).toString());
+    return entry;
 }

@@ -1,7 +1,10 @@
 #ifndef DATABASEUTILITY_H
 #define DATABASEUTILITY_H
 
+#include <QSqlRecord>
 #include <QString>
+
+class SnapshotEntry;
 
 // Schema builders of cache.db. Every builder creates only what is missing, so running them on an existing
 // file never alters or drops anything.
@@ -20,6 +23,11 @@ public:
     static bool createFavoriteRejectedTable();
     static bool createSyncFolderFolderTable();
     static bool createSyncFolderDocumentTable();
+
+    // Snapshot rows back to entries under parent (which the caller appends them to). Names are stored
+    // verbatim, so they are read back verbatim. Null for the root's own folder row.
+    static SnapshotEntry* rowFolderToSnapshotEntry(SnapshotEntry* parent, QSqlRecord record);
+    static SnapshotEntry* rowDocToSnapshotEntry(SnapshotEntry* parent, QSqlRecord record);
 };
 
 #endif // DATABASEUTILITY_H

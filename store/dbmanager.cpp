@@ -1,0 +1,5 @@
+#include "store/dbmanager.h"
+
+#include "store/folderdbfacade.h"
+
+bool DBManager::clearAllDeleted() { return FolderDBFacade::clearAllDeletedFolders(); }

@@ -1,0 +1,119 @@
+#include "store/folderdbfacade.h"
+
+#include "store/databaseutility.h"
+#include "store/snapshotentry.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+const QString FolderDBFacade::tableName = QStringLiteral("syncfolder_folder_table");
+
+namespace {
+
+const QString timeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss zzz");
+
+// Runs a delete whose success (not its row count) is the result, with its start, end and duration logged.
+bool timedDelete(
+    const QString& label, const QString& durationLabel, const QString& condition, const QVariantList& values)
+{
+    const QDateTime start = QDateTime::currentDateTime();
+    qDebug().noquote() << label + QStringLiteral(" starting at: ") + start.toString(timeFormat);
+    DBFacade::deleteFromTable(FolderDBFacade::tableName, condition, values);
+    const bool ran = DBFacade::lastStatementSucceeded();
+    const QDateTime end = QDateTime::currentDateTime();
+    qDebug().noquote() << label + QStringLiteral(" ended at: ") + end.toString(timeFormat);
+    qDebug().noquote() << label + durationLabel + QString::number(start.msecsTo(end));
+    return ran;
+}
+
+} // namespace
+
+bool FolderDBFacade::insertFolInFolderTable(SnapshotEntry* entry, QString const& owner, QString const& parentFolderId)
+{
+    if (!entry || entry->isFile() || entry->getVellumoFolderId().isEmpty())
+        return false;
+    const QString id = entry->getVellumoFolderId();
+    return upsertIntoTable(tableName,
+        QStringLiteral("name, root_folder_id, folder_id, child_folder_id, creation_date, owner"),
+        { entry->getName(), entry->getRootFolderId(), parentFolderId.isEmpty() ? id : parentFolderId, id,
+            entry->getChecksum(), owner },
+        QStringLiteral("child_folder_id"));
+}
+
+void FolderDBFacade::getChildFoldersInFolderTable(SnapshotEntry* entry, QString const& owner)
+{
+    if (!entry)
+        return;
+    QSqlQuery query = selectFromTable(tableName, QStringLiteral("*"),
+        QStringLiteral("owner = ? AND folder_id = ? AND root_folder_id = ? AND deleted IS NULL"),
+        { owner, entry->getVellumoFolderId(), entry->getRootFolderId() });
+    while (query.next()) {
+        if (SnapshotEntry* child = DatabaseUtility::rowFolderToSnapshotEntry(entry, query.record()))
+            entry->addChild(child);
+    }
+}
+
+bool FolderDBFacade::updateChildFolderIdInFolderTable(SnapshotEntry* entry, QString const& newFolderId)
+{
+    if (!entry)
+        return false;
+    // The name goes with the new key: a folder renamed and re-keyed in one step must not come back under its
+    // old name after a restart.
+    return updateTable(tableName,
+        { { QStringLiteral("child_folder_id"), newFolderId }, { QStringLiteral("name"), entry->getName() } },
+        QStringLiteral("child_folder_id = ?"), { entry->getVellumoFolderId() });
+}
+
+bool FolderDBFacade::updateFolderIdInFolderTable(QString const& newFolderId, QString const& oldFolderId)
+{
+    return updateTable(
+        tableName, { { QStringLiteral("folder_id"), newFolderId } }, QStringLiteral("folder_id = ?"), { oldFolderId });
+}
+
+bool FolderDBFacade::updateRootIdInFolderTable(QString const& newRootId, QString const& oldRootId, QString const& owner)
+{
+    return updateTable(tableName, { { QStringLiteral("root_folder_id"), newRootId } },
+        QStringLiteral("root_folder_id = ? AND owner = ?"), { oldRootId, owner });
+}
+
+bool FolderDBFacade::deleteFolInFolderTable(
+    QString const& childFolderId, QString const& rootFolderId, QString const& owner)
+{
+    if (childFolderId.isEmpty())
+        return false;
+    return timedDelete(QStringLiteral("deleteFolInFolderTable"), QStringLiteral(" time to delete: "),
+        QStringLiteral("child_folder_id = ? AND root_folder_id = ? AND owner = ?"),
+        { childFolderId, rootFolderId, owner });
+}
+
+bool FolderDBFacade::deleteChildrenInFolderTable(
+    QString const& cloudFolderId, QString const& rootFolderId, QString const& owner)
+{
+    if (cloudFolderId.isEmpty())
+        return false;
+    return deleteFromTable(tableName, QStringLiteral("folder_id = ? AND root_folder_id = ? AND owner = ?"),
+        { cloudFolderId, rootFolderId, owner });
+}
+
+bool FolderDBFacade::deleteAllInRootTable(QString const& rootFolderId, QString const& owner)
+{
+    return deleteFromTable(tableName, QStringLiteral("(root_folder_id = ? OR child_folder_id = ?) AND owner = ?"),
+        { rootFolderId, rootFolderId, owner });
+}
+
+bool FolderDBFacade::clearAllDeletedFolders()
+{
+    return timedDelete(QStringLiteral("clearAllDeletedFolders"), QStringLiteral(" time to clear: "),
+        QStringLiteral("deleted IS NOT NULL"), {});
+}
+
+bool FolderDBFacade::hasFolderRow(QString const& childFolderId)
+{
+    if (childFolderId.isEmpty())
+        return false;
+    QSqlQuery query
+        = selectFromTable(tableName, QStringLiteral("1"), QStringLiteral("child_folder_id = ?"), { childFolderId });
+    return query.next();
+}

@@ -1,0 +1,85 @@
+#ifndef SNAPSHOT_H
+#define SNAPSHOT_H
+
+#include "core/utility.h"
+
+#include <QDateTime>
+#include <QString>
+#include <atomic>
+
+class QDomElement;
+class QXmlStreamWriter;
+class SnapshotEntry;
+
+// What is known of one synchronised folder tree: its root entry (owned, never null) with the tree below it,
+// the local root path, the root's cloud folder id and running totals. The tree is changed by one thread at a
+// time (the callers serialise); the totals and flags are atomic so that the GUI thread can read them whole
+// while the sync thread changes them.
+class Snapshot {
+public:
+    Snapshot(QString const& rootPath, QString const& rootEntryPath, QString const& rootName);
+    ~Snapshot();
+    Snapshot(const Snapshot&) = delete;
+    Snapshot& operator=(const Snapshot&) = delete;
+
+    SnapshotEntry* getRoot() const;
+    QString getRootPath() const;
+    QString getFolderId() const;
+    void setFolderId(QString const& folderId);
+    QDateTime getCreated() const;
+    void setCreated(QDateTime const& created);
+    QString getLastSyncTime() const;
+    void setLastSyncTime(QDateTime lastSyncTime);
+    void setHassynced(bool hasSynced);
+
+    long long getFileCount() const;
+    void setFileCount(long long count);
+    void incrementFiles(int count);
+    void decrementFiles(int count);
+    long long getByteCount() const;
+    void setByteCount(long long count);
+    void incrementBytes(long long count);
+    void decrementBytes(long long count);
+    long long getFileCategorySize(Utility::FileCategory category);
+    void setFileCategorySize(Utility::FileCategory category, long long size);
+    void updateRatio();
+    bool isRatioUpdated();
+
+    void cancelGeneration();
+    void setAbort(bool abort);
+    bool shouldAbort();
+
+    SnapshotEntry* getEntryByFilePath(QString const& path);
+    SnapshotEntry* addEntry(QString const& path, long long size, QDateTime modified);
+    SnapshotEntry* addEntry(QString const& path);
+    bool removeEntry(QString const& path);
+    void removeEntriesNotUploaded();
+    void resetSnapshot();
+
+    QString toXML(QXmlStreamWriter* writer) const;
+    QString toXMLString() const;
+    static Snapshot* fromXML(QDomElement const& element, bool full);
+    void dump();
+
+private:
+    std::atomic<long long>* categorySlot(Utility::FileCategory category);
+    SnapshotEntry* findOrCreateParent(QString const& parentPath);
+
+    QDateTime m_created;
+    QDateTime m_lastSyncTime;
+    std::atomic<long long> m_fileCount { 0 };
+    std::atomic<long long> m_byteCount { 0 };
+    std::atomic<long long> m_documentBytes { 0 };
+    std::atomic<long long> m_pictureBytes { 0 };
+    std::atomic<long long> m_musicBytes { 0 };
+    std::atomic<long long> m_videoBytes { 0 };
+    std::atomic<long long> m_otherBytes { 0 };
+    QString m_folderId;
+    QString m_rootPath;
+    SnapshotEntry* m_root;
+    std::atomic<bool> m_abort { false };
+    std::atomic<bool> m_hasSynced { false };
+    std::atomic<bool> m_ratioUpdated { false };
+};
+
+#endif // SNAPSHOT_H

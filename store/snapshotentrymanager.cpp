@@ -1,0 +1,227 @@
+#include "store/snapshotentrymanager.h"
+
+#include "core/cloudprofile.h"
+#include "store/dbfacade.h"
+#include "store/dbtransaction.h"
+#include "store/documentdbfacade.h"
+#include "store/folderdbfacade.h"
+#include "store/snapshot.h"
+#include "store/snapshotentry.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QVector>
+
+namespace {
+
+const QString timeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss zzz");
+
+QString currentOwner() { return CloudProfile::getInstance()->getProperty(CloudProfile::userid); }
+
+void logUnstored(const char* operation, SnapshotEntry* entry)
+{
+    qDebug().noquote() << QStringLiteral("SnapshotEntryManager::%1: the database was not changed for \"%2\"")
+                              .arg(QLatin1String(operation), entry->getPath(false));
+}
+
+bool hasStoredId(SnapshotEntry* entry)
+{
+    return entry->isFile() ? !entry->getVellumoDocumentId().isEmpty() : !entry->getVellumoFolderId().isEmpty();
+}
+
+bool insertRow(SnapshotEntry* entry, const QString& owner, const QString& parentFolderId)
+{
+    return entry->isFile() ? DocumentDBFacade::insertDocInDocumentTable(entry, owner)
+                           : FolderDBFacade::insertFolInFolderTable(entry, owner, parentFolderId);
+}
+
+} // namespace
+
+void SnapshotEntryManager::loadSnapshotEntry(SnapshotEntry* entry)
+{
+    if (!entry || entry->isFile() || entry->isDbLoaded())
+        return;
+    const QString owner = currentOwner();
+    DocumentDBFacade::getFolderChildDocsInTable(entry, owner);
+    FolderDBFacade::getChildFoldersInFolderTable(entry, owner);
+    entry->setDbLoaded(true);
+}
+
+void SnapshotEntryManager::updateSnapshotEntry(SnapshotEntry* entry, QString const& id)
+{
+    if (!entry)
+        return;
+    const QString owner = currentOwner();
+    DBTransaction transaction;
+
+    if (entry->isFile()) {
+        const bool changed = DocumentDBFacade::updateDocumentInTable(entry, id);
+        if (!id.isEmpty())
+            entry->setVellumoDocumentId(id);
+        if (!changed && !DocumentDBFacade::insertDocInDocumentTable(entry, owner) && hasStoredId(entry))
+            logUnstored("updateSnapshotEntry", entry);
+        return;
+    }
+
+    const QString currentId = entry->getVellumoFolderId();
+    if (!id.isEmpty() && FolderDBFacade::updateChildFolderIdInFolderTable(entry, id)) {
+        // The cascading key has already carried the new id into the children; these catch rows that named the
+        // old id without a row of it (left by earlier versions).
+        if (id != currentId) {
+            FolderDBFacade::updateFolderIdInFolderTable(id, currentId);
+            DocumentDBFacade::updateFolderIdInDocTable(id, currentId);
+        }
+        entry->setVellumoFolderId(id);
+        // Files carry the id of the folder that holds them; the rows moved with the cascade, so must the entries,
+        // or their next write would name a folder that no longer exists.
+        for (int i = 0; i < entry->getChildCount(); ++i) {
+            SnapshotEntry* child = entry->getChild(i);
+            if (child->isFile() && child->getVellumoFolderId() == currentId)
+                child->setVellumoFolderId(id);
+        }
+        return;
+    }
+    if (id.isEmpty() && FolderDBFacade::hasFolderRow(currentId))
+        return;
+    if (!id.isEmpty())
+        entry->setVellumoFolderId(id);
+    const QString parentId = entry->getParent() ? entry->getParent()->getVellumoFolderId() : QString();
+    if (!FolderDBFacade::insertFolInFolderTable(entry, owner, parentId) && hasStoredId(entry))
+        logUnstored("updateSnapshotEntry", entry);
+}
+
+void SnapshotEntryManager::updateRootId(SnapshotEntry* root, QString const& newId)
+{
+    if (!root || newId.isEmpty())
+        return;
+    const QString owner = currentOwner();
+    const QString oldId = root->getVellumoFolderId();
+    DBTransaction transaction;
+    FolderDBFacade::updateRootIdInFolderTable(newId, oldId, owner);
+    DocumentDBFacade::updateRootIdInDocTable(newId, oldId, owner);
+    updateSnapshotEntry(root, newId);
+}
+
+void SnapshotEntryManager::addChildToParent(SnapshotEntry* parent, SnapshotEntry* child)
+{
+    if (!parent || !child)
+        return;
+    // The row's root id is found by walking up from the child.
+    if (child->getParent() != parent)
+        child->setParent(parent);
+    if (!insertRow(child, currentOwner(), parent->getVellumoFolderId()) && hasStoredId(child))
+        logUnstored("addChildToParent", child);
+    parent->addChild(child);
+}
+
+void SnapshotEntryManager::removeRootEntry(SnapshotEntry* entry)
+{
+    if (!entry)
+        return;
+    const QDateTime start = QDateTime::currentDateTime();
+    qDebug().noquote() << QStringLiteral("removeRootEntry starting at: ") + start.toString(timeFormat);
+    const QString rootId = entry->getRootFolderId();
+    const QString owner = currentOwner();
+    {
+        DBTransaction transaction;
+        DocumentDBFacade::deleteAllInRootDocTable(rootId, owner);
+        const bool documentsOk = DBFacade::lastStatementSucceeded();
+        FolderDBFacade::deleteAllInRootTable(rootId, owner);
+        if (!documentsOk || !DBFacade::lastStatementSucceeded())
+            logUnstored("removeRootEntry", entry);
+    }
+    const QDateTime end = QDateTime::currentDateTime();
+    qDebug().noquote() << QStringLiteral("removeRootEntry ended at: ") + end.toString(timeFormat);
+    qDebug().noquote() << QStringLiteral("removeRootEntry time to delete: ") + QString::number(start.msecsTo(end));
+}
+
+void SnapshotEntryManager::removeChildFromParent(SnapshotEntry* parent, SnapshotEntry* child)
+{
+    if (!parent || !child)
+        return;
+    const QString rootId = child->getRootFolderId();
+    const QString owner = currentOwner();
+    bool ran = true;
+    if (!child->isFile()) {
+        ran = FolderDBFacade::deleteFolInFolderTable(child->getVellumoFolderId(), rootId, owner)
+            || child->getVellumoFolderId().isEmpty();
+    } else {
+        DocumentDBFacade::fixDuplicateFiles(child->getName(), child->getVellumoFolderId(), rootId, owner);
+        ran = DBFacade::lastStatementSucceeded();
+    }
+    if (!ran)
+        logUnstored("removeChildFromParent", child);
+    parent->removeChild(child);
+}
+
+void SnapshotEntryManager::removeChildEntryFromSnapshot(Snapshot* snapshot, SnapshotEntry* entry)
+{
+    if (!snapshot || !entry)
+        return;
+    const QString rootId = entry->getRootFolderId();
+    const QString owner = currentOwner();
+    bool ran = true;
+    if (!entry->isFile()) {
+        ran = FolderDBFacade::deleteFolInFolderTable(entry->getVellumoFolderId(), rootId, owner)
+            || entry->getVellumoFolderId().isEmpty();
+    } else if (!entry->getVellumoDocumentId().isEmpty()) {
+        DocumentDBFacade::deleteDocInDocumentTable(entry->getVellumoDocumentId(), rootId, owner);
+        ran = DBFacade::lastStatementSucceeded();
+    }
+    if (!ran)
+        logUnstored("removeChildEntryFromSnapshot", entry);
+
+    // Only an entry of this snapshot's tree, and never its root, is taken out.
+    SnapshotEntry* ancestor = entry->getParent();
+    while (ancestor && ancestor != snapshot->getRoot())
+        ancestor = ancestor->getParent();
+    if (!ancestor) {
+        qDebug().noquote() << QStringLiteral("SnapshotEntryManager::removeChildEntryFromSnapshot: \"%1\" is not in the "
+                                             "snapshot's tree")
+                                  .arg(entry->getPath(false));
+        return;
+    }
+    const bool isFile = entry->isFile();
+    const long long size = entry->getSize();
+    if (entry->getParent()->removeChild(entry) != nullptr) {
+        qDebug().noquote() << QStringLiteral("SnapshotEntryManager::removeChildEntryFromSnapshot: \"%1\" is not in its "
+                                             "parent's children")
+                                  .arg(entry->getPath(false));
+        return;
+    }
+    if (isFile) {
+        snapshot->decrementBytes(size);
+        snapshot->decrementFiles(1);
+    }
+}
+
+void SnapshotEntryManager::removeAllChildrenFromDB(SnapshotEntry* entry)
+{
+    if (!entry || entry->getChildCount() == 0)
+        return;
+    if (!FolderDBFacade::deleteFolInFolderTable(entry->getVellumoFolderId(), entry->getRootFolderId(), currentOwner())
+        && !entry->getVellumoFolderId().isEmpty())
+        logUnstored("removeAllChildrenFromDB", entry);
+}
+
+void SnapshotEntryManager::storeEntryTree(SnapshotEntry* entry)
+{
+    if (!entry)
+        return;
+    const QString owner = currentOwner();
+    DBTransaction transaction;
+    // An explicit stack: trees can be deeper than the call stack likes.
+    QVector<SnapshotEntry*> pending { entry };
+    while (!pending.isEmpty()) {
+        SnapshotEntry* current = pending.takeLast();
+        if (!hasStoredId(current))
+            continue; // nothing below an unstored folder could point at it
+        const QString parentId = current->getParent() ? current->getParent()->getVellumoFolderId() : QString();
+        if (!insertRow(current, owner, parentId)) {
+            logUnstored("storeEntryTree", current);
+            continue;
+        }
+        for (int i = current->getChildCount() - 1; i >= 0; --i)
+            pending.append(current->getChild(i));
+    }
+}

@@ -1,0 +1,194 @@
+#include "store/snapshotentryxml.h"
+
+#include "core/utility.h"
+#include "store/snapshotentry.h"
+#include "store/snapshotentrymanager.h"
+
+#include <QDateTime>
+#include <QDomElement>
+#include <QDomNode>
+#include <QXmlStreamWriter>
+
+namespace {
+
+const QString dateFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+const QString unavailable = QStringLiteral("unavailable");
+const QString partialDownloadSuffix = QStringLiteral(".parts_downloading_vls");
+
+bool missing(QString const& value) { return value.isEmpty() || value == unavailable; }
+
+// The long attribute name wins over the short one; the default applies when both are absent.
+QString pick(
+    QDomElement const& element, QString const& longName, QString const& shortName, QString const& fallback = QString())
+{
+    if (element.hasAttribute(longName))
+        return element.attribute(longName);
+    if (element.hasAttribute(shortName))
+        return element.attribute(shortName);
+    return fallback;
+}
+
+bool present(QDomElement const& element, QString const& longName, QString const& shortName)
+{
+    return element.hasAttribute(longName) || element.hasAttribute(shortName);
+}
+
+long long number(QString const& text)
+{
+    bool ok = false;
+    const long long value = text.toLongLong(&ok);
+    return ok ? value : 0;
+}
+
+QString legacyAttribute(QString const& name, QString const& value)
+{
+    return name + QStringLiteral("=\"") + value + QStringLiteral("\" ");
+}
+
+} // namespace
+
+bool SnapshotEntryXml::isWritten(SnapshotEntry const* child)
+{
+    if (child->isSkipped())
+        return true;
+    if (missing(child->getVellumoFolderId()) || missing(child->getChecksum()))
+        return false;
+    if (child->isFile()) {
+        if (missing(child->getVellumoDocumentId()))
+            return false;
+        if (child->getVellumoSize() == -1 && !child->isToLarge())
+            return false;
+    }
+    return true;
+}
+
+QString SnapshotEntryXml::toXML(SnapshotEntry* entry, QXmlStreamWriter* writer)
+{
+    if (!entry || !writer)
+        return QString();
+    for (int i = 0; i < entry->getChildCount(); ++i) {
+        SnapshotEntry* child = entry->getChild(i);
+        if (!isWritten(child))
+            continue;
+        if (child->isFile()) {
+            if (child->getVellumoName().contains(partialDownloadSuffix))
+                child->setVellumoName(child->getName());
+            writer->writeStartElement(QStringLiteral("file"));
+            writer->writeAttribute(QStringLiteral("n"), Utility::entityify(child->getName()));
+            writer->writeAttribute(QStringLiteral("s"), QString::number(child->getSize()));
+            writer->writeAttribute(QStringLiteral("m"), child->getModified().toString(dateFormat));
+            writer->writeAttribute(QStringLiteral("cfid"), child->getVellumoFolderId());
+            writer->writeAttribute(QStringLiteral("cdid"), child->getVellumoDocumentId());
+            writer->writeAttribute(QStringLiteral("c"), child->getChecksum());
+            if (child->isSkipped())
+                writer->writeAttribute(QStringLiteral("sk"), QStringLiteral("t"));
+            if (child->isToLarge())
+                writer->writeAttribute(QStringLiteral("tl"), QStringLiteral("t"));
+            if (child->isUploaded()) {
+                writer->writeAttribute(QStringLiteral("cn"), Utility::entityify(child->getVellumoName()));
+                writer->writeAttribute(QStringLiteral("cs"), QString::number(child->getVellumoSize()));
+                writer->writeAttribute(QStringLiteral("cm"), child->getVellumoModified().toString(dateFormat));
+            }
+            writer->writeEndElement();
+        } else {
+            writer->writeStartElement(QStringLiteral("folder"));
+            writer->writeAttribute(QStringLiteral("n"), Utility::entityify(child->getName()));
+            writer->writeAttribute(QStringLiteral("p"), Utility::entityify(child->getFavoriteHref()));
+            writer->writeAttribute(QStringLiteral("fid"), child->getVellumoFolderId());
+            writer->writeAttribute(QStringLiteral("c"), child->getChecksum());
+            if (child->isSkipped())
+                writer->writeAttribute(QStringLiteral("sk"), QStringLiteral("t"));
+            toXML(child, writer);
+            writer->writeEndElement();
+        }
+    }
+    return QString();
+}
+
+QString SnapshotEntryXml::toXMLString(SnapshotEntry const* entry, int level)
+{
+    QString text;
+    if (!entry)
+        return text;
+    // Names and paths are escaped for an attribute value, quotes included, so that no name can end the value.
+    for (int i = 0; i < entry->getChildCount(); ++i) {
+        SnapshotEntry* child = entry->getChild(i);
+        if (!isWritten(child))
+            continue;
+        if (child->isFile()) {
+            text += QStringLiteral("<file ");
+            text += legacyAttribute(QStringLiteral("name"), Utility::entityifyAttribute(child->getName()));
+            text += legacyAttribute(QStringLiteral("size"), QString::number(child->getSize()));
+            text += legacyAttribute(QStringLiteral("modified"), child->getModified().toString(dateFormat));
+            text += legacyAttribute(QStringLiteral("vellumoFolderId"), child->getVellumoFolderId());
+            text += legacyAttribute(QStringLiteral("vellumoDocumentId"), child->getVellumoDocumentId());
+            text += legacyAttribute(QStringLiteral("checksum"), child->getChecksum());
+            if (child->isSkipped())
+                text += legacyAttribute(QStringLiteral("skip"), QStringLiteral("true"));
+            if (child->isToLarge())
+                text += legacyAttribute(QStringLiteral("tooLarge"), QStringLiteral("true"));
+            if (child->isUploaded()) {
+                text += legacyAttribute(QStringLiteral("iname"), Utility::entityifyAttribute(child->getVellumoName()));
+                text += legacyAttribute(QStringLiteral("isize"), QString::number(child->getVellumoSize()));
+                text += legacyAttribute(QStringLiteral("imodified"), child->getVellumoModified().toString(dateFormat));
+            }
+            text += QStringLiteral("/>");
+        } else {
+            text += QStringLiteral("<folder ");
+            text += legacyAttribute(QStringLiteral("path"), Utility::entityifyAttribute(child->getFavoriteHref()));
+            text += legacyAttribute(QStringLiteral("name"), Utility::entityifyAttribute(child->getName()));
+            text += legacyAttribute(QStringLiteral("folderId"), child->getVellumoFolderId());
+            text += legacyAttribute(QStringLiteral("checksum"), child->getChecksum());
+            text += child->isSkipped() ? QStringLiteral("skip=\"true\">") : QStringLiteral(">");
+            text += QLatin1Char('\n');
+            text += toXMLString(child, level);
+            text += QStringLiteral("</folder>\n");
+        }
+    }
+    return text;
+}
+
+void SnapshotEntryXml::fromXML(SnapshotEntry* entry, QDomElement const& element, QString const& text)
+{
+    if (!entry)
+        return;
+    const QString tag = element.tagName();
+    if (tag == QLatin1String("file")) {
+        auto* file
+            = new SnapshotEntry(entry, Utility::unEntityify(pick(element, QStringLiteral("name"), QStringLiteral("n"))),
+                number(pick(element, QStringLiteral("size"), QStringLiteral("s"), QStringLiteral("0"))),
+                QDateTime::fromString(pick(element, QStringLiteral("modified"), QStringLiteral("m")), dateFormat));
+        file->setChecksum(pick(element, QStringLiteral("checksum"), QStringLiteral("c")));
+        file->setSkip(present(element, QStringLiteral("skip"), QStringLiteral("sk")));
+        file->setToLarge(present(element, QStringLiteral("tooLarge"), QStringLiteral("tl")));
+        if (present(element, QStringLiteral("isize"), QStringLiteral("cs"))) {
+            file->setVellumoDocumentId(pick(element, QStringLiteral("vellumoDocumentId"), QStringLiteral("cdid")));
+            file->setVellumoFolderId(pick(element, QStringLiteral("vellumoFolderId"), QStringLiteral("cfid")));
+            file->setVellumoName(Utility::unEntityify(pick(element, QStringLiteral("iname"), QStringLiteral("cn"))));
+            file->setVellumoSize(
+                number(pick(element, QStringLiteral("isize"), QStringLiteral("cs"), QStringLiteral("0"))));
+            file->setVellumoModified(
+                QDateTime::fromString(pick(element, QStringLiteral("imodified"), QStringLiteral("cm")), dateFormat));
+        }
+        file->setDbLoaded(true);
+        SnapshotEntryManager::addChildToParent(entry, file);
+        return;
+    }
+    if (tag != QLatin1String("folder"))
+        return;
+    auto* folder
+        = new SnapshotEntry(entry, Utility::unEntityify(pick(element, QStringLiteral("path"), QStringLiteral("p"))),
+            Utility::unEntityify(pick(element, QStringLiteral("name"), QStringLiteral("n"))));
+    folder->setVellumoFolderId(pick(element, QStringLiteral("folderId"), QStringLiteral("fid")));
+    folder->setChecksum(pick(element, QStringLiteral("checksum"), QStringLiteral("c")));
+    folder->setDbLoaded(true);
+    SnapshotEntryManager::addChildToParent(entry, folder);
+    if (present(element, QStringLiteral("skip"), QStringLiteral("sk"))) {
+        folder->setSkip(true);
+        return;
+    }
+    for (QDomNode node = element.firstChild(); !node.isNull(); node = node.nextSibling()) {
+        if (node.isElement())
+            fromXML(folder, node.toElement(), text);
+    }
+}

@@ -1,0 +1,29 @@
+#ifndef SNAPSHOTENTRYXML_H
+#define SNAPSHOTENTRYXML_H
+
+#include <QString>
+
+class QDomElement;
+class QXmlStreamWriter;
+class SnapshotEntry;
+
+// The folder and file elements inside a snapshot element of the old XML user file: a stream form with short
+// attribute names, an older text form with long ones, and a reader that takes both. Every entry read is stored
+// through SnapshotEntryManager as it is added.
+class SnapshotEntryXml {
+public:
+    SnapshotEntryXml() = delete;
+
+    // Writes the written children of entry in the stream form. Replaces, in the entry itself, a cloud name left
+    // by an unfinished download with the entry's name. Returns an empty text.
+    static QString toXML(SnapshotEntry* entry, QXmlStreamWriter* writer);
+    // The written children of entry in the legacy text form; level only travels to nested calls.
+    static QString toXMLString(SnapshotEntry const* entry, int level);
+    // Reads one folder or file element of either form as a new child of entry; other elements are ignored.
+    static void fromXML(SnapshotEntry* entry, QDomElement const& element, QString const& text);
+
+    // Whether the writers write this child (and, for a folder, its subtree).
+    static bool isWritten(SnapshotEntry const* child);
+};
+
+#endif // SNAPSHOTENTRYXML_H
