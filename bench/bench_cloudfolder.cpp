@@ -2,6 +2,9 @@
 // Run by hand from a release build: ./bench_cloudfolder
 #include "core/cloudfileinfo.h"
 #include "core/cloudfolder.h"
+#include "core/cloudfoldercache.h"
+
+#include <QDomDocument>
 
 #include <QElapsedTimer>
 #include <QList>
@@ -57,6 +60,47 @@ void run(int count)
         static_cast<long long>(clear));
 }
 
+// The same through the cache, from service XML: one folder tree reply with that many sub-folders in one folder,
+// then one listing with that many documents.
+void runCache(int count)
+{
+    QString tree = QStringLiteral("<r><fs:folder id=\"R\" name=\"\"><fs:folder id=\"P\" name=\"Photos\">");
+    QString listing = QStringLiteral("<atom:feed>");
+    for (int i = 0; i < count; ++i) {
+        tree += QStringLiteral("<fs:folder id=\"F%1\" name=\"Album %1\"/>").arg(i);
+        listing += QStringLiteral("<atom:entry><atom:title>IMG_%1.jpg</atom:title><dc:document>D%1</dc:document>"
+                                  "<dc:folder>P</dc:folder><atom:link length=\"%1\" type=\"image/jpeg\"/>"
+                                  "</atom:entry>")
+                       .arg(i);
+    }
+    tree += QStringLiteral("</fs:folder></fs:folder></r>");
+    listing += QStringLiteral("</atom:feed>");
+
+    QElapsedTimer timer;
+    timer.start();
+    QDomDocument treeDoc;
+    QDomDocument listingDoc;
+    treeDoc.setContent(tree, false);
+    listingDoc.setContent(listing, false);
+    const qint64 parse = timer.elapsed();
+
+    CloudFolderCache cache;
+    timer.restart();
+    cache.cacheFolders(QStringLiteral("quilm"), treeDoc.documentElement());
+    const qint64 folders = timer.elapsed();
+    timer.restart();
+    CloudFolder* photos = cache.cacheFolderFileListing(listingDoc.documentElement());
+    const qint64 files = timer.elapsed();
+    const int recordCount = photos ? photos->getFileCount() : -1;
+    timer.restart();
+    cache.clear();
+    const qint64 clear = timer.elapsed();
+    std::printf("%7d entries via cache: XML parse %6lld ms, cacheFolders %6lld ms, cacheFolderFileListing %6lld ms "
+                "(%d records), clear %5lld ms\n",
+        count, static_cast<long long>(parse), static_cast<long long>(folders), static_cast<long long>(files),
+        recordCount, static_cast<long long>(clear));
+}
+
 // What the first-match scan alone costs, for comparison.
 void runScan(int count)
 {
@@ -84,6 +128,8 @@ int main()
 {
     run(10000);
     run(100000);
+    runCache(10000);
+    runCache(100000);
     runScan(10000);
     return 0;
 }
