@@ -151,13 +151,33 @@ void SnapshotEntryManager::removeChildFromParent(SnapshotEntry* parent, Snapshot
     }
     if (!ran)
         logUnstored("removeChildFromParent", child);
-    parent->removeChild(child);
+    if (parent->removeChild(child) != nullptr) {
+        qDebug().noquote() << QStringLiteral("SnapshotEntryManager::removeChildFromParent: \"%1\" was not a child of "
+                                             "\"%2\"; its rows are gone, the entry stays")
+                                  .arg(child->getPath(false), parent->getPath(false));
+    }
 }
 
 void SnapshotEntryManager::removeChildEntryFromSnapshot(Snapshot* snapshot, SnapshotEntry* entry)
 {
     if (!snapshot || !entry)
         return;
+    // Only an entry of this snapshot's tree, and never its root, is taken out; anything else is left alone in
+    // memory and in the database alike.
+    SnapshotEntry* parent = entry->getParent();
+    SnapshotEntry* ancestor = parent;
+    while (ancestor && ancestor != snapshot->getRoot())
+        ancestor = ancestor->getParent();
+    bool listed = false;
+    for (int i = 0; ancestor && !listed && i < parent->getChildCount(); ++i)
+        listed = parent->getChild(i) == entry;
+    if (!listed) {
+        qDebug().noquote() << QStringLiteral("SnapshotEntryManager::removeChildEntryFromSnapshot: \"%1\" is not in the "
+                                             "snapshot's tree")
+                                  .arg(entry->getPath(false));
+        return;
+    }
+
     const QString rootId = entry->getRootFolderId();
     const QString owner = currentOwner();
     bool ran = true;
@@ -171,28 +191,11 @@ void SnapshotEntryManager::removeChildEntryFromSnapshot(Snapshot* snapshot, Snap
     if (!ran)
         logUnstored("removeChildEntryFromSnapshot", entry);
 
-    // Only an entry of this snapshot's tree, and never its root, is taken out.
-    SnapshotEntry* ancestor = entry->getParent();
-    while (ancestor && ancestor != snapshot->getRoot())
-        ancestor = ancestor->getParent();
-    if (!ancestor) {
-        qDebug().noquote() << QStringLiteral("SnapshotEntryManager::removeChildEntryFromSnapshot: \"%1\" is not in the "
-                                             "snapshot's tree")
-                                  .arg(entry->getPath(false));
-        return;
-    }
-    const bool isFile = entry->isFile();
-    const long long size = entry->getSize();
-    if (entry->getParent()->removeChild(entry) != nullptr) {
-        qDebug().noquote() << QStringLiteral("SnapshotEntryManager::removeChildEntryFromSnapshot: \"%1\" is not in its "
-                                             "parent's children")
-                                  .arg(entry->getPath(false));
-        return;
-    }
-    if (isFile) {
-        snapshot->decrementBytes(size);
+    if (entry->isFile()) {
+        snapshot->decrementBytes(entry->getSize());
         snapshot->decrementFiles(1);
     }
+    parent->removeChild(entry);
 }
 
 void SnapshotEntryManager::removeAllChildrenFromDB(SnapshotEntry* entry)

@@ -395,8 +395,16 @@ private slots:
         SnapshotEntry stranger(nullptr, QString(), QStringLiteral("x"));
         SnapshotEntry* inside = folder(&stranger, QStringLiteral("in"), QStringLiteral("104"));
         stranger.addChild(inside);
+        SnapshotEntryManager::addChildToParent(root, folder(root, QStringLiteral("in"), QStringLiteral("104")));
+        QCOMPARE(count(folders, QStringLiteral("child_folder_id = 104")), 1);
         SnapshotEntryManager::removeChildEntryFromSnapshot(snapshot.get(), inside);
         QCOMPARE(stranger.getChildCount(), 1);
+        // Nor is the root: its row (and with it every row of the tree) stays.
+        SnapshotEntryManager::removeChildEntryFromSnapshot(snapshot.get(), root);
+        QCOMPARE(count(folders, QStringLiteral("child_folder_id = 104")), 1);
+        QCOMPARE(root->getChildCount(), 2);
+        SnapshotEntryManager::removeChildEntryFromSnapshot(snapshot.get(), root->getChild(1));
+        QCOMPARE(root->getChildCount(), 1);
 
         // removeAllChildrenFromDB: only an entry with children, memory untouched.
         SnapshotEntryManager::removeAllChildrenFromDB(b);
