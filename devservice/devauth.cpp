@@ -1,0 +1,174 @@
+#include "devservice/devauth.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QMap>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
+#include <QUrl>
+
+namespace {
+
+QByteArray md5Hex(const QByteArray& data) { return QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex(); }
+
+// Compares without stopping at the first difference, so the time taken says nothing about the secret.
+bool sameSecret(const QByteArray& a, const QByteArray& b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (int i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+// name=value pairs of a Digest header; values may be quoted and hold commas.
+QMap<QByteArray, QByteArray> parseParams(const QByteArray& text)
+{
+    QMap<QByteArray, QByteArray> params;
+    int i = 0;
+    const int n = text.size();
+    while (i < n) {
+        while (i < n && (text[i] == ' ' || text[i] == ','))
+            ++i;
+        const int eq = text.indexOf('=', i);
+        if (eq < 0)
+            break;
+        const QByteArray name = text.mid(i, eq - i).trimmed().toLower();
+        i = eq + 1;
+        QByteArray value;
+        if (i < n && text[i] == '"') {
+            ++i;
+            while (i < n && text[i] != '"') {
+                if (text[i] == '\\' && i + 1 < n)
+                    ++i;
+                value += text[i++];
+            }
+            ++i;
+        } else {
+            const int comma = text.indexOf(',', i);
+            const int end = comma < 0 ? n : comma;
+            value = text.mid(i, end - i).trimmed();
+            i = end;
+        }
+        params.insert(name, value);
+    }
+    return params;
+}
+
+const qint64 nonceLifetimeSeconds = 3600;
+
+} // namespace
+
+DevAuth::DevAuth(const DevModel& model, Scheme scheme, const QString& realmSetting)
+    : m_model(model)
+    , m_scheme(scheme)
+{
+    m_httpRealm = realmSetting;
+    while (m_httpRealm.startsWith(QLatin1Char(':')))
+        m_httpRealm.remove(0, 1);
+    while (m_httpRealm.endsWith(QLatin1Char(':')))
+        m_httpRealm.chop(1);
+    if (m_httpRealm.isEmpty())
+        m_httpRealm = QStringLiteral("Vellumo");
+    m_secret.resize(32);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(m_secret.data()), 8);
+}
+
+QString DevAuth::makeHA1(const QString& userName, const QString& realmSetting, const QString& password)
+{
+    return QString::fromLatin1(md5Hex((userName + realmSetting + password).toUtf8()));
+}
+
+std::optional<DevModel::Account> DevAuth::check(const DevRequest& request) const
+{
+    const QByteArray header = request.header("Authorization").trimmed();
+    const int space = header.indexOf(' ');
+    if (space < 0)
+        return std::nullopt;
+    const QByteArray scheme = header.left(space).toLower();
+    const QByteArray rest = header.mid(space + 1).trimmed();
+    if (scheme == "basic" && m_scheme == Basic)
+        return checkBasic(rest);
+    if (scheme == "digest" && m_scheme == Digest)
+        return checkDigest(request, rest);
+    return std::nullopt;
+}
+
+std::optional<DevModel::Account> DevAuth::checkBasic(const QByteArray& credentials) const
+{
+    const QByteArray decoded = QByteArray::fromBase64(credentials);
+    const int colon = decoded.indexOf(':');
+    if (colon < 0)
+        return std::nullopt;
+    const QString user = QString::fromUtf8(decoded.left(colon));
+    std::optional<DevModel::Account> account = m_model.accountByName(user);
+    if (!account || account->ha1.isEmpty() || !sameSecret(decoded.mid(colon + 1), account->ha1.toLatin1()))
+        return std::nullopt;
+    return account;
+}
+
+std::optional<DevModel::Account> DevAuth::checkDigest(const DevRequest& request, const QByteArray& text) const
+{
+    const QMap<QByteArray, QByteArray> p = parseParams(text);
+    const QByteArray nonce = p.value("nonce");
+    if (QString::fromUtf8(p.value("realm")) != m_httpRealm || !nonceValid(nonce))
+        return std::nullopt;
+    // The digest must be for this very request, or it could be replayed against another address.
+    // Qt writes the path decoded into the digest, so both sides are compared decoded.
+    if (p.value("uri") != request.target
+        && QUrl::fromPercentEncoding(p.value("uri")) != QUrl::fromPercentEncoding(request.target))
+        return std::nullopt;
+    std::optional<DevModel::Account> account = m_model.accountByName(QString::fromUtf8(p.value("username")));
+    if (!account || account->ha1.isEmpty())
+        return std::nullopt;
+    // The client's password is the HA1 text itself, so the digest's own HA1 is made from it.
+    const QByteArray ha1 = md5Hex(p.value("username") + ':' + m_httpRealm.toUtf8() + ':' + account->ha1.toLatin1());
+    const QByteArray qop = p.value("qop");
+    if (!qop.isEmpty() && qop != "auth")
+        return std::nullopt;
+    // Qt hashes the encoded request target but may write the path decoded into "uri"; either form is accepted,
+    // both name this request.
+    for (const QByteArray& uri : { p.value("uri"), request.target }) {
+        const QByteArray ha2 = md5Hex(request.method + ':' + uri);
+        const QByteArray expected = qop.isEmpty()
+            ? md5Hex(ha1 + ':' + nonce + ':' + ha2)
+            : md5Hex(ha1 + ':' + nonce + ':' + p.value("nc") + ':' + p.value("cnonce") + ':' + qop + ':' + ha2);
+        if (sameSecret(expected, p.value("response").toLower()))
+            return account;
+    }
+    return std::nullopt;
+}
+
+QByteArray DevAuth::makeNonce(qint64 seconds) const
+{
+    const QByteArray stamp = QByteArray::number(seconds);
+    const QByteArray mac = QMessageAuthenticationCode::hash(stamp, m_secret, QCryptographicHash::Sha256).toHex();
+    return stamp + '-' + mac.left(32);
+}
+
+bool DevAuth::nonceValid(const QByteArray& nonce) const
+{
+    const int dash = nonce.indexOf('-');
+    if (dash < 0)
+        return false;
+    bool ok = false;
+    const qint64 seconds = nonce.left(dash).toLongLong(&ok);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    return ok && seconds <= now && now - seconds < nonceLifetimeSeconds && sameSecret(makeNonce(seconds), nonce);
+}
+
+DevReply DevAuth::challenge() const
+{
+    DevReply reply(401,
+        QByteArray("<response><error code=\"401\" description=\"Authentication required\"/></response>"),
+        "application/xml; charset=utf-8");
+    if (m_scheme == Basic) {
+        reply.withHeader("WWW-Authenticate", "Basic realm=\"" + m_httpRealm.toUtf8() + "\"");
+    } else {
+        reply.withHeader("WWW-Authenticate",
+            "Digest realm=\"" + m_httpRealm.toUtf8() + "\", qop=\"auth\", algorithm=MD5, nonce=\""
+                + makeNonce(QDateTime::currentSecsSinceEpoch()) + "\", opaque=\"" + md5Hex(m_secret) + "\"");
+    }
+    return reply;
+}

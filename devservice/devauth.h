@@ -1,0 +1,39 @@
+#pragma once
+
+#include "devservice/devmodel.h"
+#include "devservice/devreply.h"
+#include "devservice/devrequest.h"
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+// HTTP authentication of the API: the client answers every challenge with its user name and, as the password,
+// the HA1 digest of user name, realm setting and password. The service keeps only that digest.
+class DevAuth {
+public:
+    enum Scheme { Basic, Digest };
+
+    DevAuth(const DevModel& model, Scheme scheme, const QString& realmSetting);
+
+    // The account whose credentials the request carries, when they are right.
+    std::optional<DevModel::Account> check(const DevRequest& request) const;
+    DevReply challenge() const;
+
+    Scheme scheme() const { return m_scheme; }
+    QString httpRealm() const { return m_httpRealm; }
+
+    // Lower-case hex MD5 of user name + realm setting (which carries its own colons) + password.
+    static QString makeHA1(const QString& userName, const QString& realmSetting, const QString& password);
+
+private:
+    std::optional<DevModel::Account> checkBasic(const QByteArray& credentials) const;
+    std::optional<DevModel::Account> checkDigest(const DevRequest& request, const QByteArray& params) const;
+    QByteArray makeNonce(qint64 seconds) const;
+    bool nonceValid(const QByteArray& nonce) const;
+
+    const DevModel& m_model;
+    Scheme m_scheme;
+    QString m_httpRealm;
+    QByteArray m_secret;
+};

@@ -1,0 +1,167 @@
+#include "devservice/devfoldercalls.h"
+
+#include "devservice/devrouter.h"
+#include "devservice/devxml.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace {
+
+std::optional<DevModel::Folder> ownFolder(const DevCall& call, const QString& id)
+{
+    std::optional<DevModel::Folder> f = call.model.folder(id);
+    if (!f || f->ownerId != call.account.userId)
+        return std::nullopt;
+    return f;
+}
+
+DevReply folderNotFound() { return DevXml::error(404, QStringLiteral("Not Found")); }
+
+// Linked folders are listed without their sub-tree: the client fetches each link's tree by itself.
+void writeTree(const QHash<QString, DevModel::Folder>& tree, const QString& id, bool isRoot, QString* out)
+{
+    const DevModel::Folder& f = tree[id];
+    *out += QStringLiteral("<fs:folder") + DevXml::folderAttributes(f);
+    if ((f.link && !isRoot) || f.childIds.isEmpty()) {
+        *out += QStringLiteral("/>");
+        return;
+    }
+    *out += QLatin1Char('>');
+    for (const QString& c : f.childIds)
+        writeTree(tree, c, false, out);
+    *out += QStringLiteral("</fs:folder>");
+}
+
+DevReply folderXml(const DevCall& call)
+{
+    const QString id = call.operation.firstChildElement(QStringLiteral("folder")).attribute(QStringLiteral("id"));
+    if (!ownFolder(call, id))
+        return folderNotFound();
+    QString tree;
+    writeTree(call.model.subtree(id), id, true, &tree);
+    return DevReply::soap(
+        DevXml::envelope(QStringLiteral("<getFolderXMLResponse>") + tree + QStringLiteral("</getFolderXMLResponse>")));
+}
+
+// One page of a folder's documents. A query "title:'NAME'" (the device-name check) keeps the documents so named.
+DevReply queryFolder(const DevCall& call)
+{
+    const QDomElement op = call.operation;
+    const QString id = op.firstChildElement(QStringLiteral("folder")).attribute(QStringLiteral("id"));
+    if (!ownFolder(call, id))
+        return folderNotFound();
+    const QString query = op.firstChildElement(QStringLiteral("query")).text();
+    const QString order = op.firstChildElement(QStringLiteral("order")).text();
+    const bool ascending = op.firstChildElement(QStringLiteral("ascending")).text() != QLatin1String("false");
+    bool ok = false;
+    int count = op.firstChildElement(QStringLiteral("count")).text().toInt(&ok);
+    if (!ok || count <= 0)
+        count = 1000;
+    int offset = op.firstChildElement(QStringLiteral("offset")).text().toInt(&ok);
+    if (!ok || offset < 0)
+        offset = 0;
+
+    QList<DevModel::Document> docs = call.model.documents(id);
+    static const QRegularExpression titleQuery(QStringLiteral("^title:'(.*)'$"));
+    const QRegularExpressionMatch m = titleQuery.match(query);
+    if (m.hasMatch()) {
+        const QString title = m.captured(1);
+        docs.erase(
+            std::remove_if(docs.begin(), docs.end(), [&](const DevModel::Document& d) { return d.name != title; }),
+            docs.end());
+    }
+    const bool byTitle = order == QLatin1String("title");
+    std::stable_sort(docs.begin(), docs.end(), [&](const DevModel::Document& a, const DevModel::Document& b) {
+        if (byTitle && a.name != b.name)
+            return ascending ? a.name < b.name : b.name < a.name;
+        if (!byTitle && a.published != b.published)
+            return ascending ? a.published < b.published : b.published < a.published;
+        return ascending ? a.id.toLongLong() < b.id.toLongLong() : b.id.toLongLong() < a.id.toLongLong();
+    });
+
+    QString inner = QStringLiteral("<queryFolderResponse><atom:feed><os:totalResults>%1</os:totalResults>"
+                                   "<os:itemsPerPage>%2</os:itemsPerPage><os:startIndex>%3</os:startIndex>")
+                        .arg(docs.size())
+                        .arg(count)
+                        .arg(offset);
+    for (int i = offset; i < docs.size() && i < offset + count; ++i)
+        inner += DevXml::entry(docs[i], call.baseUrl);
+    inner += QStringLiteral("</atom:feed></queryFolderResponse>");
+    return DevReply::soap(DevXml::envelope(inner));
+}
+
+QString childElements(const DevCall& call, const QString& id)
+{
+    QString out;
+    for (const DevModel::Folder& c : call.model.childFolders(id))
+        out += QStringLiteral("<fs:folder") + DevXml::folderAttributes(c) + QStringLiteral("/>");
+    return out;
+}
+
+// The document element is the folder itself (its "id" is read); its direct children are the sub-folders.
+DevReply folderListing(const DevCall& call)
+{
+    const QString id = call.captures.value(0);
+    std::optional<DevModel::Folder> f = ownFolder(call, id);
+    if (!f)
+        return folderNotFound();
+    return DevReply::xml((QStringLiteral("<fs:folder") + DevXml::namespaces() + DevXml::folderAttributes(*f)
+        + QLatin1Char('>') + childElements(call, id) + QStringLiteral("</fs:folder>"))
+                             .toUtf8());
+}
+
+// A chain from the start folder down the path, each step the first child of the one before; the last one holds
+// the target's sub-folders. A missing step is 404, which the client takes as "root missing".
+DevReply folderByPath(const DevCall& call)
+{
+    const QString startId = call.captures.value(0);
+    std::optional<DevModel::Folder> start = ownFolder(call, startId);
+    if (!start)
+        return folderNotFound();
+    const QStringList parts = call.captures.value(1).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QList<DevModel::Folder> chain { *start };
+    for (const QString& part : parts) {
+        const QString next = call.model.folderIdByPath(chain.last().id, { part });
+        std::optional<DevModel::Folder> f = next.isEmpty() ? std::nullopt : call.model.folder(next);
+        if (!f)
+            return folderNotFound();
+        chain.append(*f);
+    }
+    QString out;
+    for (int i = 0; i < chain.size(); ++i) {
+        out += QStringLiteral("<fs:folder") + (i == 0 ? DevXml::namespaces() : QString())
+            + DevXml::folderAttributes(chain[i]) + QLatin1Char('>');
+    }
+    out += childElements(call, chain.last().id);
+    for (int i = 0; i < chain.size(); ++i)
+        out += QStringLiteral("</fs:folder>");
+    return DevReply::xml(out.toUtf8());
+}
+
+DevReply streamDownload(const DevCall& call)
+{
+    const QString folderId = call.captures.value(0);
+    const QString documentId = call.captures.value(1);
+    const QString streamId = call.captures.value(2);
+    std::optional<DevModel::Document> d = call.model.document(documentId);
+    if (!d || d->folderId != folderId || !ownFolder(call, folderId))
+        return DevXml::error(404, QStringLiteral("Document not found"), 7020);
+    bool known = false;
+    for (const DevModel::Stream& s : d->streams)
+        known = known || s.id == streamId;
+    if (!known)
+        return DevXml::error(404, QStringLiteral("Document not found"), 7020);
+    return DevReply(200, call.model.streamData(documentId, streamId), d->mime.toUtf8());
+}
+
+} // namespace
+
+void DevFolderCalls::install(DevRouter& router)
+{
+    router.soap(QStringLiteral("getFolderXML"), folderXml);
+    router.soap(QStringLiteral("queryFolder"), queryFolder);
+    router.rest(DevRequest::Api, "GET", QStringLiteral("/v1/folders/(\\d+)/?"), folderListing);
+    router.rest(DevRequest::Api, "GET", QStringLiteral("/v1/folderpath/(\\d+)(?:/(.*))?"), folderByPath);
+    router.rest(DevRequest::Api, "GET", QStringLiteral("/v1/documents/(\\d+)/(\\d+)/(\\d+)"), streamDownload);
+}

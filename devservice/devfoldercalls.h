@@ -1,0 +1,10 @@
+#pragma once
+
+class DevRouter;
+
+// Folder trees and listings: SOAP "getFolderXML" and "queryFolder", REST "folders/ID", "folderpath/ID/PATH"
+// and the stream download "documents/FOLDER/DOC/STREAM".
+class DevFolderCalls {
+public:
+    static void install(DevRouter& router);
+};

@@ -1,0 +1,868 @@
+#include "devservice/devmodel.h"
+
+#include "devservice/devstore.h"
+
+#include <QCryptographicHash>
+#include <algorithm>
+
+namespace {
+
+const qint64 defaultQuota = 10LL * 1024 * 1024 * 1024;
+
+bool byNumericId(const QString& a, const QString& b) { return a.toLongLong() < b.toLongLong(); }
+
+QDateTime nowUtc()
+{
+    // Whole seconds: the wire form carries no fractions.
+    QDateTime t = QDateTime::currentDateTimeUtc();
+    return t.addMSecs(-t.time().msec());
+}
+
+} // namespace
+
+DevModel::DevModel() = default;
+
+DevModel::~DevModel() = default;
+
+QString DevModel::md5(const QByteArray& data)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex());
+}
+
+QString DevModel::normalizedUserName(const QString& userName) { return userName.simplified().toLower(); }
+
+bool DevModel::open(const QString& dataFolder, QString* error)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto store = std::make_unique<DevStore>(dataFolder);
+    DevStore::Contents c;
+    if (!store->open(&c, error))
+        return false;
+    qint64 maxId = m_nextId - 1;
+    auto seen = [&](const QString& id) { maxId = std::max(maxId, id.toLongLong()); };
+    for (const Account& a : c.accounts) {
+        m_accounts.insert(a.userId, a);
+        seen(a.userId);
+    }
+    for (const Drive& d : c.drives) {
+        m_drives.append(d);
+        seen(d.id);
+    }
+    for (const Folder& f : c.folders) {
+        m_folders.insert(f.id, f);
+        seen(f.id);
+    }
+    for (const Document& d : c.documents) {
+        m_documents.insert(d.id, d);
+        seen(d.id);
+    }
+    for (const Favorite& f : c.favorites) {
+        m_favorites.insert(f.id, f);
+        seen(f.id);
+    }
+    for (const WebShare& w : c.webShares) {
+        m_webShares.insert(w.id, w);
+        seen(w.id);
+    }
+    for (const Invitation& i : c.invitations) {
+        m_invitations.insert(i.id, i);
+        seen(i.id);
+    }
+    for (const LifeStreamEvent& e : c.lifeStream) {
+        m_lifeStream.insert(e.id, e);
+        seen(e.id);
+    }
+    // Child lists are not stored; rebuild them in id (creation) order.
+    for (auto it = m_folders.begin(); it != m_folders.end(); ++it) {
+        it->childIds.clear();
+        it->documentIds.clear();
+    }
+    QStringList folderIds = m_folders.keys();
+    std::sort(folderIds.begin(), folderIds.end(), byNumericId);
+    for (const QString& id : folderIds) {
+        const QString parent = m_folders.value(id).parentId;
+        if (m_folders.contains(parent))
+            m_folders[parent].childIds.append(id);
+    }
+    QStringList documentIds = m_documents.keys();
+    std::sort(documentIds.begin(), documentIds.end(), byNumericId);
+    for (const QString& id : documentIds) {
+        const QString parent = m_documents.value(id).folderId;
+        if (m_folders.contains(parent))
+            m_folders[parent].documentIds.append(id);
+    }
+    m_nextId = maxId + 1;
+    m_store = std::move(store);
+    return true;
+}
+
+void DevModel::flush()
+{
+    DevStore* store = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        store = m_store.get();
+    }
+    if (store)
+        store->flush();
+}
+
+QString DevModel::nextId() { return QString::number(m_nextId++); }
+
+// ---- accounts and drives
+
+QString DevModel::ensureAccount(const QString& userName, const QString& ha1)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const QString name = normalizedUserName(userName);
+    for (auto it = m_accounts.begin(); it != m_accounts.end(); ++it) {
+        if (it->userName == name) {
+            it->ha1 = ha1;
+            return it->userId;
+        }
+    }
+    Account a;
+    a.userId = nextId();
+    a.userName = name;
+    a.ha1 = ha1;
+    a.firstName = name;
+    a.email = name + QStringLiteral("@example.invalid");
+    m_accounts.insert(a.userId, a);
+    if (m_store)
+        m_store->saveAccount(a);
+    addDrive(a.userId, QStringLiteral("quilm"), QStringLiteral("Vellumo"), QStringLiteral("home"));
+    addDrive(a.userId, QStringLiteral("lib"), QStringLiteral("Library"), QStringLiteral("library"));
+    // The library drive carries the devices' configuration folder.
+    Drive* lib = findDrive(a.userId, QStringLiteral("lib"));
+    Folder devices;
+    devices.id = nextId();
+    devices.parentId = lib->rootFolderId;
+    devices.ownerId = a.userId;
+    devices.drive = lib->sysname;
+    devices.name = QStringLiteral("Devices");
+    devices.created = devices.modified = nowUtc();
+    m_folders.insert(devices.id, devices);
+    m_folders[lib->rootFolderId].childIds.append(devices.id);
+    if (m_store)
+        m_store->saveFolder(devices);
+    return a.userId;
+}
+
+void DevModel::addDrive(const QString& userId, const QString& sysname, const QString& name, const QString& system)
+{
+    Drive d;
+    d.id = nextId();
+    d.ownerId = userId;
+    d.sysname = sysname;
+    d.name = name;
+    d.system = system;
+    d.quotaLimit = defaultQuota;
+    d.created = nowUtc();
+    Folder root;
+    root.id = nextId();
+    root.ownerId = userId;
+    root.drive = sysname;
+    root.created = root.modified = d.created;
+    d.rootFolderId = root.id;
+    m_drives.append(d);
+    m_folders.insert(root.id, root);
+    if (m_store) {
+        m_store->saveDrive(d);
+        m_store->saveFolder(root);
+    }
+}
+
+void DevModel::setAccountDetails(
+    const QString& userId, const QString& firstName, const QString& lastName, const QString& email)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_accounts.find(userId);
+    if (it == m_accounts.end())
+        return;
+    it->firstName = firstName;
+    it->lastName = lastName;
+    it->email = email;
+    if (m_store)
+        m_store->saveAccount(*it);
+}
+
+std::optional<DevModel::Account> DevModel::accountByName(const QString& userName) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const QString name = normalizedUserName(userName);
+    for (const Account& a : m_accounts) {
+        if (a.userName == name)
+            return a;
+    }
+    return std::nullopt;
+}
+
+std::optional<DevModel::Account> DevModel::accountById(const QString& userId) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_accounts.find(userId);
+    if (it == m_accounts.end())
+        return std::nullopt;
+    return *it;
+}
+
+QList<DevModel::Account> DevModel::accounts() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    QList<Account> l = m_accounts.values();
+    std::sort(l.begin(), l.end(), [](const Account& a, const Account& b) { return byNumericId(a.userId, b.userId); });
+    return l;
+}
+
+DevModel::Drive* DevModel::findDrive(const QString& userId, const QString& idOrSysname)
+{
+    for (Drive& d : m_drives) {
+        if (d.ownerId == userId && d.id == idOrSysname)
+            return &d;
+    }
+    for (Drive& d : m_drives) {
+        if (d.ownerId == userId && d.sysname == idOrSysname)
+            return &d;
+    }
+    return nullptr;
+}
+
+QList<DevModel::Drive> DevModel::drives(const QString& userId) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    QList<Drive> l;
+    for (const Drive& d : m_drives) {
+        if (d.ownerId == userId)
+            l.append(d);
+    }
+    return l;
+}
+
+std::optional<DevModel::Drive> DevModel::drive(const QString& userId, const QString& idOrSysname) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Drive* d = const_cast<DevModel*>(this)->findDrive(userId, idOrSysname);
+    if (!d)
+        return std::nullopt;
+    return *d;
+}
+
+bool DevModel::setDriveWriteLocked(const QString& userId, const QString& sysname, bool locked)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Drive* d = findDrive(userId, sysname);
+    if (!d)
+        return false;
+    d->writeLocked = locked;
+    if (m_store)
+        m_store->saveDrive(*d);
+    return true;
+}
+
+bool DevModel::setDriveReadLocked(const QString& userId, const QString& sysname, bool locked)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Drive* d = findDrive(userId, sysname);
+    if (!d)
+        return false;
+    d->readLocked = locked;
+    if (m_store)
+        m_store->saveDrive(*d);
+    return true;
+}
+
+bool DevModel::setDriveQuota(const QString& userId, const QString& sysname, qint64 quotaLimit)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Drive* d = findDrive(userId, sysname);
+    if (!d)
+        return false;
+    d->quotaLimit = quotaLimit;
+    if (m_store)
+        m_store->saveDrive(*d);
+    return true;
+}
+
+bool DevModel::setDriveCurrentSize(const QString& userId, const QString& sysname, qint64 currentSize)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Drive* d = findDrive(userId, sysname);
+    if (!d)
+        return false;
+    d->currentSize = currentSize;
+    if (m_store)
+        m_store->saveDrive(*d);
+    return true;
+}
+
+bool DevModel::setDriveMaxFileSize(const QString& userId, const QString& sysname, qint64 maxFileSize)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Drive* d = findDrive(userId, sysname);
+    if (!d)
+        return false;
+    d->maxFileSize = maxFileSize;
+    if (m_store)
+        m_store->saveDrive(*d);
+    return true;
+}
+
+void DevModel::adjustDriveSize(const QString& folderId, qint64 delta)
+{
+    auto f = m_folders.constFind(folderId);
+    if (f == m_folders.constEnd() || delta == 0)
+        return;
+    Drive* d = findDrive(f->ownerId, f->drive);
+    if (!d)
+        return;
+    d->currentSize = std::max<qint64>(0, d->currentSize + delta);
+    if (m_store)
+        m_store->saveDrive(*d);
+}
+
+// ---- folders
+
+std::optional<DevModel::Folder> DevModel::folder(const QString& id) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_folders.constFind(id);
+    if (it == m_folders.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+QList<DevModel::Folder> DevModel::childFolders(const QString& id) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    QList<Folder> l;
+    for (const QString& c : m_folders.value(id).childIds)
+        l.append(m_folders.value(c));
+    return l;
+}
+
+QString DevModel::folderIdByPath(const QString& fromId, const QStringList& path) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_folders.contains(fromId))
+        return QString();
+    QString current = fromId;
+    for (const QString& part : path) {
+        if (part.isEmpty())
+            continue;
+        QString next;
+        for (const QString& c : m_folders.value(current).childIds) {
+            if (m_folders.value(c).name == part) {
+                next = c;
+                break;
+            }
+        }
+        if (next.isEmpty())
+            return QString();
+        current = next;
+    }
+    return current;
+}
+
+QString DevModel::folderIdByCloudPath(const QString& userId, const QString& cloudPath, bool create)
+{
+    const int sep = cloudPath.indexOf(QStringLiteral("://"));
+    const QString driveName = sep < 0 ? QStringLiteral("quilm") : cloudPath.left(sep);
+    const QStringList parts
+        = (sep < 0 ? cloudPath : cloudPath.mid(sep + 3)).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    std::optional<Drive> d = drive(userId, driveName);
+    if (!d)
+        return QString();
+    QString current = d->rootFolderId;
+    for (const QString& part : parts) {
+        QString next = folderIdByPath(current, { part });
+        if (next.isEmpty()) {
+            if (!create)
+                return QString();
+            next = createFolder(current, part);
+            if (next.isEmpty())
+                return QString();
+        }
+        current = next;
+    }
+    return current;
+}
+
+QString DevModel::createFolder(const QString& parentId, const QString& name, bool* exists)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (exists)
+        *exists = false;
+    auto parent = m_folders.find(parentId);
+    if (parent == m_folders.end() || name.isEmpty())
+        return QString();
+    for (const QString& c : parent->childIds) {
+        if (m_folders.value(c).name == name) {
+            if (exists)
+                *exists = true;
+            return QString();
+        }
+    }
+    Folder f;
+    f.id = nextId();
+    f.parentId = parentId;
+    f.ownerId = parent->ownerId;
+    f.drive = parent->drive;
+    f.name = name;
+    f.created = f.modified = nowUtc();
+    parent->childIds.append(f.id);
+    m_folders.insert(f.id, f);
+    if (m_store)
+        m_store->saveFolder(f);
+    return f.id;
+}
+
+bool DevModel::renameFolder(const QString& id, const QString& name)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_folders.find(id);
+    if (it == m_folders.end() || it->parentId.isEmpty() || name.isEmpty())
+        return false;
+    it->name = name;
+    it->modified = nowUtc();
+    if (m_store)
+        m_store->saveFolder(*it);
+    return true;
+}
+
+bool DevModel::setFolderLink(const QString& id, bool link)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_folders.find(id);
+    if (it == m_folders.end())
+        return false;
+    it->link = link;
+    if (m_store)
+        m_store->saveFolder(*it);
+    return true;
+}
+
+bool DevModel::removeFolder(const QString& id)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_folders.constFind(id);
+    if (it == m_folders.constEnd() || it->parentId.isEmpty())
+        return false;
+    const QString parent = it->parentId;
+    removeFolderLocked(id);
+    if (m_folders.contains(parent))
+        m_folders[parent].childIds.removeAll(id);
+    return true;
+}
+
+void DevModel::removeFolderLocked(const QString& id)
+{
+    const Folder f = m_folders.value(id);
+    for (const QString& c : f.childIds)
+        removeFolderLocked(c);
+    for (const QString& d : f.documentIds)
+        removeDocumentLocked(d);
+    m_folders.remove(id);
+    if (m_store)
+        m_store->remove(QStringLiteral("folder"), id);
+}
+
+QHash<QString, DevModel::Folder> DevModel::subtree(const QString& rootId) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    QHash<QString, Folder> result;
+    QStringList todo { rootId };
+    while (!todo.isEmpty()) {
+        const QString id = todo.takeLast();
+        auto it = m_folders.constFind(id);
+        if (it == m_folders.constEnd())
+            continue;
+        result.insert(id, *it);
+        todo.append(it->childIds);
+    }
+    return result;
+}
+
+// ---- documents
+
+void DevModel::storeDocument(const Document& d)
+{
+    if (m_store)
+        m_store->saveDocument(d);
+}
+
+QString DevModel::addDocument(const QString& folderId, const QString& name, const QByteArray& content,
+    const QDateTime& published, const QDateTime& updated, const QString& mime)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto folder = m_folders.find(folderId);
+    if (folder == m_folders.end() || name.isEmpty())
+        return QString();
+    Document d;
+    d.id = nextId();
+    d.folderId = folderId;
+    d.name = name;
+    if (!mime.isEmpty())
+        d.mime = mime;
+    d.published = published.isValid() ? published.toUTC() : nowUtc();
+    d.updated = updated.isValid() ? updated.toUTC() : d.published;
+    d.size = content.size();
+    d.md5 = md5(content);
+    Stream s;
+    s.id = QStringLiteral("1");
+    s.size = content.size();
+    s.md5 = d.md5;
+    if (m_store)
+        m_store->writeStream(d.id, s.id, content);
+    else
+        s.data = content;
+    d.streams.append(s);
+    folder->documentIds.append(d.id);
+    m_documents.insert(d.id, d);
+    storeDocument(d);
+    adjustDriveSize(folderId, d.size);
+    return d.id;
+}
+
+std::optional<DevModel::Document> DevModel::document(const QString& id) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_documents.constFind(id);
+    if (it == m_documents.constEnd())
+        return std::nullopt;
+    Document d = *it;
+    for (Stream& s : d.streams)
+        s.data.clear();
+    return d;
+}
+
+std::optional<DevModel::Document> DevModel::documentByName(const QString& folderId, const QString& name) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const QString& id : m_folders.value(folderId).documentIds) {
+        const Document& d = m_documents[id];
+        if (d.name == name) {
+            Document copy = d;
+            for (Stream& s : copy.streams)
+                s.data.clear();
+            return copy;
+        }
+    }
+    return std::nullopt;
+}
+
+QList<DevModel::Document> DevModel::documents(const QString& folderId) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    QList<Document> l;
+    for (const QString& id : m_folders.value(folderId).documentIds) {
+        Document d = m_documents.value(id);
+        for (Stream& s : d.streams)
+            s.data.clear();
+        l.append(d);
+    }
+    return l;
+}
+
+QByteArray DevModel::streamData(const QString& documentId, const QString& streamId) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_documents.constFind(documentId);
+    if (it == m_documents.constEnd())
+        return QByteArray();
+    for (const Stream& s : it->streams) {
+        if (s.id == streamId)
+            return m_store ? m_store->readStream(documentId, streamId) : s.data;
+    }
+    return QByteArray();
+}
+
+bool DevModel::appendStream(const QString& documentId, const QByteArray& content)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_documents.find(documentId);
+    if (it == m_documents.end())
+        return false;
+    QByteArray whole;
+    for (const Stream& s : it->streams)
+        whole += m_store ? m_store->readStream(documentId, s.id) : s.data;
+    whole += content;
+    Stream s;
+    s.id = QString::number(it->streams.size() + 1);
+    s.size = content.size();
+    s.md5 = md5(content);
+    if (m_store)
+        m_store->writeStream(documentId, s.id, content);
+    else
+        s.data = content;
+    it->streams.append(s);
+    it->size += content.size();
+    it->md5 = md5(whole);
+    it->updated = nowUtc();
+    storeDocument(*it);
+    adjustDriveSize(it->folderId, content.size());
+    return true;
+}
+
+bool DevModel::replaceDocument(const QString& documentId, const QByteArray& content)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_documents.find(documentId);
+    if (it == m_documents.end())
+        return false;
+    const qint64 oldSize = it->size;
+    if (m_store)
+        m_store->removeStreams(documentId);
+    Stream s;
+    s.id = QStringLiteral("1");
+    s.size = content.size();
+    s.md5 = md5(content);
+    if (m_store)
+        m_store->writeStream(documentId, s.id, content);
+    else
+        s.data = content;
+    it->streams = { s };
+    it->size = content.size();
+    it->md5 = s.md5;
+    it->updated = nowUtc();
+    storeDocument(*it);
+    adjustDriveSize(it->folderId, it->size - oldSize);
+    return true;
+}
+
+bool DevModel::setDocumentClientTimes(
+    const QString& documentId, const QString& clientCreated, const QString& clientModified)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_documents.find(documentId);
+    if (it == m_documents.end())
+        return false;
+    it->clientCreated = clientCreated;
+    it->clientModified = clientModified;
+    storeDocument(*it);
+    return true;
+}
+
+bool DevModel::renameDocument(const QString& id, const QString& name)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_documents.find(id);
+    if (it == m_documents.end() || name.isEmpty())
+        return false;
+    it->name = name;
+    it->updated = nowUtc();
+    storeDocument(*it);
+    return true;
+}
+
+bool DevModel::removeDocument(const QString& id)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_documents.constFind(id);
+    if (it == m_documents.constEnd())
+        return false;
+    const QString folderId = it->folderId;
+    removeDocumentLocked(id);
+    if (m_folders.contains(folderId))
+        m_folders[folderId].documentIds.removeAll(id);
+    return true;
+}
+
+void DevModel::removeDocumentLocked(const QString& id)
+{
+    const Document d = m_documents.take(id);
+    adjustDriveSize(d.folderId, -d.size);
+    if (m_store) {
+        m_store->remove(QStringLiteral("document"), id);
+        m_store->removeStreams(id);
+    }
+}
+
+// ---- favourites, web shares, invitations, life stream
+
+QString DevModel::addFavorite(Favorite favorite)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    favorite.id = nextId();
+    if (!favorite.created.isValid())
+        favorite.created = nowUtc();
+    m_favorites.insert(favorite.id, favorite);
+    if (m_store)
+        m_store->saveFavorite(favorite);
+    return favorite.id;
+}
+
+QList<DevModel::Favorite> DevModel::favorites(const QString& userId) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    QList<Favorite> l;
+    for (const Favorite& f : m_favorites) {
+        if (f.userId == userId)
+            l.append(f);
+    }
+    std::sort(l.begin(), l.end(), [](const Favorite& a, const Favorite& b) { return byNumericId(a.id, b.id); });
+    return l;
+}
+
+bool DevModel::removeFavorite(const QString& id)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_favorites.remove(id))
+        return false;
+    if (m_store)
+        m_store->remove(QStringLiteral("favorite"), id);
+    return true;
+}
+
+QString DevModel::addWebShare(WebShare share)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    share.id = nextId();
+    if (!share.created.isValid())
+        share.created = nowUtc();
+    m_webShares.insert(share.id, share);
+    if (m_store)
+        m_store->saveWebShare(share);
+    return share.id;
+}
+
+QList<DevModel::WebShare> DevModel::webShares(const QString& ownerId) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    QList<WebShare> l;
+    for (const WebShare& w : m_webShares) {
+        if (w.ownerId == ownerId)
+            l.append(w);
+    }
+    std::sort(l.begin(), l.end(), [](const WebShare& a, const WebShare& b) { return byNumericId(a.id, b.id); });
+    return l;
+}
+
+std::optional<DevModel::WebShare> DevModel::webShare(const QString& id) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_webShares.constFind(id);
+    if (it == m_webShares.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+bool DevModel::removeWebShare(const QString& id)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_webShares.remove(id))
+        return false;
+    if (m_store)
+        m_store->remove(QStringLiteral("webshare"), id);
+    return true;
+}
+
+QString DevModel::addInvitation(Invitation invitation)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    invitation.id = nextId();
+    if (!invitation.created.isValid())
+        invitation.created = nowUtc();
+    m_invitations.insert(invitation.id, invitation);
+    if (m_store)
+        m_store->saveInvitation(invitation);
+    return invitation.id;
+}
+
+QList<DevModel::Invitation> DevModel::invitations() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    QList<Invitation> l = m_invitations.values();
+    std::sort(l.begin(), l.end(), [](const Invitation& a, const Invitation& b) { return byNumericId(a.id, b.id); });
+    return l;
+}
+
+QString DevModel::addLifeStreamEvent(LifeStreamEvent event)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    event.id = nextId();
+    if (!event.created.isValid())
+        event.created = nowUtc();
+    m_lifeStream.insert(event.id, event);
+    if (m_store)
+        m_store->saveLifeStreamEvent(event);
+    return event.id;
+}
+
+QList<DevModel::LifeStreamEvent> DevModel::lifeStream(const QString& userId, const QString& type) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    QList<LifeStreamEvent> l;
+    for (const LifeStreamEvent& e : m_lifeStream) {
+        if (e.userId == userId && (type.isEmpty() || e.type == type))
+            l.append(e);
+    }
+    std::sort(
+        l.begin(), l.end(), [](const LifeStreamEvent& a, const LifeStreamEvent& b) { return byNumericId(a.id, b.id); });
+    return l;
+}
+
+int DevModel::removeLifeStreamEvents(const QString& userId, const QString& type, const QString& thread)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    QStringList gone;
+    for (const LifeStreamEvent& e : m_lifeStream) {
+        if (e.userId == userId && e.type == type && e.thread == thread)
+            gone.append(e.id);
+    }
+    for (const QString& id : gone) {
+        m_lifeStream.remove(id);
+        if (m_store)
+            m_store->remove(QStringLiteral("lifestream"), id);
+    }
+    return gone.size();
+}
+
+// ---- notification ports
+
+DevModel::Port DevModel::createPort(const QString& userId, const QStringList& driveIds, const QString& pathPrefix)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Port p;
+    p.id = nextId();
+    p.userId = userId;
+    p.driveIds = driveIds;
+    p.path = pathPrefix + p.id;
+    m_ports.insert(p.id, p);
+    return p;
+}
+
+std::optional<DevModel::Port> DevModel::portByPath(const QString& path) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const Port& p : m_ports) {
+        if (p.path == path)
+            return p;
+    }
+    return std::nullopt;
+}
+
+QList<DevModel::Port> DevModel::ports() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_ports.values();
+}
+
+void DevModel::postToPorts(const QString& userId, const QString& message)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (Port& p : m_ports) {
+        if (p.userId == userId)
+            p.pending.append(message);
+    }
+}
+
+QStringList DevModel::takePortMessages(const QString& portId)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_ports.find(portId);
+    if (it == m_ports.end())
+        return QStringList();
+    QStringList l = it->pending;
+    it->pending.clear();
+    return l;
+}

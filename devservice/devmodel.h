@@ -1,0 +1,223 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class DevStore;
+
+// What the service holds: accounts, their drives ("quilm" and "lib"), folders and documents with numeric ids,
+// favourites, web shares, invitations, life-stream events and notification ports. In memory; with a data folder
+// every change is also written through to it (DevStore). All methods are thread-safe (one mutex).
+class DevModel {
+public:
+    struct Account {
+        QString userId;
+        QString userName; // lower-cased, white space simplified
+        QString ha1; // never persisted
+        QString firstName;
+        QString lastName;
+        QString email;
+    };
+    struct Drive {
+        QString id;
+        QString ownerId;
+        QString sysname; // "quilm" or "lib"
+        QString name;
+        QString system; // "home" for the main drive
+        QString rootFolderId;
+        qint64 currentSize = 0;
+        qint64 quotaLimit = 0;
+        qint64 maxFileSize = 2147483648LL;
+        bool readLocked = false;
+        bool writeLocked = false;
+        QDateTime created;
+    };
+    struct Stream {
+        QString id; // "1", then further appended streams
+        qint64 size = 0;
+        QString md5;
+        QByteArray data; // only without a data folder; otherwise the bytes live in a file
+    };
+    struct Document {
+        QString id;
+        QString folderId;
+        QString name;
+        QString mime = QStringLiteral("application/octet-stream");
+        QDateTime published;
+        QDateTime updated;
+        QString clientCreated; // "yyyy-MM-dd hh:mm:ss" local time as the client sent it; empty when not sent
+        QString clientModified;
+        qint64 size = 0;
+        QString md5; // of the whole content
+        QList<Stream> streams;
+    };
+    struct Folder {
+        QString id;
+        QString parentId; // empty for a drive's root
+        QString ownerId;
+        QString drive; // the drive's sysname
+        QString name;
+        QDateTime created;
+        QDateTime modified;
+        bool link = false;
+        QString system;
+        QStringList childIds;
+        QStringList documentIds;
+    };
+    struct Favorite {
+        QString id;
+        QString userId; // the follower
+        QString name;
+        QString access = QStringLiteral("read");
+        QString folderId;
+        QString documentId = QStringLiteral("0");
+        QDateTime created;
+        QString sharingUserName;
+        QString webShareId;
+        QString webShareName;
+        QString password;
+    };
+    struct WebShare {
+        QString id;
+        QString ownerId;
+        QString name;
+        QString description;
+        QString password;
+        QString visibility = QStringLiteral("private");
+        QString access = QStringLiteral("read");
+        QString type = QStringLiteral("vellumo");
+        QString folderId;
+        QString documentId; // empty for a folder share
+        QDateTime created;
+    };
+    struct Invitation {
+        QString id;
+        QString fromUserId;
+        QStringList webShareIds;
+        QStringList recipientUserIds;
+        QStringList recipientEmails;
+        QString message;
+        QDateTime created;
+    };
+    struct LifeStreamEvent {
+        QString id;
+        QString userId;
+        QString type = QStringLiteral("webshareInvite");
+        QString thread; // the invited web share's id
+        QString webShareId;
+        QString message;
+        QDateTime created;
+    };
+    struct Port {
+        QString id;
+        QString userId;
+        QStringList driveIds;
+        QString path; // absolute path on the API server
+        QStringList pending; // change messages not yet delivered
+    };
+
+    DevModel();
+    ~DevModel();
+
+    // Loads the model from the folder and writes every later change there. Without it the model stays in memory.
+    bool open(const QString& dataFolder, QString* error);
+    void flush();
+
+    // Accounts. ensureAccount creates the account with its drives when the name is new.
+    QString ensureAccount(const QString& userName, const QString& ha1);
+    void setAccountDetails(
+        const QString& userId, const QString& firstName, const QString& lastName, const QString& email);
+    std::optional<Account> accountByName(const QString& userName) const;
+    std::optional<Account> accountById(const QString& userId) const;
+    QList<Account> accounts() const;
+    static QString normalizedUserName(const QString& userName);
+
+    // Drives, looked up by drive id or sysname.
+    QList<Drive> drives(const QString& userId) const;
+    std::optional<Drive> drive(const QString& userId, const QString& idOrSysname) const;
+    bool setDriveWriteLocked(const QString& userId, const QString& sysname, bool locked);
+    bool setDriveReadLocked(const QString& userId, const QString& sysname, bool locked);
+    bool setDriveQuota(const QString& userId, const QString& sysname, qint64 quotaLimit);
+    bool setDriveCurrentSize(const QString& userId, const QString& sysname, qint64 currentSize);
+    bool setDriveMaxFileSize(const QString& userId, const QString& sysname, qint64 maxFileSize);
+
+    // Folders.
+    std::optional<Folder> folder(const QString& id) const;
+    QList<Folder> childFolders(const QString& id) const;
+    // The folder below `fromId` reached by the names in `path` (empty parts are skipped); empty when missing.
+    QString folderIdByPath(const QString& fromId, const QStringList& path) const;
+    // The folder at "drive://a/b" of the user (created with its parents when `create` is set).
+    QString folderIdByCloudPath(const QString& userId, const QString& cloudPath, bool create = false);
+    // Returns the new id, or empty with *exists set when a sub-folder of that name is there already.
+    QString createFolder(const QString& parentId, const QString& name, bool* exists = nullptr);
+    bool renameFolder(const QString& id, const QString& name);
+    bool removeFolder(const QString& id);
+    bool setFolderLink(const QString& id, bool link);
+    // The folder and everything below it, keyed by id.
+    QHash<QString, Folder> subtree(const QString& rootId) const;
+
+    // Documents.
+    QString addDocument(const QString& folderId, const QString& name, const QByteArray& content,
+        const QDateTime& published = QDateTime(), const QDateTime& updated = QDateTime(),
+        const QString& mime = QString());
+    std::optional<Document> document(const QString& id) const; // stream bytes not included
+    std::optional<Document> documentByName(const QString& folderId, const QString& name) const;
+    QList<Document> documents(const QString& folderId) const; // stream bytes not included
+    QByteArray streamData(const QString& documentId, const QString& streamId) const;
+    bool appendStream(const QString& documentId, const QByteArray& content);
+    bool replaceDocument(const QString& documentId, const QByteArray& content);
+    bool setDocumentClientTimes(const QString& documentId, const QString& clientCreated, const QString& clientModified);
+    bool renameDocument(const QString& id, const QString& name);
+    bool removeDocument(const QString& id);
+
+    // Favourites, web shares, invitations, life stream: kept here, answered by later calls.
+    QString addFavorite(Favorite favorite);
+    QList<Favorite> favorites(const QString& userId) const;
+    bool removeFavorite(const QString& id);
+    QString addWebShare(WebShare share);
+    QList<WebShare> webShares(const QString& ownerId) const;
+    std::optional<WebShare> webShare(const QString& id) const;
+    bool removeWebShare(const QString& id);
+    QString addInvitation(Invitation invitation);
+    QList<Invitation> invitations() const;
+    QString addLifeStreamEvent(LifeStreamEvent event);
+    QList<LifeStreamEvent> lifeStream(const QString& userId, const QString& type) const;
+    int removeLifeStreamEvents(const QString& userId, const QString& type, const QString& thread);
+
+    // Notification ports (not persisted: a restarted service makes the client create new ones).
+    Port createPort(const QString& userId, const QStringList& driveIds, const QString& pathPrefix);
+    std::optional<Port> portByPath(const QString& path) const;
+    QList<Port> ports() const;
+    void postToPorts(const QString& userId, const QString& message);
+    QStringList takePortMessages(const QString& portId);
+
+private:
+    QString nextId();
+    void addDrive(const QString& userId, const QString& sysname, const QString& name, const QString& system);
+    Drive* findDrive(const QString& userId, const QString& idOrSysname);
+    void adjustDriveSize(const QString& folderId, qint64 delta);
+    void removeFolderLocked(const QString& id);
+    void removeDocumentLocked(const QString& id);
+    void storeDocument(const Document& d);
+    static QString md5(const QByteArray& data);
+
+    mutable std::mutex m_mutex; // guards every member below
+    std::unique_ptr<DevStore> m_store;
+    qint64 m_nextId = 1000;
+    QHash<QString, Account> m_accounts;
+    QList<Drive> m_drives;
+    QHash<QString, Folder> m_folders;
+    QHash<QString, Document> m_documents;
+    QHash<QString, Favorite> m_favorites;
+    QHash<QString, WebShare> m_webShares;
+    QHash<QString, Invitation> m_invitations;
+    QHash<QString, LifeStreamEvent> m_lifeStream;
+    QHash<QString, Port> m_ports;
+};

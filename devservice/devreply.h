@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+
+// One HTTP reply of the service: what a call answers, or what a test injects.
+class DevReply {
+public:
+    int status = 200;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    QByteArray contentType = "text/plain";
+
+    DevReply() = default;
+    DevReply(int status, const QByteArray& body, const QByteArray& contentType = "text/plain")
+        : status(status)
+        , body(body)
+        , contentType(contentType)
+    {
+    }
+
+    DevReply& withHeader(const QByteArray& name, const QByteArray& value)
+    {
+        headers.append({ name, value });
+        return *this;
+    }
+
+    static DevReply xml(const QByteArray& body, int status = 200)
+    {
+        return DevReply(status, body, "application/xml; charset=utf-8");
+    }
+    static DevReply soap(const QByteArray& envelope, int status = 200)
+    {
+        return DevReply(status, envelope, "text/xml; charset=utf-8");
+    }
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "devservice/devmatch.h"
+#include "devservice/devrequest.h"
+
+#include <QDateTime>
+#include <QList>
+#include <mutex>
+#include <optional>
+
+// Every request the service received, in arrival order, so tests can assert on exactly what the client sent.
+class DevRequestLog {
+public:
+    struct Record {
+        int id = 0;
+        DevRequest request;
+        QDateTime received;
+        QString userName; // the authenticated account, empty when none
+        int status = 0; // the reply's status; 0 while the request is still being answered
+    };
+
+    int append(const DevRequest& request);
+    void setOutcome(int id, int status, const QString& userName);
+
+    QList<Record> records() const;
+    QList<Record> records(const DevMatch& match) const;
+    std::optional<Record> record(int id) const;
+    int count() const;
+    void clear();
+
+private:
+    mutable std::mutex m_mutex; // guards m_records and m_nextId
+    QList<Record> m_records;
+    int m_nextId = 1;
+};

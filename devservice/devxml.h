@@ -1,0 +1,28 @@
+#pragma once
+
+#include "devservice/devmodel.h"
+#include "devservice/devreply.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QDomElement>
+#include <QString>
+
+// The XML of the service's replies: names and shapes exactly as the client reads them.
+class DevXml {
+public:
+    static QString escape(const QString& text);
+    static QString time(const QDateTime& t); // "yyyy-MM-ddTHH:mm:ssZ", UTC
+    static QString namespaces(); // declarations of every prefix the replies use
+
+    // A SOAP 1.1 envelope around the operation's reply; nothing before the body, so the first-child walk works.
+    static QByteArray envelope(const QString& inner);
+    // The operation element of a SOAP request body (or the document element when there is no envelope).
+    static QDomElement operation(const QDomDocument& doc);
+
+    static DevReply error(int status, const QString& description, int number = -1, int code = -1);
+
+    static QString drive(const DevModel::Drive& d);
+    static QString folderAttributes(const DevModel::Folder& f);
+    static QString entry(const DevModel::Document& d, const QString& baseUrl);
+};

@@ -1,0 +1,471 @@
+#include "devservice/devservice.h"
+
+#include <QAuthenticator>
+#include <QDomDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString soapEnvelopeStart
+    = QStringLiteral("<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+                     "SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\"><SOAP-ENV:Body>");
+const QString soapEnvelopeEnd = QStringLiteral("</SOAP-ENV:Body></SOAP-ENV:Envelope>");
+
+// A client as the application makes one: it answers every challenge with the user name and the HA1 digest,
+// and trusts the service's authority for its own requests only.
+class Client {
+public:
+    Client(DevService& service, const QString& user, const QString& ha1)
+        : m_service(service)
+    {
+        QObject::connect(
+            &m_nam, &QNetworkAccessManager::authenticationRequired, [user, ha1](QNetworkReply*, QAuthenticator* auth) {
+                auth->setUser(user);
+                auth->setPassword(ha1);
+            });
+    }
+
+    QNetworkRequest request(const QUrl& url) const
+    {
+        QNetworkRequest r(url);
+        r.setSslConfiguration(m_service.sslConfiguration());
+        r.setRawHeader("User-Agent", "Vellumo Sync 1.11.9 MAC");
+        r.setRawHeader("X-Client-Id", "{0f8fad5b-d9cb-469f-a165-70867728950e}");
+        return r;
+    }
+
+    std::unique_ptr<QNetworkReply> soap(const QString& action, const QString& operation)
+    {
+        QNetworkRequest r = request(m_service.baseUrl());
+        r.setRawHeader("soapaction", action.toUtf8());
+        r.setRawHeader("Content-Type", "text/xml; charset=utf-8");
+        return std::unique_ptr<QNetworkReply>(
+            m_nam.post(r, (soapEnvelopeStart + operation + soapEnvelopeEnd).toUtf8()));
+    }
+
+    std::unique_ptr<QNetworkReply> get(const QString& path, const QString& query = QString())
+    {
+        QUrl url = m_service.baseUrl().resolved(QUrl(path));
+        if (!query.isEmpty())
+            url.setQuery(query);
+        return std::unique_ptr<QNetworkReply>(m_nam.get(request(url)));
+    }
+
+    QNetworkAccessManager& nam() { return m_nam; }
+
+private:
+    DevService& m_service;
+    QNetworkAccessManager m_nam;
+};
+
+bool finish(QNetworkReply* reply)
+{
+    if (!reply->isFinished()) {
+        QSignalSpy spy(reply, &QNetworkReply::finished);
+        if (!spy.wait(20000))
+            return false;
+    }
+    return true;
+}
+
+int statusOf(QNetworkReply* reply) { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); }
+
+QDomElement firstDescendant(const QDomDocument& doc, const QString& name)
+{
+    return doc.documentElement().elementsByTagName(name).item(0).toElement();
+}
+
+} // namespace
+
+class TestDevService : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<DevService> m_service;
+    QString m_user = QStringLiteral("ada lovelace");
+    QString m_password = QStringLiteral("analytical&engine");
+    QString m_userId;
+
+    QString ha1() const
+    {
+        // The HA1 as the application makes it, independently of the service's own helper.
+        return QString::fromLatin1(QCryptographicHash::hash(
+            (m_user + DevService::defaultRealm() + m_password).toUtf8(), QCryptographicHash::Md5)
+                                       .toHex());
+    }
+    std::unique_ptr<Client> client() { return std::make_unique<Client>(*m_service, m_user, ha1()); }
+    QString rootId(const QString& sysname) const { return m_service->model().drive(m_userId, sysname)->rootFolderId; }
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void init()
+    {
+        m_service = std::make_unique<DevService>();
+        QVERIFY2(m_service->start(), qPrintable(m_service->errorString()));
+        m_userId = m_service->addAccount(QStringLiteral("Ada  Lovelace"), m_password);
+    }
+
+    void cleanup() { m_service.reset(); }
+
+    void login_data()
+    {
+        QTest::addColumn<int>("scheme");
+        QTest::addColumn<bool>("rightDigest");
+        QTest::newRow("digest, right HA1") << int(DevAuth::Digest) << true;
+        QTest::newRow("digest, wrong HA1") << int(DevAuth::Digest) << false;
+        QTest::newRow("basic, right HA1") << int(DevAuth::Basic) << true;
+        QTest::newRow("basic, wrong HA1") << int(DevAuth::Basic) << false;
+    }
+
+    // The login reply carries the account's properties and both drives; a wrong digest is refused again and again.
+    void login()
+    {
+        QFETCH(int, scheme);
+        QFETCH(bool, rightDigest);
+        m_service = std::make_unique<DevService>();
+        DevService::Options options;
+        options.authScheme = DevAuth::Scheme(scheme);
+        QVERIFY(m_service->start(options));
+        m_userId = m_service->addAccount(m_user, m_password);
+
+        Client c(*m_service, m_user, rightDigest ? ha1() : QStringLiteral("0123456789abcdef0123456789abcdef"));
+        auto reply = c.soap(QStringLiteral("login"), QStringLiteral("<login><client>Vellumo Sync</client></login>"));
+        QVERIFY(finish(reply.get()));
+        if (!rightDigest) {
+            QCOMPARE(reply->error(), QNetworkReply::AuthenticationRequiredError);
+            QCOMPARE(statusOf(reply.get()), 401);
+            return;
+        }
+        QCOMPARE(reply->error(), QNetworkReply::NoError);
+        QDomDocument doc;
+        QVERIFY(doc.setContent(reply->readAll(), false));
+        const QDomElement login = firstDescendant(doc, QStringLiteral("pmd:loginResponse"));
+        QVERIFY(!login.isNull());
+        QCOMPARE(login.firstChildElement(QStringLiteral("userid")).text(), m_userId);
+        const QDomNodeList drives = doc.elementsByTagName(QStringLiteral("drive"));
+        QCOMPARE(drives.size(), 2);
+        QCOMPARE(drives.item(0).firstChildElement(QStringLiteral("sysname")).text(), QStringLiteral("quilm"));
+        QCOMPARE(drives.item(0).firstChildElement(QStringLiteral("system")).text(), QStringLiteral("home"));
+        QCOMPARE(drives.item(0).firstChildElement(QStringLiteral("folderId")).text(), rootId(QStringLiteral("quilm")));
+        QCOMPARE(drives.item(0).firstChildElement(QStringLiteral("ownerId")).text(), m_userId);
+        QCOMPARE(drives.item(1).firstChildElement(QStringLiteral("sysname")).text(), QStringLiteral("lib"));
+        const auto logged = m_service->requests(DevMatch::soap(QStringLiteral("login")));
+        QCOMPARE(logged.last().status, 200);
+        QCOMPARE(logged.last().userName, m_user);
+    }
+
+    // The service's authority is trusted only where a request says so; without it the handshake fails.
+    void certificateTrustedPerRequest()
+    {
+        QNetworkAccessManager nam;
+        QNetworkRequest r(m_service->baseUrl().resolved(QUrl(QStringLiteral("folders/1"))));
+        std::unique_ptr<QNetworkReply> plain(nam.get(r));
+        QVERIFY(finish(plain.get()));
+        QCOMPARE(plain->error(), QNetworkReply::SslHandshakeFailedError);
+
+        QVERIFY(QFile::exists(m_service->caCertificatePath()));
+        QUrl localhost = m_service->baseUrl();
+        localhost.setHost(QStringLiteral("localhost"));
+        r.setUrl(localhost);
+        r.setSslConfiguration(m_service->sslConfiguration());
+        std::unique_ptr<QNetworkReply> trusted(nam.get(r));
+        QVERIFY(finish(trusted.get()));
+        QCOMPARE(statusOf(trusted.get()), 401); // TLS passed; the service now asks for credentials
+
+        std::unique_ptr<QNetworkReply> alive(nam.get(QNetworkRequest(m_service->aliveUrl())));
+        QVERIFY(finish(alive.get()));
+        QCOMPARE(statusOf(alive.get()), 200);
+    }
+
+    // The tree, the sub-folder listing, the listing by path and a page of documents, in the shapes the client reads.
+    void folderCalls()
+    {
+        DevModel& model = m_service->model();
+        const QString root = rootId(QStringLiteral("quilm"));
+        const QString docs = model.createFolder(root, QStringLiteral("Documents"));
+        const QString photos = model.createFolder(docs, QStringLiteral("Photos & Films"));
+        const QString linked = model.createFolder(docs, QStringLiteral("Linked"));
+        model.createFolder(linked, QStringLiteral("Hidden below the link"));
+        model.setFolderLink(linked, true);
+        const QString a = model.addDocument(
+            photos, QStringLiteral("b.jpg"), "bbb", QDateTime(QDate(2024, 1, 2), QTime(10, 0), Qt::UTC));
+        model.addDocument(
+            photos, QStringLiteral("a <1>.txt"), "hello", QDateTime(QDate(2023, 5, 6), QTime(7, 8, 9), Qt::UTC));
+        auto c = client();
+
+        // getFolderXML: the first-child walk reaches the requested folder; a link's sub-tree is left out.
+        auto tree = c->soap(QStringLiteral("getFolderXML"),
+            QStringLiteral("<getFolderXML><folder id=\"%1\"/></getFolderXML>").arg(root));
+        QVERIFY(finish(tree.get()));
+        QDomDocument doc;
+        QVERIFY(doc.setContent(tree->readAll(), false));
+        QDomElement e = doc.documentElement();
+        while (!e.isNull() && !e.tagName().contains(QLatin1String("fs:folder")))
+            e = e.firstChildElement();
+        QCOMPARE(e.attribute(QStringLiteral("id")), root);
+        const QDomElement documents = e.firstChildElement(QStringLiteral("fs:folder"));
+        QCOMPARE(documents.attribute(QStringLiteral("name")), QStringLiteral("Documents"));
+        const QDomElement linkElement = documents.lastChildElement(QStringLiteral("fs:folder"));
+        QCOMPARE(linkElement.attribute(QStringLiteral("link")), QStringLiteral("true"));
+        QVERIFY(!linkElement.hasChildNodes());
+
+        // folderpath: each path part is the first child of the one before; the last one lists its sub-folders.
+        auto byPath = c->get(QStringLiteral("folderpath/%1/Documents/Photos & Films").arg(root));
+        QVERIFY(finish(byPath.get()));
+        QCOMPARE(byPath->error(), QNetworkReply::NoError);
+        QVERIFY(doc.setContent(byPath->readAll(), false));
+        e = doc.documentElement();
+        for (const QString& part : { QStringLiteral("Documents"), QStringLiteral("Photos & Films") }) {
+            e = e.firstChild().toElement();
+            QCOMPARE(e.attribute(QStringLiteral("name")), part);
+        }
+        QCOMPARE(e.attribute(QStringLiteral("id")), photos);
+        auto missing = c->get(QStringLiteral("folderpath/%1/Documents/Nothing").arg(root));
+        QVERIFY(finish(missing.get()));
+        QCOMPARE(missing->error(), QNetworkReply::ContentNotFoundError);
+
+        // folders/ID: the document element is the folder, its direct children its sub-folders.
+        auto listing = c->get(QStringLiteral("folders/%1").arg(docs));
+        QVERIFY(finish(listing.get()));
+        QVERIFY(doc.setContent(listing->readAll(), false));
+        QCOMPARE(doc.documentElement().attribute(QStringLiteral("id")), docs);
+        QCOMPARE(doc.documentElement().elementsByTagName(QStringLiteral("fs:folder")).size(), 2);
+
+        // queryFolder: paging values and the entries in publication order, with every value the client reads.
+        auto page = c->soap(QStringLiteral("queryFolder"),
+            QStringLiteral("<queryFolder><folder id=\"%1\"/><query/><filter/><order>published</order><count>1</count>"
+                           "<offset>1</offset><ascending>true</ascending></queryFolder>")
+                .arg(photos));
+        QVERIFY(finish(page.get()));
+        QVERIFY(doc.setContent(page->readAll(), false));
+        QCOMPARE(firstDescendant(doc, QStringLiteral("os:totalResults")).text(), QStringLiteral("2"));
+        QCOMPARE(firstDescendant(doc, QStringLiteral("os:itemsPerPage")).text(), QStringLiteral("1"));
+        QCOMPARE(firstDescendant(doc, QStringLiteral("os:startIndex")).text(), QStringLiteral("1"));
+        const QDomNodeList entries = doc.elementsByTagName(QStringLiteral("atom:entry"));
+        QCOMPARE(entries.size(), 1);
+        const QDomElement entry = entries.item(0).toElement();
+        QCOMPARE(entry.firstChildElement(QStringLiteral("atom:title")).text(), QStringLiteral("b.jpg"));
+        QCOMPARE(
+            entry.firstChildElement(QStringLiteral("atom:published")).text(), QStringLiteral("2024-01-02T10:00:00Z"));
+        QCOMPARE(entry.firstChildElement(QStringLiteral("dc:folder")).text(), photos);
+        QCOMPARE(entry.firstChildElement(QStringLiteral("dc:document")).text(), a);
+        QCOMPARE(entry.firstChildElement(QStringLiteral("dc:nrStreams")).text(), QStringLiteral("1"));
+        QCOMPARE(entry.firstChildElement(QStringLiteral("dc:md5")).text(),
+            QString::fromLatin1(QCryptographicHash::hash("bbb", QCryptographicHash::Md5).toHex()));
+        const QDomElement link = entry.firstChildElement(QStringLiteral("atom:link"));
+        QCOMPARE(link.attribute(QStringLiteral("length")), QStringLiteral("3"));
+
+        // The entry's address serves the document's bytes.
+        auto bytes = c->get(link.attribute(QStringLiteral("href")));
+        QVERIFY(finish(bytes.get()));
+        QCOMPARE(bytes->readAll(), QByteArray("bbb"));
+
+        // Another account's folders are not found.
+        m_service->addAccount(QStringLiteral("grace"), QStringLiteral("cobol"));
+        Client grace(
+            *m_service, QStringLiteral("grace"), m_service->ha1(QStringLiteral("grace"), QStringLiteral("cobol")));
+        auto foreign = grace.get(QStringLiteral("folders/%1").arg(docs));
+        QVERIFY(finish(foreign.get()));
+        QCOMPARE(foreign->error(), QNetworkReply::ContentNotFoundError);
+    }
+
+    // An injected status, header and body arrive exactly as given, for the given number of calls only.
+    void injectedReply()
+    {
+        const QByteArray body = "<response><error code=\"403\" description=\"locked\">locked</error></response>";
+        const int rule = m_service->inject(DevMatch::soap(QStringLiteral("getDriveInfo")),
+            DevFault::replyWith(403, body, { { "X-Error-Code", "7101" } }, "application/xml"), 1);
+        auto c = client();
+        const QString op = QStringLiteral("<getDriveInfo><drive id=\"quilm\"/></getDriveInfo>");
+        auto refused = c->soap(QStringLiteral("getDriveInfo"), op);
+        QVERIFY(finish(refused.get()));
+        QCOMPARE(refused->error(), QNetworkReply::ContentAccessDenied);
+        QCOMPARE(statusOf(refused.get()), 403);
+        QCOMPARE(refused->rawHeader("X-Error-Code"), QByteArray("7101"));
+        QCOMPARE(refused->readAll(), body);
+        QCOMPARE(m_service->heldRequests().size(), 0);
+        QCOMPARE(m_service->requests(DevMatch::soap(QStringLiteral("getDriveInfo"))).last().status, 403);
+
+        auto normal = c->soap(QStringLiteral("getDriveInfo"), op);
+        QVERIFY(finish(normal.get()));
+        QCOMPARE(normal->error(), QNetworkReply::NoError);
+        QVERIFY(normal->readAll().contains("<sysname>quilm</sysname>"));
+        m_service->removeFault(rule);
+    }
+
+    // A held request stays open until the test releases it, with the call's own answer or a given one.
+    void heldReply()
+    {
+        m_service->inject(DevMatch::rest(QStringLiteral("GET"), QStringLiteral("/v1/folders/*")), DevFault::held(), 2);
+        QSignalSpy held(m_service.get(), &DevService::requestHeld);
+        auto c = client();
+        auto first = c->get(QStringLiteral("folders/%1").arg(rootId(QStringLiteral("lib"))));
+        QVERIFY(held.wait(20000));
+        const int id = held.takeFirst().at(0).toInt();
+        QCOMPARE(m_service->heldRequests(), QList<int> { id });
+        QVERIFY(!first->isFinished());
+        QVERIFY(m_service->release(id));
+        QVERIFY(finish(first.get()));
+        QCOMPARE(first->error(), QNetworkReply::NoError);
+        QVERIFY(first->readAll().contains("name=\"Devices\""));
+
+        auto second = c->get(QStringLiteral("folders/%1").arg(rootId(QStringLiteral("lib"))));
+        QVERIFY(held.wait(20000));
+        QVERIFY(m_service->release(held.takeFirst().at(0).toInt(), DevReply(503, "later")));
+        QVERIFY(finish(second.get()));
+        QCOMPARE(second->error(), QNetworkReply::ServiceUnavailableError);
+        QCOMPARE(second->readAll(), QByteArray("later"));
+        QVERIFY(m_service->heldRequests().isEmpty());
+    }
+
+    // Stopping the service ends a held request instead of waiting for a release.
+    void stopEndsHeldRequest()
+    {
+        m_service->inject(DevMatch::soap(QStringLiteral("login")), DevFault::held(), 1);
+        QSignalSpy held(m_service.get(), &DevService::requestHeld);
+        auto c = client();
+        auto reply = c->soap(QStringLiteral("login"), QStringLiteral("<login><client>Vellumo Sync</client></login>"));
+        QVERIFY(held.wait(20000));
+        m_service->stop();
+        QVERIFY(finish(reply.get()));
+        QVERIFY(reply->error() != QNetworkReply::NoError);
+    }
+
+    void shapedBody_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("dropped midway") << 0;
+        QTest::newRow("slow") << 1;
+        QTest::newRow("latency") << 2;
+    }
+
+    // A body dropped midway fails the download as a closed connection; a slow or late body arrives whole.
+    void shapedBody()
+    {
+        QFETCH(int, kind);
+        const QByteArray content(100000, 'x');
+        const QString folder = m_service->model().createFolder(rootId(QStringLiteral("quilm")), QStringLiteral("F"));
+        const QString doc = m_service->model().addDocument(folder, QStringLiteral("big.bin"), content);
+        const DevFault fault = kind == 0 ? DevFault::dropAfter(1000)
+            : kind == 1                  ? DevFault::slow(20000, 20)
+                                         : DevFault::latency(200);
+        m_service->inject(DevMatch::rest(QStringLiteral("GET"), QStringLiteral("/v1/documents/*")), fault, 1);
+        auto c = client();
+        QElapsedTimer timer;
+        timer.start();
+        auto reply = c->get(QStringLiteral("documents/%1/%2/1").arg(folder, doc));
+        QVERIFY(finish(reply.get()));
+        if (kind == 0) {
+            QCOMPARE(reply->error(), QNetworkReply::RemoteHostClosedError);
+            return;
+        }
+        QCOMPARE(reply->error(), QNetworkReply::NoError);
+        QCOMPARE(reply->readAll(), content);
+        QVERIFY(timer.elapsed() >= (kind == 1 ? 80 : 200));
+    }
+
+    // The log holds what the client sent: method, decoded path, raw query, headers and body.
+    void requestLog()
+    {
+        QSignalSpy received(m_service.get(), &DevService::requestReceived);
+        auto c = client();
+        auto get = c->get(
+            QStringLiteral("folders/%1/").arg(rootId(QStringLiteral("lib"))), QStringLiteral("extended=true&count=5"));
+        QVERIFY(finish(get.get()));
+        const QString op = QStringLiteral("<getDriveInfo><drive id=\"lib\"/></getDriveInfo>");
+        auto post = c->soap(QStringLiteral("getDriveInfo"), op);
+        QVERIFY(finish(post.get()));
+        QTRY_VERIFY(received.size() >= 2);
+
+        const auto gets = m_service->requests(DevMatch::rest(QStringLiteral("GET"), QStringLiteral("/v1/folders/*")));
+        QVERIFY(!gets.isEmpty());
+        const DevRequestLog::Record& g = gets.last();
+        QCOMPARE(g.request.method, QByteArray("GET"));
+        QCOMPARE(g.request.path, QStringLiteral("/v1/folders/%1/").arg(rootId(QStringLiteral("lib"))));
+        QCOMPARE(g.request.query, QByteArray("extended=true&count=5"));
+        QCOMPARE(g.request.header("user-agent"), QByteArray("Vellumo Sync 1.11.9 MAC"));
+        QCOMPARE(g.request.header("X-Client-Id"), QByteArray("{0f8fad5b-d9cb-469f-a165-70867728950e}"));
+        QCOMPARE(g.status, 200);
+
+        const auto posts = m_service->requests(DevMatch::soap(QStringLiteral("getDriveInfo")));
+        const DevRequestLog::Record& p = posts.last();
+        QCOMPARE(p.request.method, QByteArray("POST"));
+        QCOMPARE(p.request.path, QStringLiteral("/v1/"));
+        QCOMPARE(p.request.header("Content-Type"), QByteArray("text/xml; charset=utf-8"));
+        QCOMPARE(p.request.body, (soapEnvelopeStart + op + soapEnvelopeEnd).toUtf8());
+        QVERIFY(m_service->request(p.id).has_value());
+
+        // A multipart body is kept byte for byte.
+        const QByteArray multipart = "--7d44e178b0434\r\nContent-Disposition: form-data; name=\"Filedata\"; "
+                                     "filename=\"a.txt\"\r\nContent-Type: application/octet-stream\r\n\r\nabc\r\n"
+                                     "--7d44e178b0434--\r\n";
+        QNetworkRequest r = c->request(m_service->baseUrl().resolved(QUrl(QStringLiteral("documents/1/"))));
+        r.setRawHeader("Content-Type", "multipart/form-data; boundary=7d44e178b0434");
+        std::unique_ptr<QNetworkReply> upload(c->nam().post(r, multipart));
+        QVERIFY(finish(upload.get()));
+        const auto uploads
+            = m_service->requests(DevMatch::rest(QStringLiteral("POST"), QStringLiteral("/v1/documents/1/")));
+        QCOMPARE(uploads.last().request.body, multipart);
+        QCOMPARE(
+            uploads.last().request.header("Content-Type"), QByteArray("multipart/form-data; boundary=7d44e178b0434"));
+
+        m_service->clearRequests();
+        QCOMPARE(m_service->requests().size(), 0);
+    }
+
+    // Folders, documents (bytes included), ids and the certificate authority survive a restart on the same folder.
+    void restartKeepsData()
+    {
+        QTemporaryDir dir;
+        DevService::Options options;
+        options.dataFolder = dir.filePath(QStringLiteral("data"));
+        QString folder, doc, userId;
+        QByteArray ca;
+        {
+            DevService first;
+            QVERIFY2(first.start(options), qPrintable(first.errorString()));
+            userId = first.addAccount(m_user, m_password);
+            const QString root = first.model().drive(userId, QStringLiteral("quilm"))->rootFolderId;
+            folder = first.model().createFolder(root, QStringLiteral("Kept"));
+            doc = first.model().addDocument(folder, QStringLiteral("kept.txt"), "kept bytes");
+            first.model().setDriveWriteLocked(userId, QStringLiteral("quilm"), true);
+            QVERIFY(first.model().appendStream(doc, " and more"));
+            ca = first.caCertificate().toPem();
+
+            // One data folder serves one service at a time.
+            DevService second;
+            QVERIFY(!second.start(options));
+        }
+        DevService again;
+        QVERIFY2(again.start(options), qPrintable(again.errorString()));
+        QCOMPARE(again.addAccount(m_user, m_password), userId);
+        QCOMPARE(again.caCertificate().toPem(), ca);
+        QCOMPARE(again.model().folder(folder)->name, QStringLiteral("Kept"));
+        QCOMPARE(again.model().drive(userId, QStringLiteral("quilm"))->writeLocked, true);
+        const auto kept = again.model().document(doc);
+        QVERIFY(kept.has_value());
+        QCOMPARE(kept->name, QStringLiteral("kept.txt"));
+        QCOMPARE(kept->streams.size(), 2);
+        QCOMPARE(kept->size, qint64(19));
+        QCOMPARE(again.model().streamData(doc, QStringLiteral("1")), QByteArray("kept bytes"));
+        QCOMPARE(again.model().streamData(doc, QStringLiteral("2")), QByteArray(" and more"));
+        QCOMPARE(again.model().drive(userId, QStringLiteral("lib"))->rootFolderId.isEmpty(), false);
+        // New ids never reuse the old ones.
+        QVERIFY(again.model().createFolder(folder, QStringLiteral("New")).toLongLong() > doc.toLongLong());
+
+        // The kept document is served over the wire too.
+        Client c(again, m_user, ha1());
+        auto reply = c.get(QStringLiteral("documents/%1/%2/1").arg(folder, doc));
+        QVERIFY(finish(reply.get()));
+        QCOMPARE(reply->readAll(), QByteArray("kept bytes"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDevService)
+#include "tst_devservice.moc"
