@@ -29,6 +29,12 @@ bool CloudFolder::NameIndex::usable() const { return valid && generation == Clou
 
 void CloudFolder::NameIndex::invalidate()
 {
+    QMutexLocker lock(&mutex);
+    invalidateLocked();
+}
+
+void CloudFolder::NameIndex::invalidateLocked()
+{
     entries.clear();
     valid = false;
 }
@@ -52,6 +58,7 @@ template <class T> T* CloudFolder::NameIndex::find(const QList<T*>& list, const 
 {
     if (list.size() < indexThreshold)
         return scanByName(list, name);
+    QMutexLocker lock(&mutex);
     if (!usable())
         rebuild(list);
     const auto it = entries.constFind(name);
@@ -60,8 +67,9 @@ template <class T> T* CloudFolder::NameIndex::find(const QList<T*>& list, const 
 
 template <class T> void CloudFolder::NameIndex::appended(T* object)
 {
+    QMutexLocker lock(&mutex);
     if (!usable()) {
-        invalidate();
+        invalidateLocked();
         return;
     }
     auto it = entries.find(object->getName());
@@ -73,13 +81,14 @@ template <class T> void CloudFolder::NameIndex::appended(T* object)
 
 template <class T> void CloudFolder::NameIndex::removed(const QList<T*>& listAfter, T* object)
 {
+    QMutexLocker lock(&mutex);
     if (!usable()) {
-        invalidate();
+        invalidateLocked();
         return;
     }
     auto it = entries.find(object->getName());
     if (it == entries.end()) {
-        invalidate();
+        invalidateLocked();
         return;
     }
     if (--it->count == 0) {
@@ -87,7 +96,7 @@ template <class T> void CloudFolder::NameIndex::removed(const QList<T*>& listAft
     } else if (it->first == object) {
         it->first = scanByName(listAfter, object->getName());
         if (!it->first)
-            invalidate();
+            invalidateLocked();
     }
 }
 
@@ -160,7 +169,7 @@ int CloudFolder::getChildCount() const { return children.size(); }
 
 CloudFolder* CloudFolder::getChild(int index) const { return children.at(index); }
 
-CloudFolder* CloudFolder::getChildByName(const QString& name) { return childIndex.find(children, name); }
+CloudFolder* CloudFolder::getChildByName(const QString& name) const { return childIndex.find(children, name); }
 
 CloudFolder* CloudFolder::getChildById(const QString& id) const { return scanById(children, id); }
 
@@ -220,7 +229,7 @@ int CloudFolder::getFileCount() const { return files.size(); }
 
 CloudFileInfo* CloudFolder::getFile(int index) const { return files.at(index); }
 
-CloudFileInfo* CloudFolder::getFileByName(const QString& name) { return fileIndex.find(files, name); }
+CloudFileInfo* CloudFolder::getFileByName(const QString& name) const { return fileIndex.find(files, name); }
 
 CloudFileInfo* CloudFolder::getFileById(const QString& id) const { return scanById(files, id); }
 

@@ -6,6 +6,7 @@
 #include <QDomElement>
 #include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QString>
 
 class CloudFileInfo;
@@ -15,7 +16,8 @@ class CloudFileInfo;
 // between threads serialises changes against readers.
 //
 // Lookups by name keep their first-match result but use a name index once a list grows large, so filling a
-// folder with many records stays linear.
+// folder with many records stays linear. The index is built lazily by lookups and has its own mutex, so that
+// several threads may read one folder at once as before.
 class CloudFolder : public CloudFileObject {
 public:
     CloudFolder(const QString& drive, const QString& name, bool favorite);
@@ -59,7 +61,7 @@ public:
     void removeChild(CloudFolder* child);
     int getChildCount() const;
     CloudFolder* getChild(int index) const;
-    CloudFolder* getChildByName(const QString& name);
+    CloudFolder* getChildByName(const QString& name) const;
     CloudFolder* getChildById(const QString& id) const;
     CloudFolder* takeFirstChild();
     CloudFolder* getFirstParent();
@@ -69,7 +71,7 @@ public:
     bool removeFileById(const QString& id);
     int getFileCount() const;
     CloudFileInfo* getFile(int index) const;
-    CloudFileInfo* getFileByName(const QString& name);
+    CloudFileInfo* getFileByName(const QString& name) const;
     CloudFileInfo* getFileById(const QString& id) const;
     CloudFileInfo* takeFirstFile();
 
@@ -92,6 +94,7 @@ private:
         void invalidate();
 
     private:
+        void invalidateLocked();
         struct Slot {
             CloudFileObject* first;
             int count;
@@ -99,6 +102,7 @@ private:
         bool usable() const;
         template <class T> void rebuild(const QList<T*>& list);
 
+        QMutex mutex; // guards entries, generation and valid
         QHash<QString, Slot> entries;
         quint64 generation = 0;
         bool valid = false;
@@ -123,8 +127,8 @@ private:
     bool deleted = false;
     bool moved = false;
 
-    NameIndex childIndex;
-    NameIndex fileIndex;
+    mutable NameIndex childIndex;
+    mutable NameIndex fileIndex;
 };
 
 #endif

@@ -5,7 +5,9 @@
 #include <QDomDocument>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace {
 int foldersDeleted = 0;
@@ -525,6 +527,33 @@ private slots:
         QVERIFY(orphan->getFavoriteId().isEmpty());
         QCOMPARE(orphan->getInboundAccess(), CloudFavoriteFolder::InboundRead);
         QCOMPARE(orphan->getParent(), nullptr);
+    }
+
+    // Lookups build the name index lazily; readers on several threads at once must not trip over each other.
+    void concurrentReaders()
+    {
+        CloudFolder folder(QStringLiteral("quilm"), QString(), false);
+        for (int i = 0; i < 2000; ++i)
+            folder.addFile(record(QStringLiteral("file%1").arg(i)));
+        std::atomic<int> misses { 0 };
+        for (int round = 0; round < 20; ++round) {
+            // A rename of a held record makes the next lookup rebuild the index.
+            folder.getFile(round)->setName(QStringLiteral("renamed%1").arg(round));
+            auto reader = [&] {
+                for (int i = 1000; i < 1100; ++i) {
+                    if (!folder.getFileByName(QStringLiteral("file%1").arg(i)))
+                        ++misses;
+                }
+            };
+            std::thread a(reader);
+            std::thread b(reader);
+            reader();
+            a.join();
+            b.join();
+        }
+        QCOMPARE(misses.load(), 0);
+        QCOMPARE(folder.getFileByName(QStringLiteral("renamed7")), folder.getFile(7));
+        folder.clearAll();
     }
 
     void sameIdsCompareEqual()
