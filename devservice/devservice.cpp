@@ -39,7 +39,7 @@ DevService::DevService(QObject* parent)
 
 DevService::~DevService() { stop(); }
 
-QString DevService::defaultRealm() { return QStringLiteral(":VellumoAccount:"); }
+QString DevService::defaultRealm() { return QStringLiteral(":VellumoService:"); }
 
 QString DevService::ha1(const QString& userName, const QString& password) const
 {

@@ -1,3 +1,6 @@
+#include "core/cloudfolder.h"
+#include "core/cloudfoldercache.h"
+#include "core/utility.h"
 #include "devservice/devservice.h"
 
 #include <QAuthenticator>
@@ -91,13 +94,8 @@ private:
     QString m_password = QStringLiteral("analytical&engine");
     QString m_userId;
 
-    QString ha1() const
-    {
-        // The HA1 as the application makes it, independently of the service's own helper.
-        return QString::fromLatin1(QCryptographicHash::hash(
-            (m_user + DevService::defaultRealm() + m_password).toUtf8(), QCryptographicHash::Md5)
-                                       .toHex());
-    }
+    // The digest as the application makes it; the service must accept it as it stands.
+    QString ha1() const { return Utility::createHA1(m_user, m_password); }
     std::unique_ptr<Client> client() { return std::make_unique<Client>(*m_service, m_user, ha1()); }
     QString rootId(const QString& sysname) const { return m_service->model().drive(m_userId, sysname)->rootFolderId; }
 
@@ -273,6 +271,76 @@ private slots:
         auto foreign = grace.get(QStringLiteral("folders/%1").arg(docs));
         QVERIFY(finish(foreign.get()));
         QCOMPARE(foreign->error(), QNetworkReply::ContentNotFoundError);
+    }
+
+    // The application's own readers rebuild the model's tree from the getFolderXML reply, and path resolution
+    // finds every folder under its path.
+    void folderTreeReadByClient()
+    {
+        QCOMPARE(m_service->realm(), Utility::getDefaultRealm());
+        DevModel& model = m_service->model();
+        const QString root = rootId(QStringLiteral("quilm"));
+        const QString docs = model.createFolder(root, QStringLiteral("Documents"));
+        model.createFolder(docs, QStringLiteral("Photos"));
+        const QString music = model.createFolder(docs, QStringLiteral("Music"));
+        model.createFolder(music, QStringLiteral("Live <2024>"));
+        const QString linked = model.createFolder(root, QStringLiteral("Linked"));
+        model.createFolder(linked, QStringLiteral("Behind the link"));
+        model.setFolderLink(linked, true);
+
+        auto c = client();
+        auto reply = c->soap(QStringLiteral("getFolderXML"),
+            QStringLiteral("<getFolderXML><folder id=\"%1\"/></getFolderXML>").arg(root));
+        QVERIFY(finish(reply.get()));
+        QCOMPARE(reply->error(), QNetworkReply::NoError);
+        QDomDocument doc;
+        QVERIFY(doc.setContent(reply->readAll(), false));
+        QDomElement e = doc.documentElement();
+        while (!e.isNull() && !e.tagName().contains(QLatin1String("fs:folder")))
+            e = e.firstChildElement();
+
+        // Built the way the client builds trees: fromXML per "fs:folder" element, linked both ways by the caller.
+        std::function<CloudFolder*(const QDomElement&, CloudFolder*)> build
+            = [&](const QDomElement& el, CloudFolder* parent) {
+                  CloudFolder* f = CloudFolder::fromXML(QStringLiteral("quilm"), el, parent);
+                  for (QDomElement ch = el.firstChildElement(); !ch.isNull(); ch = ch.nextSiblingElement()) {
+                      if (ch.tagName() == QLatin1String("fs:folder"))
+                          f->appendChild(build(ch, f));
+                  }
+                  return f;
+              };
+        std::unique_ptr<CloudFolder> tree(build(e, nullptr));
+        // Every node matches the model: id, name, children in order; a link is marked and its sub-tree left out.
+        std::function<void(CloudFolder*)> compare = [&](CloudFolder* f) {
+            const auto m = model.folder(f->getId());
+            QVERIFY(m.has_value());
+            QCOMPARE(f->getName(), m->name);
+            QCOMPARE(f->getType(), QStringLiteral("folder"));
+            QCOMPARE(f->isLink(), m->link);
+            if (f != tree.get() && m->link) {
+                QCOMPARE(f->getChildCount(), 0);
+                return;
+            }
+            QCOMPARE(f->getChildCount(), m->childIds.size());
+            for (int i = 0; i < f->getChildCount(); ++i) {
+                QCOMPARE(f->getChild(i)->getId(), m->childIds.at(i));
+                compare(f->getChild(i));
+            }
+        };
+        compare(tree.get());
+        QCOMPARE(tree->getChildByName(QStringLiteral("Documents"))
+                     ->getChildByName(QStringLiteral("Music"))
+                     ->getChild(0)
+                     ->getPath(),
+            QStringLiteral("quilm://Documents/Music/Live <2024>"));
+        tree->clearAll();
+
+        CloudFolderCache* cache = CloudFolderCache::getInstance();
+        QVERIFY(cache->cacheFolders(QStringLiteral("quilm"), doc.documentElement()) != nullptr);
+        QCOMPARE(cache->getFolder(QStringLiteral("quilm://Documents/Music"))->getId(), music);
+        QCOMPARE(cache->getFolder(QStringLiteral("quilm://Linked"))->getId(), linked);
+        QVERIFY(!cache->getFolder(QStringLiteral("quilm://Linked/Behind the link")));
+        cache->clear();
     }
 
     // An injected status, header and body arrive exactly as given, for the given number of calls only.
