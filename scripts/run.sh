@@ -1,9 +1,46 @@
 #!/usr/bin/env bash
-# Builds a release binary and starts it.
+# Builds release binaries, starts the local development service with a demo account, then the client.
+# The service stops when the client exits.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh"
 build="${VELLUMO_RUN_BUILD_DIR:-$root/build-release}"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELLUMO_BUILD_TESTS=OFF -DVELLUMO_BUILD_BENCH=OFF
 cmake --build "$build" -j"$(nproc)"
-exec "$build/vellumo-sync" "$@"
+
+# The service keeps its model, documents and certificates here, so they survive a restart.
+data="${XDG_DATA_HOME:-$HOME/.local/share}/vellumo-devservice"
+mkdir -p "$data"
+chmod 700 "$data"
+user="demo"
+password_file="$data/demo-password"
+if [ ! -s "$password_file" ]; then
+  # A fresh random password per machine; the client never carries one built in.
+  (umask 077 && head -c 24 /dev/urandom | base64 | tr -d '/+=' | head -c 20 >"$password_file")
+fi
+log="$data/devservice.out"
+"$build/devservice/vellumo-devservice" --data "$data/service" --user "$user" --password-file "$password_file" \
+  --api-port "${VELLUMO_DEVSERVICE_API_PORT:-0}" --web-port "${VELLUMO_DEVSERVICE_WEB_PORT:-0}" \
+  --alive-port "${VELLUMO_DEVSERVICE_ALIVE_PORT:-0}" >"$log" 2>&1 &
+service_pid=$!
+stop_service() {
+  kill -TERM "$service_pid" 2>/dev/null || true
+  wait "$service_pid" 2>/dev/null || true
+}
+trap stop_service EXIT
+
+for _ in $(seq 1 200); do
+  grep -q '^CA certificate:' "$log" && break
+  if ! kill -0 "$service_pid" 2>/dev/null; then
+    echo "The development service did not start:" >&2
+    cat "$log" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+grep -q '^CA certificate:' "$log" || { echo "The development service did not answer in time." >&2; exit 1; }
+echo "Development service (data in $data/service):"
+sed 's/^/  /' "$log"
+echo "  demo account: $user, password: $(cat "$password_file")"
+
+"$build/vellumo-sync" "$@"
