@@ -1,5 +1,7 @@
 #include "store/snapshotentry.h"
 
+#include "store/snapshotentryxml.h"
+
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QDomElement>
@@ -485,6 +487,15 @@ QString SnapshotEntry::calculateNewChecksum(QString rootPath)
     }
     m_checksum = QString::fromLatin1(hash.result().toHex());
     return m_checksum;
+}
+
+QString SnapshotEntry::toXML(QXmlStreamWriter* writer) { return SnapshotEntryXml::toXML(this, writer); }
+
+QString SnapshotEntry::toXMLString(int level) const { return SnapshotEntryXml::toXMLString(this, level); }
+
+void SnapshotEntry::fromXML(QDomElement const& element, QString const& text)
+{
+    SnapshotEntryXml::fromXML(this, element, text);
 }
 
 // --- service XML readers --------------------------------------------------------------------------------------

@@ -73,6 +73,10 @@ public:
     void countFileTypes(long long* files, long long* documents, long long* pictures, long long* music, long long* video,
         long long* other);
     QString calculateNewChecksum(QString rootPath);
+    // The old XML user file's forms of the children (SnapshotEntryXml); toXML may fix a cloud name in place.
+    QString toXML(QXmlStreamWriter* writer);
+    QString toXMLString(int level) const;
+    void fromXML(QDomElement const& element, QString const& text);
     static SnapshotEntry* fromFileXml(QDomElement element, SnapshotEntry* parent);
     static SnapshotEntry* fromFolderXml(QDomElement element, SnapshotEntry* parent);
     void dump(int level);
