@@ -62,31 +62,19 @@ DevReply queryFolder(const DevCall& call)
     if (!ok || offset < 0)
         offset = 0;
 
-    QList<DevModel::Document> docs = call.model.documents(id);
     static const QRegularExpression titleQuery(QStringLiteral("^title:'(.*)'$"));
     const QRegularExpressionMatch m = titleQuery.match(query);
-    if (m.hasMatch()) {
-        const QString title = m.captured(1);
-        docs.erase(
-            std::remove_if(docs.begin(), docs.end(), [&](const DevModel::Document& d) { return d.name != title; }),
-            docs.end());
-    }
-    const bool byTitle = order == QLatin1String("title");
-    std::stable_sort(docs.begin(), docs.end(), [&](const DevModel::Document& a, const DevModel::Document& b) {
-        if (byTitle && a.name != b.name)
-            return ascending ? a.name < b.name : b.name < a.name;
-        if (!byTitle && a.published != b.published)
-            return ascending ? a.published < b.published : b.published < a.published;
-        return ascending ? a.id.toLongLong() < b.id.toLongLong() : b.id.toLongLong() < a.id.toLongLong();
-    });
+    int total = 0;
+    const QList<DevModel::Document> docs = call.model.documentPage(id, m.hasMatch() ? m.captured(1) : QString(),
+        order == QLatin1String("title"), ascending, offset, count, &total);
 
     QString inner = QStringLiteral("<queryFolderResponse><atom:feed><os:totalResults>%1</os:totalResults>"
                                    "<os:itemsPerPage>%2</os:itemsPerPage><os:startIndex>%3</os:startIndex>")
-                        .arg(docs.size())
+                        .arg(total)
                         .arg(count)
                         .arg(offset);
-    for (int i = offset; i < docs.size() && i < offset + count; ++i)
-        inner += DevXml::entry(docs[i], call.baseUrl);
+    for (const DevModel::Document& d : docs)
+        inner += DevXml::entry(d, call.baseUrl);
     inner += QStringLiteral("</atom:feed></queryFolderResponse>");
     return DevReply::soap(DevXml::envelope(inner));
 }

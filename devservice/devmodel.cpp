@@ -462,6 +462,7 @@ void DevModel::removeFolderLocked(const QString& id)
     for (const QString& d : f.documentIds)
         removeDocumentLocked(d);
     m_folders.remove(id);
+    m_publishedOrder.remove(id);
     if (m_store)
         m_store->remove(QStringLiteral("folder"), id);
 }
@@ -517,6 +518,7 @@ QString DevModel::addDocument(const QString& folderId, const QString& name, cons
         s.data = content;
     d.streams.append(s);
     folder->documentIds.append(d.id);
+    m_publishedOrder.remove(folderId);
     m_documents.insert(d.id, d);
     storeDocument(d);
     adjustDriveSize(folderId, d.size);
@@ -561,6 +563,61 @@ QList<DevModel::Document> DevModel::documents(const QString& folderId) const
         l.append(d);
     }
     return l;
+}
+
+QList<DevModel::Document> DevModel::documentPage(const QString& folderId, const QString& onlyTitle, bool byTitle,
+    bool ascending, int offset, int count, int* total) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    struct Key {
+        qint64 time;
+        qint64 id;
+        const Document* document;
+    };
+    auto sorted = [&](bool ascendingOrder) {
+        std::vector<Key> keys;
+        const QStringList ids = m_folders.value(folderId).documentIds;
+        keys.reserve(size_t(ids.size()));
+        for (const QString& id : ids) {
+            auto it = m_documents.constFind(id);
+            if (it == m_documents.constEnd() || (!onlyTitle.isNull() && it->name != onlyTitle))
+                continue;
+            keys.push_back({ byTitle ? 0 : it->published.toMSecsSinceEpoch(), it->id.toLongLong(), &*it });
+        }
+        std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+            if (byTitle && a.document->name != b.document->name)
+                return ascendingOrder ? a.document->name < b.document->name : b.document->name < a.document->name;
+            if (a.time != b.time)
+                return ascendingOrder ? a.time < b.time : b.time < a.time;
+            return ascendingOrder ? a.id < b.id : b.id < a.id;
+        });
+        QStringList order;
+        order.reserve(int(keys.size()));
+        for (const Key& k : keys)
+            order.append(k.document->id);
+        return order;
+    };
+    // A large folder is listed page by page; the plain publication order is kept until the folder changes.
+    QStringList order;
+    const bool plain = onlyTitle.isNull() && !byTitle;
+    if (plain) {
+        auto cached = m_publishedOrder.constFind(folderId);
+        if (cached == m_publishedOrder.constEnd())
+            cached = m_publishedOrder.insert(folderId, sorted(true));
+        order = *cached;
+    } else {
+        order = sorted(ascending);
+    }
+    *total = order.size();
+    QList<Document> page;
+    for (int i = std::max(0, offset); i < order.size() && qint64(i) < qint64(offset) + count; ++i) {
+        const int at = plain && !ascending ? order.size() - 1 - i : i;
+        Document d = m_documents.value(order.at(at));
+        for (Stream& s : d.streams)
+            s.data.clear();
+        page.append(d);
+    }
+    return page;
 }
 
 QByteArray DevModel::streamData(const QString& documentId, const QString& streamId) const
@@ -670,6 +727,7 @@ bool DevModel::removeDocument(const QString& id)
 void DevModel::removeDocumentLocked(const QString& id)
 {
     const Document d = m_documents.take(id);
+    m_publishedOrder.remove(d.folderId);
     adjustDriveSize(d.folderId, -d.size);
     if (m_store) {
         m_store->remove(QStringLiteral("document"), id);

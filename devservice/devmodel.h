@@ -170,6 +170,10 @@ public:
     std::optional<Document> document(const QString& id) const; // stream bytes not included
     std::optional<Document> documentByName(const QString& folderId, const QString& name) const;
     QList<Document> documents(const QString& folderId) const; // stream bytes not included
+    // One page of a folder's documents in publication order (or by title), optionally only those of one title.
+    // Stream bytes not included. *total receives the number of matching documents.
+    QList<Document> documentPage(const QString& folderId, const QString& onlyTitle, bool byTitle, bool ascending,
+        int offset, int count, int* total) const;
     QByteArray streamData(const QString& documentId, const QString& streamId) const;
     bool appendStream(const QString& documentId, const QByteArray& content);
     bool replaceDocument(const QString& documentId, const QByteArray& content);
@@ -220,4 +224,6 @@ private:
     QHash<QString, Invitation> m_invitations;
     QHash<QString, LifeStreamEvent> m_lifeStream;
     QHash<QString, Port> m_ports;
+    // Folder id -> its document ids in publication order, made on the first listing after a change.
+    mutable QHash<QString, QStringList> m_publishedOrder;
 };

@@ -53,8 +53,13 @@ QString DevService::addAccount(const QString& userName, const QString& password)
 
 void DevService::setUp(httplib::Server& server, int kind)
 {
-    const int threads = kind == DevRequest::Alive ? 4 : std::max(4, m_options.workerThreads);
+    const int threads = kind == DevRequest::Api ? std::max(4, m_options.workerThreads) : 8;
     server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    // Without the library's SO_REUSEPORT: a second service on the same port must fail, not share the port.
+    server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     server.set_keep_alive_max_count(1000);
     server.set_keep_alive_timeout(2);
     server.set_read_timeout(30);
@@ -197,6 +202,18 @@ QSslConfiguration DevService::sslConfiguration() const
     QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
     conf.setCaCertificates({ caCertificate() });
     return conf;
+}
+
+void DevService::trustInProcess() const
+{
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    QList<QSslCertificate> cas = conf.caCertificates();
+    const QSslCertificate ca = caCertificate();
+    if (!ca.isNull() && !cas.contains(ca)) {
+        cas.append(ca);
+        conf.setCaCertificates(cas);
+        QSslConfiguration::setDefaultConfiguration(conf);
+    }
 }
 
 int DevService::inject(const DevMatch& match, const DevFault& fault, int count)

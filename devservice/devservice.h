@@ -59,6 +59,9 @@ public:
     // The default TLS configuration with the service's CA as the only trusted authority; set it on a request
     // to trust the service for that request only.
     QSslConfiguration sslConfiguration() const;
+    // Adds the service's CA to this process's default TLS configuration, for code under test that builds its own
+    // requests. Only the calling process trusts it; certificate checks stay on for every host.
+    void trustInProcess() const;
 
     // The realm setting that HA1 digests are made with (16 characters, ":" at both ends).
     static QString defaultRealm();

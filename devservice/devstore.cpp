@@ -95,6 +95,8 @@ bool DevStore::open(Contents* contents, QString* error)
         *error = QStringLiteral("cannot create the data folder %1").arg(m_folder);
         return false;
     }
+    // Documents and keys are the owner's only.
+    QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     m_lock = std::make_unique<QLockFile>(QDir(m_folder).filePath(QStringLiteral("devservice.lock")));
     m_lock->setStaleLockTime(0);
     if (!m_lock->tryLock(0)) {

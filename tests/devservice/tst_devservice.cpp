@@ -181,6 +181,28 @@ private slots:
         QCOMPARE(statusOf(alive.get()), 200);
     }
 
+    // Code under test that makes its own requests can trust the service process-wide (this process only).
+    void trustInProcess()
+    {
+        const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
+        m_service->trustInProcess();
+        QNetworkAccessManager nam;
+        std::unique_ptr<QNetworkReply> reply(nam.get(QNetworkRequest(m_service->baseUrl())));
+        QVERIFY(finish(reply.get()));
+        QSslConfiguration::setDefaultConfiguration(saved);
+        QCOMPARE(statusOf(reply.get()), 401);
+    }
+
+    // A port in use makes the start fail instead of sharing the port.
+    void portInUse()
+    {
+        DevService second;
+        DevService::Options options;
+        options.apiPort = quint16(m_service->baseUrl().port());
+        QVERIFY(!second.start(options));
+        QVERIFY(second.errorString().contains(QString::number(options.apiPort)));
+    }
+
     // The tree, the sub-folder listing, the listing by path and a page of documents, in the shapes the client reads.
     void folderCalls()
     {
@@ -258,6 +280,18 @@ private slots:
             QString::fromLatin1(QCryptographicHash::hash("bbb", QCryptographicHash::Md5).toHex()));
         const QDomElement link = entry.firstChildElement(QStringLiteral("atom:link"));
         QCOMPARE(link.attribute(QStringLiteral("length")), QStringLiteral("3"));
+
+        // The device-name check's form: a title query, no offset, title order.
+        auto named = c->soap(QStringLiteral("queryFolder"),
+            QStringLiteral("<queryFolder><folder id=\"%1\"/><query>title:'a &lt;1&gt;.txt'</query><filter/>"
+                           "<order>title</order><count>1000</count><ascending>false</ascending></queryFolder>")
+                .arg(photos));
+        QVERIFY(finish(named.get()));
+        QDomDocument namedDoc;
+        QVERIFY(namedDoc.setContent(named->readAll(), false));
+        QCOMPARE(firstDescendant(namedDoc, QStringLiteral("os:totalResults")).text(), QStringLiteral("1"));
+        QCOMPARE(namedDoc.elementsByTagName(QStringLiteral("atom:title")).item(0).toElement().text(),
+            QStringLiteral("a <1>.txt"));
 
         // The entry's address serves the document's bytes.
         auto bytes = c->get(link.attribute(QStringLiteral("href")));
