@@ -80,8 +80,10 @@ QString DevAuth::makeHA1(const QString& userName, const QString& realmSetting, c
     return QString::fromLatin1(md5Hex((userName + realmSetting + password).toUtf8()));
 }
 
-std::optional<DevModel::Account> DevAuth::check(const DevRequest& request) const
+std::optional<DevModel::Account> DevAuth::check(const DevRequest& request, bool* stale) const
 {
+    if (stale)
+        *stale = false;
     const QByteArray header = request.header("Authorization").trimmed();
     const int space = header.indexOf(' ');
     if (space < 0)
@@ -91,7 +93,7 @@ std::optional<DevModel::Account> DevAuth::check(const DevRequest& request) const
     if (scheme == "basic" && m_scheme == Basic)
         return checkBasic(rest);
     if (scheme == "digest" && m_scheme == Digest)
-        return checkDigest(request, rest);
+        return checkDigest(request, rest, stale);
     return std::nullopt;
 }
 
@@ -108,11 +110,13 @@ std::optional<DevModel::Account> DevAuth::checkBasic(const QByteArray& credentia
     return account;
 }
 
-std::optional<DevModel::Account> DevAuth::checkDigest(const DevRequest& request, const QByteArray& text) const
+std::optional<DevModel::Account> DevAuth::checkDigest(
+    const DevRequest& request, const QByteArray& text, bool* stale) const
 {
     const QMap<QByteArray, QByteArray> p = parseParams(text);
     const QByteArray nonce = p.value("nonce");
-    if (QString::fromUtf8(p.value("realm")) != m_httpRealm || !nonceValid(nonce))
+    const int nonceIs = nonceState(nonce);
+    if (QString::fromUtf8(p.value("realm")) != m_httpRealm || nonceIs < 0)
         return std::nullopt;
     // The digest must be for this very request, or it could be replayed against another address.
     // Qt writes the path decoded into the digest, so both sides are compared decoded.
@@ -134,8 +138,15 @@ std::optional<DevModel::Account> DevAuth::checkDigest(const DevRequest& request,
         const QByteArray expected = qop.isEmpty()
             ? md5Hex(ha1 + ':' + nonce + ':' + ha2)
             : md5Hex(ha1 + ':' + nonce + ':' + p.value("nc") + ':' + p.value("cnonce") + ':' + qop + ':' + ha2);
-        if (sameSecret(expected, p.value("response").toLower()))
+        if (sameSecret(expected, p.value("response").toLower())) {
+            // Right credentials on an outdated nonce: the client is told to retry with a fresh one.
+            if (nonceIs == 0) {
+                if (stale)
+                    *stale = true;
+                return std::nullopt;
+            }
             return account;
+        }
     }
     return std::nullopt;
 }
@@ -147,18 +158,20 @@ QByteArray DevAuth::makeNonce(qint64 seconds) const
     return stamp + '-' + mac.left(32);
 }
 
-bool DevAuth::nonceValid(const QByteArray& nonce) const
+int DevAuth::nonceState(const QByteArray& nonce) const
 {
     const int dash = nonce.indexOf('-');
     if (dash < 0)
-        return false;
+        return -1;
     bool ok = false;
     const qint64 seconds = nonce.left(dash).toLongLong(&ok);
+    if (!ok || !sameSecret(makeNonce(seconds), nonce))
+        return -1;
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    return ok && seconds <= now && now - seconds < nonceLifetimeSeconds && sameSecret(makeNonce(seconds), nonce);
+    return seconds <= now && now - seconds < nonceLifetimeSeconds ? 1 : 0;
 }
 
-DevReply DevAuth::challenge() const
+DevReply DevAuth::challenge(bool stale) const
 {
     DevReply reply(401,
         QByteArray("<response><error code=\"401\" description=\"Authentication required\"/></response>"),
@@ -168,7 +181,8 @@ DevReply DevAuth::challenge() const
     } else {
         reply.withHeader("WWW-Authenticate",
             "Digest realm=\"" + m_httpRealm.toUtf8() + "\", qop=\"auth\", algorithm=MD5, nonce=\""
-                + makeNonce(QDateTime::currentSecsSinceEpoch()) + "\", opaque=\"" + md5Hex(m_secret) + "\"");
+                + makeNonce(QDateTime::currentSecsSinceEpoch()) + "\", opaque=\"" + md5Hex(m_secret) + "\""
+                + (stale ? ", stale=true" : ""));
     }
     return reply;
 }

@@ -17,8 +17,9 @@ public:
     DevAuth(const DevModel& model, Scheme scheme, const QString& realmSetting);
 
     // The account whose credentials the request carries, when they are right.
-    std::optional<DevModel::Account> check(const DevRequest& request) const;
-    DevReply challenge() const;
+    // *stale is set when the credentials were right but made with an outdated Digest nonce.
+    std::optional<DevModel::Account> check(const DevRequest& request, bool* stale = nullptr) const;
+    DevReply challenge(bool stale = false) const;
 
     Scheme scheme() const { return m_scheme; }
     QString httpRealm() const { return m_httpRealm; }
@@ -28,9 +29,11 @@ public:
 
 private:
     std::optional<DevModel::Account> checkBasic(const QByteArray& credentials) const;
-    std::optional<DevModel::Account> checkDigest(const DevRequest& request, const QByteArray& params) const;
+    std::optional<DevModel::Account> checkDigest(
+        const DevRequest& request, const QByteArray& params, bool* stale) const;
     QByteArray makeNonce(qint64 seconds) const;
-    bool nonceValid(const QByteArray& nonce) const;
+    // 1: ours and current, 0: ours but outdated, -1: not ours.
+    int nonceState(const QByteArray& nonce) const;
 
     const DevModel& m_model;
     Scheme m_scheme;

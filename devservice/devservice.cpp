@@ -284,9 +284,10 @@ DevReply DevService::answer(const DevRequest& request, int id, QString* userName
     DevCall call(request, m_model);
     const bool needsAuth = route ? route->auth == DevRouter::HttpAuth : request.server == DevRequest::Api;
     if (needsAuth) {
-        std::optional<DevModel::Account> account = m_auth->check(request);
+        bool stale = false;
+        std::optional<DevModel::Account> account = m_auth->check(request, &stale);
         if (!account)
-            return m_auth->challenge();
+            return m_auth->challenge(stale);
         call.account = *account;
         *userName = account->userName;
     }
