@@ -71,6 +71,7 @@ public:
     QString addAccount(const QString& userName, const QString& password);
 
     DevModel& model() { return m_model; }
+    // Calls are registered before start(); the table is read by the worker threads without a lock.
     DevRouter& router() { return m_router; }
 
     // Fault injection: applies the fault to the next `count` matching requests (count < 0: until removed).

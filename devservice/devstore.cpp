@@ -13,7 +13,7 @@
 
 namespace {
 
-QString timeText(const QDateTime& t) { return t.isValid() ? t.toUTC().toString(Qt::ISODate) : QString(); }
+QString timeText(const QDateTime& t) { return t.isValid() ? t.toUTC().toString(Qt::ISODateWithMs) : QString(); }
 
 QDateTime timeFrom(const QJsonValue& v)
 {

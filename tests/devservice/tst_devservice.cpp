@@ -539,6 +539,23 @@ private slots:
             first.model().setDriveWriteLocked(userId, QStringLiteral("quilm"), true);
             QVERIFY(first.model().appendStream(doc, " and more"));
             ca = first.caCertificate().toPem();
+            DevModel::WebShare share;
+            share.ownerId = userId;
+            share.name = QStringLiteral("Holiday");
+            share.folderId = folder;
+            share.access = QStringLiteral("create");
+            const QString shareId = first.model().addWebShare(share);
+            DevModel::Favorite favorite;
+            favorite.userId = userId;
+            favorite.name = QStringLiteral("Holiday");
+            favorite.webShareId = shareId;
+            favorite.folderId = folder;
+            first.model().addFavorite(favorite);
+            DevModel::LifeStreamEvent event;
+            event.userId = userId;
+            event.thread = shareId;
+            event.message = QStringLiteral("Look <here>");
+            first.model().addLifeStreamEvent(event);
 
             // One data folder serves one service at a time.
             DevService second;
@@ -558,6 +575,13 @@ private slots:
         QCOMPARE(again.model().streamData(doc, QStringLiteral("1")), QByteArray("kept bytes"));
         QCOMPARE(again.model().streamData(doc, QStringLiteral("2")), QByteArray(" and more"));
         QCOMPARE(again.model().drive(userId, QStringLiteral("lib"))->rootFolderId.isEmpty(), false);
+        QCOMPARE(again.model().webShares(userId).size(), 1);
+        QCOMPARE(again.model().webShares(userId).first().access, QStringLiteral("create"));
+        QCOMPARE(again.model().favorites(userId).size(), 1);
+        QCOMPARE(again.model().favorites(userId).first().webShareId, again.model().webShares(userId).first().id);
+        const auto events = again.model().lifeStream(userId, QStringLiteral("webshareInvite"));
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events.first().message, QStringLiteral("Look <here>"));
         // New ids never reuse the old ones.
         QVERIFY(again.model().createFolder(folder, QStringLiteral("New")).toLongLong() > doc.toLongLong());
 
