@@ -4,6 +4,8 @@
 
 int DevFaults::add(const DevMatch& match, const DevFault& fault, int count)
 {
+    if (count == 0)
+        return 0;
     std::lock_guard<std::mutex> lock(m_mutex);
     Rule r;
     r.id = m_nextRuleId++;

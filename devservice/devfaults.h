@@ -14,7 +14,8 @@
 // (take, hold, sleep) and from the test's thread (add, release).
 class DevFaults {
 public:
-    // Applies `fault` to the next `count` matching requests (count < 0: until removed). Returns the rule id.
+    // Applies `fault` to the next `count` matching requests (count < 0: until removed). Returns the rule id
+    // (0 for a count of 0, which adds nothing).
     int add(const DevMatch& match, const DevFault& fault, int count);
     void remove(int ruleId);
     void clear();

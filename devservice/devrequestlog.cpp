@@ -1,13 +1,24 @@
 #include "devservice/devrequestlog.h"
 
+void DevRequestLog::setLimit(int limit)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_limit = limit;
+    while (m_limit >= 0 && m_records.size() > m_limit)
+        m_records.removeFirst();
+}
+
 int DevRequestLog::append(const DevRequest& request)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    while (m_limit >= 0 && !m_records.isEmpty() && m_records.size() >= m_limit)
+        m_records.removeFirst();
     Record r;
     r.id = m_nextId++;
     r.request = request;
     r.received = QDateTime::currentDateTimeUtc();
-    m_records.append(r);
+    if (m_limit != 0)
+        m_records.append(r);
     return r.id;
 }
 

@@ -19,6 +19,8 @@ public:
         int status = 0; // the reply's status; 0 while the request is still being answered
     };
 
+    // Keeps at most `limit` records, dropping the oldest (limit < 0: keep all, as tests need).
+    void setLimit(int limit);
     int append(const DevRequest& request);
     void setOutcome(int id, int status, const QString& userName);
 
@@ -32,4 +34,5 @@ private:
     mutable std::mutex m_mutex; // guards m_records and m_nextId
     QList<Record> m_records;
     int m_nextId = 1;
+    int m_limit = -1;
 };

@@ -90,6 +90,7 @@ bool DevService::start(const Options& options)
         return true;
     m_options = options;
     m_error.clear();
+    m_log.setLimit(options.requestLogLimit);
 
     QString certFolder;
     if (!options.dataFolder.isEmpty()) {

@@ -39,7 +39,8 @@ public:
         QString dataFolder; // empty: in memory, certificates in a temporary folder
         QString realm = defaultRealm();
         DevAuth::Scheme authScheme = DevAuth::Digest;
-        int workerThreads = 48; // per HTTPS server; held replies each keep one busy
+        int workerThreads = 48; // of the API server; held replies each keep one busy
+        int requestLogLimit = -1; // records kept (oldest dropped first); < 0: all
     };
 
     explicit DevService(QObject* parent = nullptr);

@@ -74,6 +74,8 @@ int main(int argc, char* argv[])
     options.webPort = port(webPort);
     options.alivePort = port(alivePort);
     options.dataFolder = parser.value(data);
+    // A long-running service keeps only the recent requests (uploads would otherwise pile up in memory).
+    options.requestLogLimit = 200;
     options.realm = parser.value(realm);
     if (parser.value(auth) == QLatin1String("basic")) {
         options.authScheme = DevAuth::Basic;

@@ -519,6 +519,23 @@ private slots:
 
         m_service->clearRequests();
         QCOMPARE(m_service->requests().size(), 0);
+
+        // A bounded log keeps the newest records.
+        DevService bounded;
+        DevService::Options options;
+        options.requestLogLimit = 2;
+        QVERIFY(bounded.start(options));
+        QNetworkAccessManager nam;
+        for (int i = 0; i < 3; ++i) {
+            QNetworkRequest alive(bounded.aliveUrl());
+            alive.setRawHeader("X-Probe", QByteArray::number(i));
+            std::unique_ptr<QNetworkReply> probe(nam.get(alive));
+            QVERIFY(finish(probe.get()));
+        }
+        const auto kept = bounded.requests();
+        QCOMPARE(kept.size(), 2);
+        QCOMPARE(kept.first().request.header("X-Probe"), QByteArray("1"));
+        QCOMPARE(kept.last().request.header("X-Probe"), QByteArray("2"));
     }
 
     // Folders, documents (bytes included), ids and the certificate authority survive a restart on the same folder.
