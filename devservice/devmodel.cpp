@@ -247,64 +247,41 @@ std::optional<DevModel::Drive> DevModel::drive(const QString& userId, const QStr
     return *d;
 }
 
-bool DevModel::setDriveWriteLocked(const QString& userId, const QString& sysname, bool locked)
+bool DevModel::updateDrive(const QString& userId, const QString& sysname, const std::function<void(Drive&)>& change)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     Drive* d = findDrive(userId, sysname);
     if (!d)
         return false;
-    d->writeLocked = locked;
+    change(*d);
     if (m_store)
         m_store->saveDrive(*d);
     return true;
+}
+
+bool DevModel::setDriveWriteLocked(const QString& userId, const QString& sysname, bool locked)
+{
+    return updateDrive(userId, sysname, [locked](Drive& d) { d.writeLocked = locked; });
 }
 
 bool DevModel::setDriveReadLocked(const QString& userId, const QString& sysname, bool locked)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    Drive* d = findDrive(userId, sysname);
-    if (!d)
-        return false;
-    d->readLocked = locked;
-    if (m_store)
-        m_store->saveDrive(*d);
-    return true;
+    return updateDrive(userId, sysname, [locked](Drive& d) { d.readLocked = locked; });
 }
 
 bool DevModel::setDriveQuota(const QString& userId, const QString& sysname, qint64 quotaLimit)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    Drive* d = findDrive(userId, sysname);
-    if (!d)
-        return false;
-    d->quotaLimit = quotaLimit;
-    if (m_store)
-        m_store->saveDrive(*d);
-    return true;
+    return updateDrive(userId, sysname, [quotaLimit](Drive& d) { d.quotaLimit = quotaLimit; });
 }
 
 bool DevModel::setDriveCurrentSize(const QString& userId, const QString& sysname, qint64 currentSize)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    Drive* d = findDrive(userId, sysname);
-    if (!d)
-        return false;
-    d->currentSize = currentSize;
-    if (m_store)
-        m_store->saveDrive(*d);
-    return true;
+    return updateDrive(userId, sysname, [currentSize](Drive& d) { d.currentSize = currentSize; });
 }
 
 bool DevModel::setDriveMaxFileSize(const QString& userId, const QString& sysname, qint64 maxFileSize)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    Drive* d = findDrive(userId, sysname);
-    if (!d)
-        return false;
-    d->maxFileSize = maxFileSize;
-    if (m_store)
-        m_store->saveDrive(*d);
-    return true;
+    return updateDrive(userId, sysname, [maxFileSize](Drive& d) { d.maxFileSize = maxFileSize; });
 }
 
 void DevModel::adjustDriveSize(const QString& folderId, qint64 delta)

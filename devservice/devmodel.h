@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -206,6 +207,8 @@ private:
     QString nextId();
     void addDrive(const QString& userId, const QString& sysname, const QString& name, const QString& system);
     Drive* findDrive(const QString& userId, const QString& idOrSysname);
+    // Changes one drive under the model lock and writes it through to the store.
+    bool updateDrive(const QString& userId, const QString& sysname, const std::function<void(Drive&)>& change);
     void adjustDriveSize(const QString& folderId, qint64 delta);
     void removeFolderLocked(const QString& id);
     void removeDocumentLocked(const QString& id);
