@@ -3,7 +3,6 @@
 #include "core/cloudfileinfo.h"
 #include "core/cloudfolder.h"
 
-#include <QDebug>
 #include <QDomNodeList>
 #include <QVector>
 
@@ -14,32 +13,14 @@ CloudFolderCache* CloudFolderCache::instance = nullptr;
 namespace {
 const QString folderElement = QStringLiteral("fs:folder");
 
-// Keys below a folder are its key, "/" and the names down from it; a drive root's key already ends in "/".
-QString childPrefix(const QString& key) { return key.endsWith(QLatin1Char('/')) ? key.chopped(1) : key; }
-
-struct Rekey {
-    CloudFolder* folder;
-    QString oldKey;
-    QString newKey;
-};
-
-// The keys the descendants of a folder were cached under, and those they get when the folder's key changes.
-QVector<Rekey> descendantKeys(CloudFolder* top, const QString& oldKey, const QString& newKey)
-{
-    QVector<Rekey> result;
-    QVector<Rekey> pending { Rekey { top, childPrefix(oldKey), childPrefix(newKey) } };
-    while (!pending.isEmpty()) {
-        const Rekey current = pending.takeLast();
-        for (int i = 0; i < current.folder->getChildCount(); ++i) {
-            CloudFolder* child = current.folder->getChild(i);
-            const QString suffix = QLatin1Char('/') + child->getName();
-            Rekey next { child, current.oldKey + suffix, current.newKey + suffix };
-            result.append(next);
-            pending.append(next);
-        }
+// Makes the folders of one drive's tree from their "fs:folder" elements.
+struct DriveFolderMaker {
+    const QString& drive;
+    CloudFolder* operator()(const QDomElement& element, CloudFolder* parent) const
+    {
+        return CloudFolder::fromXML(drive, element, parent);
     }
-    return result;
-}
+};
 }
 
 CloudFolderCache* CloudFolderCache::getInstance()
@@ -49,75 +30,12 @@ CloudFolderCache* CloudFolderCache::getInstance()
     return instance;
 }
 
-CloudFolderCache::CloudFolderCache() = default;
-
-CloudFolderCache::~CloudFolderCache() { clear(); }
-
-CloudFolder* CloudFolderCache::getFolder(const QString& path)
+CloudFolderCache::CloudFolderCache()
+    : CloudFolderIndex("CloudFolderCache::dump")
 {
-    QString key = path;
-    if ((key.endsWith(QLatin1Char('/')) && !key.endsWith(QLatin1String("//"))) || key.endsWith(QLatin1Char('\\')))
-        key.chop(1);
-    QMutexLocker lock(&mutex);
-    return folders.value(key);
 }
 
-CloudFolder* CloudFolderCache::getFolderById(const QString& id)
-{
-    QMutexLocker lock(&mutex);
-    return folders.value(id);
-}
-
-void CloudFolderCache::addFolder(CloudFolder* folder, const QString& path)
-{
-    QMutexLocker lock(&mutex);
-    addFolderLocked(folder, path);
-}
-
-void CloudFolderCache::addFolderLocked(CloudFolder* folder, const QString& path)
-{
-    folders.insert(path, folder);
-    folders.insert(folder->getId(), folder);
-    owned.insert(folder);
-}
-
-bool CloudFolderCache::removeFolder(CloudFolder* folder)
-{
-    QMutexLocker lock(&mutex);
-    folders.remove(folder->getPath());
-    return folders.remove(folder->getId()) > 0;
-}
-
-void CloudFolderCache::renameFolder(const QString& oldPath, const QString& newName)
-{
-    QMutexLocker lock(&mutex);
-    CloudFolder* folder = folders.value(oldPath);
-    if (!folder)
-        return;
-    // Looked up by its path, the folder is keyed by that path; looked up by id, by the path it names.
-    const bool byId = oldPath == folder->getId();
-    const QString oldKey = byId ? folder->getPath() : oldPath;
-    const QString newKey = oldKey.left(oldKey.lastIndexOf(QLatin1Char('/'))) + QLatin1Char('/') + newName;
-    const QVector<Rekey> descendants = descendantKeys(folder, oldKey, newKey);
-
-    if (folders.value(oldKey) == folder)
-        folders.remove(oldKey);
-    const QString currentPath = folder->getPath();
-    if (currentPath != folder->getId() && folders.value(currentPath) == folder)
-        folders.remove(currentPath);
-    QVector<Rekey> moved;
-    for (const Rekey& entry : descendants) {
-        if (folders.value(entry.oldKey) == entry.folder && entry.oldKey != entry.folder->getId()) {
-            folders.remove(entry.oldKey);
-            moved.append(entry);
-        }
-    }
-
-    folder->setName(newName);
-    folders.insert(newKey, folder);
-    for (const Rekey& entry : qAsConst(moved))
-        folders.insert(entry.newKey, entry.folder);
-}
+CloudFolderCache::~CloudFolderCache() = default;
 
 CloudFolder* CloudFolderCache::cacheFolders(const QString& drive, const QDomElement& reply)
 {
@@ -128,50 +46,16 @@ CloudFolder* CloudFolderCache::cacheFolders(const QString& drive, const QDomElem
         return nullptr;
 
     QMutexLocker lock(&mutex);
-    const QString rootKey = drive + QLatin1String("://");
-    CloudFolder* found = folders.value(element.attribute(QStringLiteral("id")));
-    if (found) {
-        // A drive root is re-read with the base of its first caching, so its new sub-folders are keyed alike.
-        const QString base = folders.value(rootKey) == found ? drive + QLatin1String(":/") : found->getPath();
-        populateLocked(found, element, base, drive);
-        return found;
-    }
-    CloudFolder* root = CloudFolder::fromXML(drive, element, nullptr);
-    addFolderLocked(root, rootKey);
-    populateLocked(root, element, drive + QLatin1String(":/"), drive);
-    return root;
+    return cacheRootLocked(
+        drive, element.attribute(QStringLiteral("id")), element, folderElement,
+        [&] { return CloudFolder::fromXML(drive, element, nullptr); }, DriveFolderMaker { drive });
 }
 
 void CloudFolderCache::populateFolderTree(
     CloudFolder* parent, const QDomElement& element, const QString& base, const QString& drive)
 {
     QMutexLocker lock(&mutex);
-    populateLocked(parent, element, base, drive);
-}
-
-void CloudFolderCache::populateLocked(
-    CloudFolder* parent, const QDomElement& element, const QString& base, const QString& drive)
-{
-    for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
-        if (child.nodeName() != folderElement)
-            continue;
-        CloudFolder* candidate = CloudFolder::fromXML(drive, child, parent);
-        const QString name = candidate->getName();
-        if (name.isEmpty()) {
-            delete candidate;
-            continue;
-        }
-        CloudFolder* folder = parent->getChildByName(name);
-        if (folder) {
-            delete candidate;
-        } else {
-            folder = candidate;
-            addFolderLocked(folder, base + QLatin1Char('/') + name);
-            parent->appendChild(folder);
-        }
-        if (child.hasChildNodes())
-            populateLocked(folder, child, base + QLatin1Char('/') + folder->getName(), drive);
-    }
+    populateLocked(parent, element, base, folderElement, DriveFolderMaker { drive });
 }
 
 CloudFolder* CloudFolderCache::cacheFolderFileListing(const QDomElement& listing)
@@ -187,7 +71,7 @@ CloudFolder* CloudFolderCache::cacheFolderFileListing(const QDomElement& listing
 
     QMutexLocker lock(&mutex);
     // Every record goes to the folder of the first one.
-    CloudFolder* folder = folders.value(records.first()->getFolderId());
+    CloudFolder* folder = folderLocked(records.first()->getFolderId());
     if (!folder) {
         qDeleteAll(records);
         return nullptr;
@@ -200,24 +84,4 @@ CloudFolder* CloudFolderCache::cacheFolderFileListing(const QDomElement& listing
             delete record;
     }
     return folder;
-}
-
-void CloudFolderCache::dump()
-{
-    QMutexLocker lock(&mutex);
-    for (auto it = folders.cbegin(); it != folders.cend(); ++it)
-        qDebug().noquote() << "CloudFolderCache::dump" << it.key() + QLatin1Char(':') + it.value()->getPath();
-}
-
-void CloudFolderCache::clear()
-{
-    QMutexLocker lock(&mutex);
-    // The folders' records go with them; child folders are cached folders themselves and deleted in turn.
-    for (CloudFolder* folder : qAsConst(owned)) {
-        while (folder->getFileCount() > 0)
-            delete folder->takeFirstFile();
-        delete folder;
-    }
-    owned.clear();
-    folders.clear();
 }

@@ -1,13 +1,10 @@
 #ifndef VELLUMO_CLOUDFOLDERCACHE_H
 #define VELLUMO_CLOUDFOLDERCACHE_H
 
-#include <QDomElement>
-#include <QMap>
-#include <QMutex>
-#include <QSet>
-#include <QString>
+#include "core/cloudfolderindex.h"
 
-class CloudFolder;
+#include <QDomElement>
+#include <QString>
 
 // Process-wide cache of the remote folder trees of the account's drives, by path ("quilm://Documents") and by
 // folder id in one map. Used from the GUI thread, the sync thread and the folder picker's loader thread: every
@@ -18,35 +15,21 @@ class CloudFolder;
 // configuration is created) and by the drop upload when its run ends or fails, at moments when no other thread
 // still uses folders obtained earlier. The mutex guards the cache's own operations; walking a returned folder's
 // children or files while another thread caches a reply into the same tree is not safe.
-class CloudFolderCache {
+//
+// getFolder, getFolderById, addFolder, removeFolder, renameFolder, dump and clear come from CloudFolderIndex.
+class CloudFolderCache : public CloudFolderIndex<CloudFolder> {
 public:
     static CloudFolderCache* getInstance();
     CloudFolderCache();
     ~CloudFolderCache();
 
-    CloudFolder* getFolder(const QString& path);
-    CloudFolder* getFolderById(const QString& id);
-    void addFolder(CloudFolder* folder, const QString& path);
-    // Drops the folder's keys only; the folder stays owned by the cache and is deleted by clear().
-    bool removeFolder(CloudFolder* folder);
-    void renameFolder(const QString& oldPath, const QString& newName);
     // Null when the reply holds no "fs:folder" element along its first children: a failed listing.
     CloudFolder* cacheFolders(const QString& drive, const QDomElement& reply);
     void populateFolderTree(CloudFolder* parent, const QDomElement& element, const QString& base, const QString& drive);
     CloudFolder* cacheFolderFileListing(const QDomElement& listing);
-    void dump();
-    void clear();
 
 private:
-    void addFolderLocked(CloudFolder* folder, const QString& path);
-    void populateLocked(CloudFolder* parent, const QDomElement& element, const QString& base, const QString& drive);
-
     static CloudFolderCache* instance;
-
-    QMutex mutex; // guards folders and owned
-    QMap<QString, CloudFolder*> folders;
-    // Every folder ever indexed, so that one overwritten under both keys is still deleted by clear().
-    QSet<CloudFolder*> owned;
 };
 
 #endif

@@ -1,4 +1,5 @@
 #include "app/platform/utility_mac.h"
+#include "tests/common/testsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,11 +14,7 @@ class TestPlatformFileTime : public QObject {
     QTemporaryDir m_dir;
 
 private slots:
-    void initTestCase()
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        QVERIFY(m_dir.isValid());
-    }
+    void initTestCase() { QVERIFY(testsupport::isolate(m_dir)); }
 
     void setsModificationTime_data()
     {

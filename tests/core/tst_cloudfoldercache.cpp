@@ -1,13 +1,15 @@
 #include "core/cloudfileinfo.h"
 #include "core/cloudfolder.h"
 #include "core/cloudfoldercache.h"
+#include "tests/common/testsupport.h"
 
 #include <QDomDocument>
-#include <QFile>
 #include <QtTest>
 
 #include <atomic>
 #include <thread>
+
+using testsupport::idOf;
 
 namespace {
 int foldersDeleted = 0;
@@ -23,16 +25,8 @@ public:
 
 QDomDocument fixture(const char* name)
 {
-    QFile file(QStringLiteral(VELLUMO_TEST_DATA "/cloudfoldercache/") + QLatin1String(name));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", name);
-    QDomDocument doc;
-    if (!doc.setContent(&file, false))
-        qFatal("unreadable fixture %s", name);
-    return doc;
+    return testsupport::readXml(QStringLiteral(VELLUMO_TEST_DATA "/cloudfoldercache/") + QLatin1String(name));
 }
-
-QString idOf(CloudFolder* folder) { return folder ? folder->getId() : QStringLiteral("<null>"); }
 }
 
 class TestCloudFolderCache : public QObject {

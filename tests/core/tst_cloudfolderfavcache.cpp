@@ -1,26 +1,20 @@
 #include "core/cloudfavoritefolder.h"
 #include "core/cloudfileinfo.h"
 #include "core/cloudfolderfavcache.h"
+#include "tests/common/testsupport.h"
 
 #include <QDomDocument>
-#include <QFile>
 #include <QtTest>
 
 #include <thread>
 
+using testsupport::idOf;
+
 namespace {
 QDomDocument fixture(const char* name)
 {
-    QFile file(QStringLiteral(VELLUMO_TEST_DATA "/cloudfoldercache/") + QLatin1String(name));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", name);
-    QDomDocument doc;
-    if (!doc.setContent(&file, false))
-        qFatal("unreadable fixture %s", name);
-    return doc;
+    return testsupport::readXml(QStringLiteral(VELLUMO_TEST_DATA "/cloudfoldercache/") + QLatin1String(name));
 }
-
-QString idOf(CloudFolder* folder) { return folder ? folder->getId() : QStringLiteral("<null>"); }
 }
 
 class TestCloudFolderFavCache : public QObject {

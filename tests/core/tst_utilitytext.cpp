@@ -1,4 +1,5 @@
 #include "core/utility.h"
+#include "tests/common/testsupport.h"
 
 #include <QDomDocument>
 #include <QImage>
@@ -16,8 +17,7 @@ class TestUtilityText : public QObject {
 private slots:
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);
-        QVERIFY(m_dir.isValid());
+        QVERIFY(testsupport::isolate(m_dir));
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("settings")));
         QCoreApplication::setOrganizationName(QStringLiteral("VellumoTest"));
         QCoreApplication::setApplicationName(QStringLiteral("UtilityText"));

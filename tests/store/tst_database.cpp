@@ -2,38 +2,24 @@
 #include "store/dbfacade.h"
 #include "store/dbtransaction.h"
 #include "store/sqmanager.h"
+#include "tests/common/testsupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
 #include <QSemaphore>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
+using testsupport::collectMessages;
+using testsupport::isolateHome;
+using testsupport::takeLog;
+
 namespace {
-
-QMutex logMutex;
-QStringList logLines; // guarded by logMutex
-
-void collectMessages(QtMsgType, const QMessageLogContext&, const QString& message)
-{
-    QMutexLocker lock(&logMutex);
-    logLines << message;
-}
-
-QStringList takeLog()
-{
-    QMutexLocker lock(&logMutex);
-    QStringList lines = logLines;
-    logLines.clear();
-    return lines;
-}
 
 bool anyStartsWith(const QStringList& lines, const QString& prefix)
 {
@@ -107,9 +93,7 @@ class TestDatabase : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(home.isValid());
-        qputenv("HOME", QFile::encodeName(home.path()));
-        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(isolateHome(home));
         QCoreApplication::setOrganizationName(QStringLiteral("Vellumo"));
         QCoreApplication::setApplicationName(QStringLiteral("Sync"));
         QVERIFY(sqManager::getInstance()->getFilePath().startsWith(home.path()));

@@ -8,33 +8,19 @@
 #include "store/snapshotentry.h"
 #include "store/snapshotentrymanager.h"
 #include "store/sqmanager.h"
+#include "tests/common/testsupport.h"
 
-#include <QMutex>
 #include <QSqlQuery>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
 #include <memory>
 
+using testsupport::collectMessages;
+using testsupport::isolateHome;
+using testsupport::takeLog;
+
 namespace {
-
-QMutex logMutex;
-QStringList logLines; // guarded by logMutex
-
-void collectMessages(QtMsgType, const QMessageLogContext&, const QString& message)
-{
-    QMutexLocker lock(&logMutex);
-    logLines << message;
-}
-
-QStringList takeLog()
-{
-    QMutexLocker lock(&logMutex);
-    QStringList lines = logLines;
-    logLines.clear();
-    return lines;
-}
 
 QVariant scalar(const QString& sql, const QVariantList& values = {})
 {
@@ -121,21 +107,13 @@ class TestSnapshotMirror : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(home.isValid());
-        qputenv("HOME", QFile::encodeName(home.path()));
-        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(isolateHome(home));
         qInstallMessageHandler(collectMessages);
     }
 
     void init()
     {
-        sqManager::getInstance()->deleteDB();
-        QVERIFY(sqManager::getInstance()->openDB());
-        for (int id : { 1, 2 }) {
-            QVERIFY(DBFacade::insertIntoTable(QStringLiteral("user_table"),
-                { id, QStringLiteral("u"), QVariant(), 0, 0, 0, QStringLiteral("false"),
-                    QStringLiteral("2024-01-01 00:00:00"), QStringLiteral("DEFAULT"), 0 }));
-        }
+        QVERIFY(testsupport::resetDatabase({ 1, 2 }));
         setOwner(QStringLiteral("1"));
         snapshot = std::make_unique<Snapshot>(QStringLiteral("/home/u/Docs"), QString(), QStringLiteral("Docs"));
         snapshot->setFolderId(QStringLiteral("100"));

@@ -1,13 +1,12 @@
 #include "core/cloudprofile.h"
-#include "store/dbfacade.h"
 #include "store/snapshot.h"
 #include "store/snapshotentry.h"
 #include "store/snapshotentryxml.h"
 #include "store/sqmanager.h"
+#include "tests/common/testsupport.h"
 
 #include <QDomDocument>
 #include <QSqlQuery>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QXmlStreamWriter>
 #include <QtTest>
@@ -87,20 +86,11 @@ std::unique_ptr<Snapshot> smallTree()
 class TestSnapshotXml : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(home.isValid());
-        qputenv("HOME", QFile::encodeName(home.path()));
-        QStandardPaths::setTestModeEnabled(true);
-    }
+    void initTestCase() { QVERIFY(testsupport::isolateHome(home)); }
 
     void init()
     {
-        sqManager::getInstance()->deleteDB();
-        QVERIFY(sqManager::getInstance()->openDB());
-        QVERIFY(DBFacade::insertIntoTable(QStringLiteral("user_table"),
-            { 1, QStringLiteral("u"), QVariant(), 0, 0, 0, QStringLiteral("false"),
-                QStringLiteral("2024-01-01 00:00:00"), QStringLiteral("DEFAULT"), 0 }));
+        QVERIFY(testsupport::resetDatabase({ 1 }));
         CloudProfile::getInstance()->setProperty(CloudProfile::userid, QStringLiteral("1"));
     }
 

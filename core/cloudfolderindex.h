@@ -1,0 +1,207 @@
+#ifndef VELLUMO_CLOUDFOLDERINDEX_H
+#define VELLUMO_CLOUDFOLDERINDEX_H
+
+#include "core/cloudfileinfo.h"
+#include "core/cloudfolder.h"
+
+#include <QDebug>
+#include <QDomElement>
+#include <QMap>
+#include <QMutex>
+#include <QPair>
+#include <QSet>
+#include <QString>
+#include <QVector>
+
+// The keyed store behind the folder caches: folders of type T by path and by id in one map, and the folders it owns.
+// Every public operation holds the store's mutex; a cache built on it takes the same mutex for its own operations
+// and uses the *Locked members only while holding it. Each cache is its own store, so each has its own mutex.
+template <class T> class CloudFolderIndex {
+public:
+    CloudFolderIndex(const CloudFolderIndex&) = delete;
+    CloudFolderIndex& operator=(const CloudFolderIndex&) = delete;
+
+    T* getFolder(const QString& path)
+    {
+        QString key = path;
+        if ((key.endsWith(QLatin1Char('/')) && !key.endsWith(QLatin1String("//"))) || key.endsWith(QLatin1Char('\\')))
+            key.chop(1);
+        QMutexLocker lock(&mutex);
+        return folders.value(key);
+    }
+
+    T* getFolderById(const QString& id)
+    {
+        QMutexLocker lock(&mutex);
+        return folders.value(id);
+    }
+
+    void addFolder(T* folder, const QString& path)
+    {
+        QMutexLocker lock(&mutex);
+        addFolderLocked(folder, path);
+    }
+
+    // Drops the folder's keys only; the folder stays owned by the cache and is deleted by clear().
+    bool removeFolder(T* folder)
+    {
+        QMutexLocker lock(&mutex);
+        folders.remove(folder->getPath());
+        return folders.remove(folder->getId()) > 0;
+    }
+
+    void renameFolder(const QString& oldPath, const QString& newName)
+    {
+        QMutexLocker lock(&mutex);
+        T* folder = folders.value(oldPath);
+        if (!folder)
+            return;
+        // Looked up by its path, the folder is keyed by that path; looked up by id, by the path it names.
+        const bool byId = oldPath == folder->getId();
+        const QString oldKey = byId ? folder->getPath() : oldPath;
+        const QString newKey = oldKey.left(oldKey.lastIndexOf(QLatin1Char('/'))) + QLatin1Char('/') + newName;
+        const QVector<Rekey> descendants = descendantKeys(folder, oldKey, newKey);
+
+        if (folders.value(oldKey) == folder)
+            folders.remove(oldKey);
+        const QString currentPath = folder->getPath();
+        if (currentPath != folder->getId() && folders.value(currentPath) == folder)
+            folders.remove(currentPath);
+        QVector<QPair<QString, T*>> moved;
+        for (const Rekey& entry : descendants) {
+            T* cached = folders.value(entry.oldKey);
+            if (cached && cached == entry.folder && entry.oldKey != cached->getId()) {
+                folders.remove(entry.oldKey);
+                moved.append(qMakePair(entry.newKey, cached));
+            }
+        }
+
+        folder->setName(newName);
+        folders.insert(newKey, folder);
+        for (const auto& entry : qAsConst(moved))
+            folders.insert(entry.first, entry.second);
+    }
+
+    void dump()
+    {
+        QMutexLocker lock(&mutex);
+        for (auto it = folders.cbegin(); it != folders.cend(); ++it)
+            qDebug().noquote() << dumpLabel << it.key() + QLatin1Char(':') + it.value()->getPath();
+    }
+
+    void clear()
+    {
+        QMutexLocker lock(&mutex);
+        // The folders' records go with them; child folders are cached folders themselves and deleted in turn.
+        for (T* folder : qAsConst(owned)) {
+            while (folder->getFileCount() > 0)
+                delete folder->takeFirstFile();
+            delete folder;
+        }
+        owned.clear();
+        folders.clear();
+    }
+
+protected:
+    // dumpLabel starts every line dump() writes.
+    explicit CloudFolderIndex(const char* dumpLabel)
+        : dumpLabel(dumpLabel)
+    {
+    }
+    ~CloudFolderIndex() { clear(); }
+
+    T* folderLocked(const QString& key) const { return folders.value(key); }
+
+    void addFolderLocked(T* folder, const QString& path)
+    {
+        folders.insert(path, folder);
+        folders.insert(folder->getId(), folder);
+        owned.insert(folder);
+    }
+
+    // Indexes the folders the "tag" elements below element describe, made by make(child element, parent), under
+    // base + "/" + name. A nameless one is dropped with all below it; one named like a folder already there is
+    // merged into that folder.
+    template <class Make>
+    void populateLocked(
+        T* parent, const QDomElement& element, const QString& base, const QString& tag, const Make& make)
+    {
+        for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+            if (child.nodeName() != tag)
+                continue;
+            T* candidate = make(child, parent);
+            const QString name = candidate->getName();
+            if (name.isEmpty()) {
+                delete candidate;
+                continue;
+            }
+            T* folder = dynamic_cast<T*>(parent->getChildByName(name));
+            if (folder) {
+                delete candidate;
+            } else {
+                folder = candidate;
+                addFolderLocked(folder, base + QLatin1Char('/') + name);
+                parent->appendChild(folder);
+            }
+            if (child.hasChildNodes())
+                populateLocked(folder, child, base + QLatin1Char('/') + folder->getName(), tag, make);
+        }
+    }
+
+    // The root of a drive's tree, keyed "<drive>://": the folder already cached under rootId, or the one makeRoot()
+    // gives; either way with the folders below element indexed as populateLocked does.
+    template <class MakeRoot, class Make>
+    T* cacheRootLocked(const QString& drive, const QString& rootId, const QDomElement& element, const QString& tag,
+        const MakeRoot& makeRoot, const Make& make)
+    {
+        const QString rootKey = drive + QLatin1String("://");
+        T* found = folders.value(rootId);
+        if (found) {
+            // A drive root is re-read with the base of its first caching, so its new sub-folders are keyed alike.
+            const QString base = folders.value(rootKey) == found ? drive + QLatin1String(":/") : found->getPath();
+            populateLocked(found, element, base, tag, make);
+            return found;
+        }
+        T* root = makeRoot();
+        addFolderLocked(root, rootKey);
+        populateLocked(root, element, drive + QLatin1String(":/"), tag, make);
+        return root;
+    }
+
+    QMutex mutex; // guards folders and owned
+
+private:
+    struct Rekey {
+        CloudFolder* folder;
+        QString oldKey;
+        QString newKey;
+    };
+
+    // Keys below a folder are its key, "/" and the names down from it; a drive root's key already ends in "/".
+    static QString childPrefix(const QString& key) { return key.endsWith(QLatin1Char('/')) ? key.chopped(1) : key; }
+
+    // The keys the descendants of a folder were cached under, and those they get when the folder's key changes.
+    static QVector<Rekey> descendantKeys(CloudFolder* top, const QString& oldKey, const QString& newKey)
+    {
+        QVector<Rekey> result;
+        QVector<Rekey> pending { Rekey { top, childPrefix(oldKey), childPrefix(newKey) } };
+        while (!pending.isEmpty()) {
+            const Rekey current = pending.takeLast();
+            for (int i = 0; i < current.folder->getChildCount(); ++i) {
+                CloudFolder* child = current.folder->getChild(i);
+                const QString suffix = QLatin1Char('/') + child->getName();
+                Rekey next { child, current.oldKey + suffix, current.newKey + suffix };
+                result.append(next);
+                pending.append(next);
+            }
+        }
+        return result;
+    }
+
+    const char* const dumpLabel;
+    QMap<QString, T*> folders;
+    // Every folder ever indexed, so that one overwritten under both keys is still deleted by clear().
+    QSet<T*> owned;
+};
+
+#endif

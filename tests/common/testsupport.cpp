@@ -1,0 +1,76 @@
+#include "tests/common/testsupport.h"
+
+#include "core/cloudfolder.h"
+#include "store/dbfacade.h"
+#include "store/sqmanager.h"
+
+#include <QFile>
+#include <QMutex>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QVariant>
+
+namespace {
+QMutex logMutex;
+QStringList logLines; // guarded by logMutex
+}
+
+namespace testsupport {
+
+bool isolate(const QTemporaryDir& dir)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    return dir.isValid();
+}
+
+bool isolateHome(const QTemporaryDir& home)
+{
+    if (!home.isValid())
+        return false;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    QStandardPaths::setTestModeEnabled(true);
+    return true;
+}
+
+void collectMessages(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    QMutexLocker lock(&logMutex);
+    logLines << message;
+}
+
+QStringList takeLog()
+{
+    QMutexLocker lock(&logMutex);
+    QStringList lines = logLines;
+    logLines.clear();
+    return lines;
+}
+
+bool resetDatabase(std::initializer_list<int> userIds)
+{
+    sqManager::getInstance()->deleteDB();
+    if (!sqManager::getInstance()->openDB())
+        return false;
+    for (int id : userIds) {
+        if (!DBFacade::insertIntoTable(QStringLiteral("user_table"),
+                { id, QStringLiteral("u"), QVariant(), 0, 0, 0, QStringLiteral("false"),
+                    QStringLiteral("2024-01-01 00:00:00"), QStringLiteral("DEFAULT"), 0 }))
+            return false;
+    }
+    return true;
+}
+
+QDomDocument readXml(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", qPrintable(path));
+    QDomDocument doc;
+    if (!doc.setContent(&file, false))
+        qFatal("unreadable fixture %s", qPrintable(path));
+    return doc;
+}
+
+QString idOf(CloudFolder* folder) { return folder ? folder->getId() : QStringLiteral("<null>"); }
+
+}

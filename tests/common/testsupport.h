@@ -1,0 +1,37 @@
+#ifndef VELLUMO_TESTSUPPORT_H
+#define VELLUMO_TESTSUPPORT_H
+
+#include <QDomDocument>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <initializer_list>
+
+class CloudFolder;
+class QTemporaryDir;
+
+// Helpers several tests share.
+namespace testsupport {
+
+// Turns on the test mode of QStandardPaths; false when dir, the test's own folder, could not be made.
+bool isolate(const QTemporaryDir& dir);
+// As isolate, with HOME pointed at home so that the database and the settings land there.
+bool isolateHome(const QTemporaryDir& home);
+
+// A message handler that keeps every message, from any thread, until takeLog.
+void collectMessages(QtMsgType type, const QMessageLogContext& context, const QString& message);
+// The messages kept since the last call.
+QStringList takeLog();
+
+// An empty database, open, with a plain user row for each of userIds.
+bool resetDatabase(std::initializer_list<int> userIds);
+
+// The XML document in the file at path; a missing or unreadable file ends the test run.
+QDomDocument readXml(const QString& path);
+// The folder's id, or "<null>" for none, so that a failed comparison shows which folder came back.
+QString idOf(CloudFolder* folder);
+
+}
+
+#endif
