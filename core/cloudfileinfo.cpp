@@ -8,13 +8,18 @@ const QString encryptedSuffix = QStringLiteral(".cse");
 
 QDateTime parseLocal(const QString& text) { return QDateTime::fromString(text, serviceDateFormat); }
 
+// The clock digits are read as UTC straight away: read as local time first, a UTC time that falls into the
+// local spring-forward hour would not exist and come out invalid.
 QDateTime parseUtcAsLocal(const QString& text)
 {
-    QDateTime dt = QDateTime::fromString(text, serviceDateFormat);
-    if (!dt.isValid())
-        return dt;
-    dt.setTimeSpec(Qt::UTC);
-    return dt.toLocalTime();
+    const int t = text.indexOf(QLatin1Char('T'));
+    if (t < 0 || !text.endsWith(QLatin1Char('Z')))
+        return QDateTime();
+    const QDate date = QDate::fromString(text.left(t), QStringLiteral("yyyy-MM-dd"));
+    const QTime time = QTime::fromString(text.mid(t + 1, text.size() - t - 2), QStringLiteral("HH:mm:ss"));
+    if (!date.isValid() || !time.isValid())
+        return QDateTime();
+    return QDateTime(date, time, Qt::UTC).toLocalTime();
 }
 
 qint64 parseInt64(const QString& text)

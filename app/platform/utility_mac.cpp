@@ -8,13 +8,13 @@
 
 namespace {
 
-// The service's times carry whole seconds; files get the same precision.
+// The service's times carry whole seconds; files get the same precision. Cut on the instant itself: a round
+// trip through the local clock text would shift times of the repeated autumn hour by one hour.
 QDateTime toWholeSeconds(const QDateTime& time)
 {
     if (!time.isValid())
         return QDateTime();
-    const QString format = QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'");
-    return QDateTime::fromString(time.toLocalTime().toString(format), format);
+    return QDateTime::fromSecsSinceEpoch(time.toSecsSinceEpoch());
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <ctime>
+
 // Setting file times through the platform layer.
 class TestPlatformFileTime : public QObject {
     Q_OBJECT
@@ -14,7 +16,13 @@ class TestPlatformFileTime : public QObject {
     QTemporaryDir m_dir;
 
 private slots:
-    void initTestCase() { QVERIFY(testsupport::isolate(m_dir)); }
+    void initTestCase()
+    {
+        QVERIFY(testsupport::isolate(m_dir));
+        // A zone with daylight saving time, so the hour that the autumn change repeats exists.
+        qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+        tzset();
+    }
 
     void setsModificationTime_data()
     {
@@ -27,6 +35,10 @@ private slots:
         QTest::newRow("milliseconds dropped") << false << local.addMSecs(789) << local;
         const QDateTime utc(QDate(2020, 7, 14), QTime(22, 30, 0), Qt::UTC);
         QTest::newRow("utc keeps the instant") << false << utc << utc.toLocalTime();
+        // 02:30 local time twice that night: once in summer time, once in winter time.
+        const QDateTime firstPass(QDate(2014, 10, 26), QTime(0, 30, 0), Qt::UTC);
+        QTest::newRow("repeated hour, first pass") << false << firstPass << firstPass;
+        QTest::newRow("repeated hour, second pass") << false << firstPass.addSecs(3600) << firstPass.addSecs(3600);
     }
     void setsModificationTime()
     {

@@ -148,6 +148,15 @@ private slots:
         QTest::newRow("client modified in UTC, after") << entry(upd + cmZ) << QDateTime() << utc(11).toLocalTime();
         QTest::newRow("client modified in UTC, before") << entry(cmZ + upd) << QDateTime() << utc(11).toLocalTime();
         QTest::newRow("other timezone taken as local") << entry(cmOffset + upd) << QDateTime() << local(11);
+        // 02:30 does not exist on the local clock that day; as UTC it is an ordinary instant.
+        const QDateTime gap = QDateTime(QDate(2014, 3, 30), QTime(2, 30), Qt::UTC).toLocalTime();
+        QTest::newRow("atom dates in the local spring-forward hour")
+            << entry("<atom:published>2014-03-30T02:30:00Z</atom:published>"
+                     "<atom:updated>2014-03-30T02:30:00Z</atom:updated>")
+            << gap << gap;
+        QTest::newRow("client modified in UTC, spring-forward hour")
+            << entry("<dc:client_modified timezone=\"Z\">2014-03-30T02:30:00Z</dc:client_modified>") << QDateTime()
+            << gap;
         QTest::newRow("unreadable dates") << entry("<atom:published>2014-03-01 08:15:00</atom:published>"
                                                    "<atom:updated>yesterday</atom:updated>")
                                           << QDateTime() << QDateTime();
