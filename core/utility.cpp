@@ -199,14 +199,14 @@ bool Utility::changeFileName(const QString& basePath, const QString& relativePat
         fullPath
             = safeLocalPath(basePath, relativePath.startsWith(QLatin1Char('/')) ? relativePath.mid(1) : relativePath);
         if (fullPath.isEmpty()) {
-            qDebug() << "changeFileName: refused relative path" << relativePath;
+            qDebug().noquote() << "changeFileName: refused relative path" << relativePath;
             return false;
         }
     }
     const int slash = fullPath.lastIndexOf(QLatin1Char('/'));
     const QString folder = fullPath.left(slash);
     const QString oldName = fullPath.mid(slash + 1);
-    qDebug() << "changeFileName, oldname: " << oldName << " - newName: " << newName;
+    qDebug().noquote().nospace() << "changeFileName, oldname: " << oldName << " - newName: " << newName;
 
     bool result = false;
     // The new name must stay a sibling of the old one.
@@ -214,7 +214,7 @@ bool Utility::changeFileName(const QString& basePath, const QString& relativePat
         const QString separator = QDir::separator();
         result = QFile::rename(folder + separator + oldName, folder + separator + newName);
     }
-    qDebug() << "changeFileName: " << (result ? "true" : "false");
+    qDebug().nospace() << "changeFileName: " << (result ? "true" : "false");
     return result;
 }
 
@@ -237,7 +237,7 @@ bool Utility::createLocalFolderIdFile(const QString& folderPath, const QString& 
     const QString fileName = folderPath + QLatin1Char('/') + folderIdFileName(syncFolderName);
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        qDebug() << "Could not create file %s" << fileName;
+        qDebug().noquote() << "Could not create file %s" << fileName;
         return false;
     }
     QTextStream out(&file);

@@ -185,6 +185,8 @@ private slots:
         writeFile(QStringLiteral("rename/base/sub/a.txt"), "a");
         writeFile(QStringLiteral("rename/base/sub/taken.txt"), "t");
 
+        QTest::ignoreMessage(QtDebugMsg, "changeFileName, oldname: a.txt - newName: b.txt");
+        QTest::ignoreMessage(QtDebugMsg, "changeFileName: true");
         QVERIFY(Utility::changeFileName(base, QStringLiteral("sub/a.txt"), QStringLiteral("b.txt")));
         QCOMPARE(readAll(base + QStringLiteral("/sub/b.txt")), QByteArray("a"));
         QVERIFY(!QFileInfo::exists(base + QStringLiteral("/sub/a.txt")));
@@ -289,8 +291,10 @@ private slots:
         // Writing again replaces the content.
         QVERIFY(Utility::createLocalFolderIdFile(folder, QStringLiteral("9"), QStringLiteral("Photos")));
         QCOMPARE(readAll(folder + QStringLiteral("/.vlfid_Photos")), QByteArray("9\n"));
-        QVERIFY(!Utility::createLocalFolderIdFile(
-            m_dir.filePath(QStringLiteral("format/missing")), QStringLiteral("1"), QStringLiteral("Photos")));
+        const QString missing = m_dir.filePath(QStringLiteral("format/missing"));
+        QTest::ignoreMessage(QtDebugMsg,
+            qPrintable(QStringLiteral("Could not create file %s ") + missing + QStringLiteral("/.vlfid_Photos")));
+        QVERIFY(!Utility::createLocalFolderIdFile(missing, QStringLiteral("1"), QStringLiteral("Photos")));
     }
 
     void markerSearchOrderAndSkips()
