@@ -119,9 +119,10 @@ std::optional<DevModel::Account> DevAuth::checkDigest(
     if (QString::fromUtf8(p.value("realm")) != m_httpRealm || nonceIs < 0)
         return std::nullopt;
     // The digest must be for this very request, or it could be replayed against another address.
-    // Qt writes the path decoded into the digest, so both sides are compared decoded.
-    if (p.value("uri") != request.target
-        && QUrl::fromPercentEncoding(p.value("uri")) != QUrl::fromPercentEncoding(request.target))
+    // Qt writes the target decoded into "uri"; decoding that text again would mangle a literal "%" in a name.
+    const QByteArray uri = p.value("uri");
+    const QString target = QUrl::fromPercentEncoding(request.target);
+    if (uri != request.target && QString::fromUtf8(uri) != target && QUrl::fromPercentEncoding(uri) != target)
         return std::nullopt;
     std::optional<DevModel::Account> account = m_model.accountByName(QString::fromUtf8(p.value("username")));
     if (!account || account->ha1.isEmpty())

@@ -1,5 +1,7 @@
 #include "devservice/devxml.h"
 
+#include <QRegularExpression>
+
 QString DevXml::escape(const QString& text)
 {
     QString r;
@@ -31,6 +33,14 @@ QString DevXml::escape(const QString& text)
 QString DevXml::time(const QDateTime& t)
 {
     return t.isValid() ? t.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ")) : QString();
+}
+
+QString DevXml::clientTime(const QString& sent)
+{
+    // Uploads carry "yyyy-MM-dd hh:mm:ss"; replies give every date as "yyyy-MM-ddTHH:mm:ssZ", same clock digits.
+    static const QRegularExpression headerForm(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2}) (\\d{2}:\\d{2}:\\d{2})$"));
+    const QRegularExpressionMatch m = headerForm.match(sent);
+    return m.hasMatch() ? m.captured(1) + QLatin1Char('T') + m.captured(2) + QLatin1Char('Z') : sent;
 }
 
 QString DevXml::namespaces()
@@ -100,11 +110,11 @@ QString DevXml::entry(const DevModel::Document& d, const QString& baseUrl)
     QString e = QStringLiteral("<atom:entry><atom:title>%1</atom:title><atom:published>%2</atom:published>"
                                "<atom:updated>%3</atom:updated>")
                     .arg(escape(d.name), time(d.published), time(d.updated));
-    // The client's own times, as it sent them (local time), win over the service's on its side.
+    // The client's own times (its local clock, so no "timezone" attribute) win over the service's on its side.
     if (!d.clientCreated.isEmpty())
-        e += QStringLiteral("<dc:client_created>%1</dc:client_created>").arg(escape(d.clientCreated));
+        e += QStringLiteral("<dc:client_created>%1</dc:client_created>").arg(escape(clientTime(d.clientCreated)));
     if (!d.clientModified.isEmpty())
-        e += QStringLiteral("<dc:client_modified>%1</dc:client_modified>").arg(escape(d.clientModified));
+        e += QStringLiteral("<dc:client_modified>%1</dc:client_modified>").arg(escape(clientTime(d.clientModified)));
     const QString href = baseUrl + QStringLiteral("documents/%1/%2/1").arg(d.folderId, d.id);
     e += QStringLiteral("<dc:folder>%1</dc:folder><dc:document>%2</dc:document><dc:nrStreams>%3</dc:nrStreams>"
                         "<dc:md5>%4</dc:md5><atom:link rel=\"alternate\" length=\"%5\" type=\"%6\" href=\"%7\"/>"

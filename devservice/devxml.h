@@ -13,6 +13,8 @@ class DevXml {
 public:
     static QString escape(const QString& text);
     static QString time(const QDateTime& t); // "yyyy-MM-ddTHH:mm:ssZ", UTC
+    // A client time as an upload sent it ("yyyy-MM-dd hh:mm:ss", local) in the reply form, digits unchanged.
+    static QString clientTime(const QString& sent);
     static QString namespaces(); // declarations of every prefix the replies use
 
     // A SOAP 1.1 envelope around the operation's reply; nothing before the body, so the first-child walk works.

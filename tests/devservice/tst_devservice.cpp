@@ -1,5 +1,8 @@
+#include "core/clouddrive.h"
+#include "core/cloudfileinfo.h"
 #include "core/cloudfolder.h"
 #include "core/cloudfoldercache.h"
+#include "core/cloudprofile.h"
 #include "core/utility.h"
 #include "devservice/devservice.h"
 
@@ -10,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <map>
 #include <memory>
 
 namespace {
@@ -51,11 +55,15 @@ public:
             m_nam.post(r, (soapEnvelopeStart + operation + soapEnvelopeEnd).toUtf8()));
     }
 
+    // Addressed as the client's GET does it: the text upgraded to https and percent-encoded all but unreserved
+    // characters, ":" and "/"; the query set apart.
     std::unique_ptr<QNetworkReply> get(const QString& path, const QString& query = QString())
     {
-        QUrl url = m_service.baseUrl().resolved(QUrl(path));
+        QString text = path.startsWith(QLatin1String("http")) ? path : m_service.baseUrl().toString() + path;
+        text.replace(QLatin1String("http://"), QLatin1String("https://"));
+        QUrl url(QString::fromLatin1(QUrl::toPercentEncoding(text, ":/")), QUrl::TolerantMode);
         if (!query.isEmpty())
-            url.setQuery(query);
+            url.setQuery(query, QUrl::TolerantMode);
         return std::unique_ptr<QNetworkReply>(m_nam.get(request(url)));
     }
 
@@ -209,7 +217,7 @@ private slots:
         DevModel& model = m_service->model();
         const QString root = rootId(QStringLiteral("quilm"));
         const QString docs = model.createFolder(root, QStringLiteral("Documents"));
-        const QString photos = model.createFolder(docs, QStringLiteral("Photos & Films"));
+        const QString photos = model.createFolder(docs, QStringLiteral("Photos & Films? 100% +#1 Über 日本"));
         const QString linked = model.createFolder(docs, QStringLiteral("Linked"));
         model.createFolder(linked, QStringLiteral("Hidden below the link"));
         model.setFolderLink(linked, true);
@@ -236,16 +244,22 @@ private slots:
         QVERIFY(!linkElement.hasChildNodes());
 
         // folderpath: each path part is the first child of the one before; the last one lists its sub-folders.
-        auto byPath = c->get(QStringLiteral("folderpath/%1/Documents/Photos & Films").arg(root));
+        auto byPath = c->get(QStringLiteral("folderpath/%1/Documents/Photos & Films? 100% +#1 Über 日本").arg(root));
         QVERIFY(finish(byPath.get()));
         QCOMPARE(byPath->error(), QNetworkReply::NoError);
         QVERIFY(doc.setContent(byPath->readAll(), false));
         e = doc.documentElement();
-        for (const QString& part : { QStringLiteral("Documents"), QStringLiteral("Photos & Films") }) {
+        for (const QString& part :
+            { QStringLiteral("Documents"), QStringLiteral("Photos & Films? 100% +#1 Über 日本") }) {
             e = e.firstChild().toElement();
             QCOMPARE(e.attribute(QStringLiteral("name")), part);
         }
         QCOMPARE(e.attribute(QStringLiteral("id")), photos);
+        const QByteArray sentTarget
+            = m_service->requests(DevMatch::rest(QStringLiteral("GET"), QStringLiteral("/v1/folderpath/*")))
+                  .last()
+                  .request.target;
+        QVERIFY2(sentTarget.contains("%3F%20100%25%20%2B%231"), sentTarget.constData());
         auto missing = c->get(QStringLiteral("folderpath/%1/Documents/Nothing").arg(root));
         QVERIFY(finish(missing.get()));
         QCOMPARE(missing->error(), QNetworkReply::ContentNotFoundError);
@@ -375,6 +389,144 @@ private slots:
         QCOMPARE(cache->getFolder(QStringLiteral("quilm://Linked"))->getId(), linked);
         QVERIFY(!cache->getFolder(QStringLiteral("quilm://Linked/Behind the link")));
         cache->clear();
+    }
+
+    // The application's profile reader takes the login reply's properties and drives, and a drive-info reply
+    // asked for by drive id updates that drive.
+    void loginReadByClient()
+    {
+        DevModel& model = m_service->model();
+        model.setAccountDetails(m_userId, QStringLiteral("Ada & Co"), QStringLiteral("Lovelace <AL>"),
+            QStringLiteral("ada@example.invalid"));
+        model.setDriveWriteLocked(m_userId, QStringLiteral("quilm"), true);
+        model.setDriveQuota(m_userId, QStringLiteral("quilm"), 5000);
+        model.setDriveCurrentSize(m_userId, QStringLiteral("quilm"), 5001);
+        model.setDriveMaxFileSize(m_userId, QStringLiteral("quilm"), 157286400);
+        const DevModel::Drive quilm = *model.drive(m_userId, QStringLiteral("quilm"));
+        const DevModel::Drive lib = *model.drive(m_userId, QStringLiteral("lib"));
+        auto c = client();
+        auto reply = c->soap(QStringLiteral("login"), QStringLiteral("<login><client>Vellumo Sync</client></login>"));
+        QVERIFY(finish(reply.get()));
+        QCOMPARE(reply->error(), QNetworkReply::NoError);
+        QByteArray body = reply->readAll();
+
+        CloudProfile* profile = CloudProfile::getInstance();
+        profile->clear();
+        profile->parseLoginResponse(&body);
+        QCOMPARE(profile->getProperty(CloudProfile::userid), m_userId);
+        QCOMPARE(profile->getProperty(QStringLiteral("firstname")), QStringLiteral("Ada & Co"));
+        QCOMPARE(profile->getProperty(QStringLiteral("lastname")), QStringLiteral("Lovelace <AL>"));
+        QCOMPARE(profile->getDrives().size(), 2);
+        CloudDrive* main = profile->getDriveByName(QStringLiteral("quilm"));
+        QVERIFY(main);
+        QCOMPARE(profile->getHomeDrive(), main);
+        QCOMPARE(main->getId(), quilm.id);
+        QCOMPARE(main->getOwnerId(), m_userId);
+        QCOMPARE(main->getFolderId(), quilm.rootFolderId);
+        QCOMPARE(main->getName(), quilm.name);
+        QCOMPARE(main->getQuotaLimit(), qint64(5000));
+        QCOMPARE(main->getCurrentSize(), qint64(5001));
+        QVERIFY(main->isFull());
+        QVERIFY(main->isWriteLocked());
+        QVERIFY(!main->isReadLocked());
+        QCOMPARE(main->getUploadSizeLimit(), qint64(157286400));
+        QVERIFY(main->getCreated().isValid());
+        CloudDrive* library = profile->getDriveByName(QStringLiteral("lib"));
+        QVERIFY(library);
+        QCOMPARE(library->getFolderId(), lib.rootFolderId);
+        QVERIFY(!library->isWriteLocked());
+
+        // The client names the drive by its id and reads the reply for the drive it names (or, unnamed, by the
+        // reply's system name).
+        model.setDriveQuota(m_userId, QStringLiteral("quilm"), 90000);
+        model.setDriveWriteLocked(m_userId, QStringLiteral("quilm"), false);
+        for (const QString& sysname : { QStringLiteral("quilm"), QString() }) {
+            auto info = c->soap(QStringLiteral("getDriveInfo"),
+                QStringLiteral("<getDriveInfo><drive id=\"%1\"/></getDriveInfo>").arg(quilm.id));
+            QVERIFY(finish(info.get()));
+            QCOMPARE(info->error(), QNetworkReply::NoError);
+            body = info->readAll();
+            main->setQuotaLimit(0);
+            profile->parseDriveInfoResponse(&body, sysname);
+            QCOMPARE(profile->getDrives().size(), 2);
+            QCOMPARE(main->getQuotaLimit(), qint64(90000));
+            QVERIFY(!main->isWriteLocked());
+            QVERIFY(!main->isFull());
+        }
+        profile->clear();
+    }
+
+    // Every page of a listing, paged the way the client pages, read back by the application's document reader:
+    // each document once, with the values the model holds.
+    void listingReadByClient()
+    {
+        DevModel& model = m_service->model();
+        const QString folder = model.createFolder(rootId(QStringLiteral("quilm")), QStringLiteral("Reports"));
+        const QDateTime t0(QDate(2024, 3, 1), QTime(8, 15), Qt::UTC);
+        QStringList ids;
+        ids << model.addDocument(folder, QStringLiteral("plain.txt"), "plain", t0, t0.addSecs(60), "text/plain");
+        ids << model.addDocument(folder, QStringLiteral("report.pdf.cse"), QByteArray(528, 'c'), t0.addSecs(1));
+        ids << model.addDocument(folder, QStringLiteral("a & <b>.txt"), "x", t0.addSecs(2));
+        ids << model.addDocument(folder, QStringLiteral("appended.log"), "first", t0.addSecs(3));
+        ids << model.addDocument(folder, QStringLiteral("times.txt"), "t", t0.addSecs(4));
+        QVERIFY(model.appendStream(ids[3], " second"));
+        // As an upload sends them: the client's local clock.
+        QVERIFY(model.setDocumentClientTimes(
+            ids[4], QStringLiteral("2023-12-24 18:30:05"), QStringLiteral("2023-12-25 07:00:00")));
+
+        auto c = client();
+        std::map<QString, std::unique_ptr<CloudFileInfo>> read;
+        int start = 0;
+        const int perPage = 2;
+        int total = -1;
+        while (total < 0 || start < total) {
+            auto page = c->soap(QStringLiteral("queryFolder"),
+                QStringLiteral("<queryFolder><folder id=\"%1\"/><query/><filter/><order>published</order><count>%2"
+                               "</count><offset>%3</offset><ascending>true</ascending></queryFolder>")
+                    .arg(folder)
+                    .arg(perPage)
+                    .arg(start));
+            QVERIFY(finish(page.get()));
+            QCOMPARE(page->error(), QNetworkReply::NoError);
+            QDomDocument doc;
+            QVERIFY(doc.setContent(page->readAll(), false));
+            total = firstDescendant(doc, QStringLiteral("os:totalResults")).text().toInt();
+            QCOMPARE(firstDescendant(doc, QStringLiteral("os:startIndex")).text().toInt(), start);
+            const QDomNodeList entries = doc.documentElement().elementsByTagName(QStringLiteral("atom:entry"));
+            for (int i = 0; i < entries.size(); ++i) {
+                std::unique_ptr<CloudFileInfo> f(CloudFileInfo::fromXML(entries.item(i).toElement()));
+                const QString id = f->getId();
+                QVERIFY(read.emplace(id, std::move(f)).second);
+            }
+            start += firstDescendant(doc, QStringLiteral("os:itemsPerPage")).text().toInt();
+        }
+        QCOMPARE(total, ids.size());
+        QCOMPARE(int(read.size()), ids.size());
+
+        for (const QString& id : ids) {
+            const DevModel::Document d = *model.document(id);
+            QVERIFY(read.count(id));
+            const CloudFileInfo* f = read.at(id).get();
+            QCOMPARE(f->getFolderId(), folder);
+            QCOMPARE(f->getSize(), d.size);
+            QCOMPARE(f->getRemoteChecksum(), d.md5);
+            QCOMPARE(f->getStreamCount(), qint64(d.streams.size()));
+            QCOMPARE(f->getMime(), d.mime);
+            QVERIFY(f->getHref().endsWith(QStringLiteral("documents/%1/%2/1").arg(folder, id)));
+            if (id != ids[4]) {
+                QCOMPARE(f->getPublished(), d.published);
+                QCOMPARE(f->getUpdated(), d.updated);
+            }
+        }
+        QCOMPARE(read.at(ids[0])->getName(), QStringLiteral("plain.txt"));
+        QCOMPARE(read.at(ids[0])->getMime(), QStringLiteral("text/plain"));
+        QCOMPARE(read.at(ids[1])->getName(), QStringLiteral("report.pdf"));
+        QVERIFY(read.at(ids[1])->isEncrypt());
+        QCOMPARE(read.at(ids[2])->getName(), QStringLiteral("a & <b>.txt"));
+        QCOMPARE(read.at(ids[3])->getStreamCount(), qint64(2));
+        QCOMPARE(read.at(ids[3])->getSize(), qint64(12));
+        QCOMPARE(read.at(ids[4])->getPublished(), QDateTime(QDate(2023, 12, 24), QTime(18, 30, 5), Qt::LocalTime));
+        QCOMPARE(read.at(ids[4])->getUpdated(), QDateTime(QDate(2023, 12, 25), QTime(7, 0), Qt::LocalTime));
     }
 
     // An injected status, header and body arrive exactly as given, for the given number of calls only.
