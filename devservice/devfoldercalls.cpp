@@ -143,12 +143,37 @@ DevReply streamDownload(const DevCall& call)
     return DevReply(200, call.model.streamData(documentId, streamId), d->mime.toUtf8());
 }
 
+// The streams appended to a document, one "atom:entry" each; the first stream is not listed, the client always
+// fetches it and would otherwise fetch it twice.
+DevReply appendStreams(const DevCall& call)
+{
+    const QString folderId = call.operation.firstChildElement(QStringLiteral("folder")).attribute(QStringLiteral("id"));
+    const QString documentId
+        = call.operation.firstChildElement(QStringLiteral("document")).attribute(QStringLiteral("id"));
+    std::optional<DevModel::Document> d = call.model.document(documentId);
+    if (!d || d->folderId != folderId || !ownFolder(call, folderId))
+        return DevXml::error(404, QStringLiteral("Document not found"), 7020);
+    QString inner = QStringLiteral("<getAppendStreamsResponse><atom:feed>");
+    for (const DevModel::Stream& s : d->streams) {
+        if (s.id == QLatin1String("1"))
+            continue;
+        inner += QStringLiteral("<atom:entry><dc:stream>%1</dc:stream><dc:md5>%2</dc:md5>"
+                                "<atom:link rel=\"alternate\" length=\"%3\" href=\"%4\"/></atom:entry>")
+                     .arg(DevXml::escape(s.id), s.md5, QString::number(s.size),
+                         DevXml::escape(
+                             call.baseUrl + QStringLiteral("documents/%1/%2/%3").arg(folderId, documentId, s.id)));
+    }
+    inner += QStringLiteral("</atom:feed></getAppendStreamsResponse>");
+    return DevReply::soap(DevXml::envelope(inner));
+}
+
 } // namespace
 
 void DevFolderCalls::install(DevRouter& router)
 {
     router.soap(QStringLiteral("getFolderXML"), folderXml);
     router.soap(QStringLiteral("queryFolder"), queryFolder);
+    router.soap(QStringLiteral("getAppendStreams"), appendStreams);
     router.rest(DevRequest::Api, "GET", QStringLiteral("/v1/folders/(\\d+)/?"), folderListing);
     router.rest(DevRequest::Api, "GET", QStringLiteral("/v1/folderpath/(\\d+)(?:/(.*))?"), folderByPath);
     router.rest(DevRequest::Api, "GET", QStringLiteral("/v1/documents/(\\d+)/(\\d+)/(\\d+)"), streamDownload);

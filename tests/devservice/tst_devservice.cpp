@@ -457,7 +457,7 @@ private slots:
     }
 
     // Every page of a listing, paged the way the client pages, read back by the application's document reader:
-    // each document once, with the values the model holds.
+    // each document once, with the values the model holds; a document of several streams downloads whole.
     void listingReadByClient()
     {
         DevModel& model = m_service->model();
@@ -527,6 +527,36 @@ private slots:
         QCOMPARE(read.at(ids[3])->getSize(), qint64(12));
         QCOMPARE(read.at(ids[4])->getPublished(), QDateTime(QDate(2023, 12, 24), QTime(18, 30, 5), Qt::LocalTime));
         QCOMPARE(read.at(ids[4])->getUpdated(), QDateTime(QDate(2023, 12, 25), QTime(7, 0), Qt::LocalTime));
+
+        // A document of several streams is fetched as the download does it: the appended streams' ids first,
+        // then stream "1" and each listed one, back to back, giving the listed size and checksum.
+        auto streams = c->soap(QStringLiteral("getAppendStreams"),
+            QStringLiteral("<getAppendStreams><folder id=\"%1\" /><document id=\"%2\" /></getAppendStreams>")
+                .arg(folder, ids[3]));
+        QVERIFY(finish(streams.get()));
+        QCOMPARE(streams->error(), QNetworkReply::NoError);
+        QDomDocument streamDoc;
+        QVERIFY(streamDoc.setContent(streams->readAll(), false));
+        QStringList streamIds { QStringLiteral("1") };
+        const QDomNodeList streamEntries = streamDoc.elementsByTagName(QStringLiteral("atom:entry"));
+        for (int i = 0; i < streamEntries.size(); ++i) {
+            for (QDomNode n = streamEntries.item(i).firstChild(); !n.isNull(); n = n.nextSibling()) {
+                if (n.nodeName() == QLatin1String("dc:stream"))
+                    streamIds << n.toElement().text();
+            }
+        }
+        QCOMPARE(streamIds, QStringList({ QStringLiteral("1"), QStringLiteral("2") }));
+        QByteArray whole;
+        for (const QString& stream : streamIds) {
+            auto part = c->get(QStringLiteral("documents/%1/%2/%3").arg(folder, ids[3], stream));
+            QVERIFY(finish(part.get()));
+            QCOMPARE(part->error(), QNetworkReply::NoError);
+            whole += part->readAll();
+        }
+        QCOMPARE(whole, QByteArray("first second"));
+        QCOMPARE(qint64(whole.size()), read.at(ids[3])->getSize());
+        QCOMPARE(QString::fromLatin1(QCryptographicHash::hash(whole, QCryptographicHash::Md5).toHex()),
+            read.at(ids[3])->getRemoteChecksum());
     }
 
     // An injected status, header and body arrive exactly as given, for the given number of calls only.
