@@ -61,8 +61,7 @@ void SnapshotEntry::unlinkAll()
 {
     for (SnapshotEntry* child : qAsConst(m_children))
         child->m_listOwner = nullptr;
-    m_nameIndex.reset();
-    m_cloudNameIndex.reset();
+    dropIndexes();
     m_childrenWithNewName = 0;
 }
 
@@ -105,6 +104,8 @@ void SnapshotEntry::removeAllChilds(SnapshotEntry* entry)
 {
     if (!entry)
         return;
+    // Every child goes: keeping the indexes up to date child by child would only cost a scan per removal.
+    entry->dropIndexes();
     while (!entry->m_children.isEmpty()) {
         SnapshotEntry* child = entry->takeChildAt(0);
         if (!child->isFile())
@@ -211,8 +212,7 @@ bool SnapshotEntry::collectNotUploaded()
     if (removed) {
         m_children = kept;
         // Detached entries are files, so the new-name count is unchanged; the indexes are rebuilt on demand.
-        m_nameIndex.reset();
-        m_cloudNameIndex.reset();
+        dropIndexes();
     }
     return removed;
 }
@@ -251,13 +251,27 @@ void SnapshotEntry::buildIndex()
     m_cloudNameIndex.reset(new QHash<QString, SnapshotEntry*>());
     m_nameIndex->reserve(m_children.size());
     m_cloudNameIndex->reserve(m_children.size());
+    m_nameDuplicates = false;
+    m_cloudNameDuplicates = false;
     for (SnapshotEntry* child : qAsConst(m_children)) {
         // List order: the first entry of a name is the one kept.
         if (!m_nameIndex->contains(child->m_name))
             m_nameIndex->insert(child->m_name, child);
+        else
+            m_nameDuplicates = true;
         if (!m_cloudNameIndex->contains(child->m_vellumoName))
             m_cloudNameIndex->insert(child->m_vellumoName, child);
+        else
+            m_cloudNameDuplicates = true;
     }
+}
+
+void SnapshotEntry::dropIndexes()
+{
+    m_nameIndex.reset();
+    m_cloudNameIndex.reset();
+    m_nameDuplicates = false;
+    m_cloudNameDuplicates = false;
 }
 
 void SnapshotEntry::indexInsert(IndexKey key, QString const& value, SnapshotEntry* child)
@@ -266,9 +280,12 @@ void SnapshotEntry::indexInsert(IndexKey key, QString const& value, SnapshotEntr
     if (!index)
         return;
     auto it = index->find(value);
-    if (it == index->end())
+    if (it == index->end()) {
         index->insert(value, child);
-    else if (it.value()->m_order > child->m_order)
+        return;
+    }
+    (key == ByName ? m_nameDuplicates : m_cloudNameDuplicates) = true;
+    if (it.value()->m_order > child->m_order)
         it.value() = child;
 }
 
@@ -280,6 +297,10 @@ void SnapshotEntry::indexRemove(IndexKey key, QString const& value, SnapshotEntr
     auto it = index->find(value);
     if (it == index->end() || it.value() != child)
         return;
+    if (!(key == ByName ? m_nameDuplicates : m_cloudNameDuplicates)) {
+        index->erase(it);
+        return;
+    }
     // The next entry of the same name in list order takes its place.
     for (SnapshotEntry* other : qAsConst(m_children)) {
         if (other != child && (key == ByName ? other->m_name : other->m_vellumoName) == value) {

@@ -143,6 +143,7 @@ private:
     SnapshotEntry* firstChildByCloudName(QString const& name);
     SnapshotEntry* takeChildAt(int index);
     void buildIndex();
+    void dropIndexes();
     void indexInsert(IndexKey key, QString const& value, SnapshotEntry* child);
     void indexRemove(IndexKey key, QString const& value, SnapshotEntry* child);
     void childKeyChanged(IndexKey key, SnapshotEntry* child, QString const& oldValue, QString const& newValue);
@@ -190,6 +191,9 @@ private:
     // First child per name and per cloud name; built once a folder grows past a few entries.
     std::unique_ptr<QHash<QString, SnapshotEntry*>> m_nameIndex;
     std::unique_ptr<QHash<QString, SnapshotEntry*>> m_cloudNameIndex;
+    // Whether an index ever met a second child of one key: only then must a removal look for the next one.
+    bool m_nameDuplicates = false;
+    bool m_cloudNameDuplicates = false;
     // Files taken out by removeEntriesNotUploaded(), kept until released.
     QList<SnapshotEntry*> m_detached;
 };

@@ -417,6 +417,33 @@ private slots:
         root.reset();
     }
 
+    // Emptying a large indexed folder must not look for a same-named successor of every child it takes out.
+    void emptyingALargeFolderStaysLinear()
+    {
+        SnapshotEntry root(nullptr, QString(), QStringLiteral("root"));
+        SnapshotEntry* big = addFolder(&root, QStringLiteral("big"));
+        SnapshotEntry* queue = addFolder(&root, QStringLiteral("queue"));
+        for (int i = 0; i < 100000; ++i) {
+            addFile(big, QStringLiteral("f%1").arg(i));
+            addFile(queue, QStringLiteral("f%1").arg(i));
+        }
+        QVERIFY(root.getEntryByFilePath(QStringLiteral("big/f99999")));
+        QVERIFY(root.getEntryByFilePath(QStringLiteral("queue/f99999")));
+
+        QElapsedTimer timer;
+        timer.start();
+        big->removeAllChilds(big);
+        int taken = 0;
+        while (SnapshotEntry* child = queue->getFirstChild()) {
+            QCOMPARE(child->getName(), QStringLiteral("f%1").arg(taken++));
+            delete child;
+        }
+        QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(big->getChildCount(), 0);
+        QCOMPARE(taken, 100000);
+        QVERIFY(!root.getEntryByFilePath(QStringLiteral("queue/f5")));
+    }
+
     void eventsCount()
     {
         SnapshotEntry entry(nullptr, QStringLiteral("f"), 0, QDateTime());
