@@ -103,11 +103,27 @@ std::optional<DevModel::Account> DevAuth::checkBasic(const QByteArray& credentia
     const int colon = decoded.indexOf(':');
     if (colon < 0)
         return std::nullopt;
-    const QString user = QString::fromUtf8(decoded.left(colon));
-    std::optional<DevModel::Account> account = m_model.accountByName(user);
-    if (!account || account->ha1.isEmpty() || !sameSecret(decoded.mid(colon + 1), account->ha1.toLatin1()))
-        return std::nullopt;
-    return account;
+    for (const DevModel::Account& account : accountsNamed(decoded.left(colon))) {
+        if (sameSecret(decoded.mid(colon + 1), account.ha1.toLatin1()))
+            return account;
+    }
+    return std::nullopt;
+}
+
+QList<DevModel::Account> DevAuth::accountsNamed(const QByteArray& userName) const
+{
+    // Qt writes the user name of both schemes as Latin-1; other clients may send UTF-8.
+    QStringList names { QString::fromLatin1(userName) };
+    const QString utf8 = QString::fromUtf8(userName);
+    if (!utf8.contains(QChar::ReplacementCharacter) && utf8 != names.first())
+        names.append(utf8);
+    QList<DevModel::Account> found;
+    for (const QString& name : names) {
+        std::optional<DevModel::Account> account = m_model.accountByName(name);
+        if (account && !account->ha1.isEmpty())
+            found.append(*account);
+    }
+    return found;
 }
 
 std::optional<DevModel::Account> DevAuth::checkDigest(
@@ -124,29 +140,28 @@ std::optional<DevModel::Account> DevAuth::checkDigest(
     const QString target = QUrl::fromPercentEncoding(request.target);
     if (uri != request.target && QString::fromUtf8(uri) != target && QUrl::fromPercentEncoding(uri) != target)
         return std::nullopt;
-    std::optional<DevModel::Account> account = m_model.accountByName(QString::fromUtf8(p.value("username")));
-    if (!account || account->ha1.isEmpty())
-        return std::nullopt;
-    // The client's password is the HA1 text itself, so the digest's own HA1 is made from it.
-    const QByteArray ha1 = md5Hex(p.value("username") + ':' + m_httpRealm.toUtf8() + ':' + account->ha1.toLatin1());
     const QByteArray qop = p.value("qop");
     if (!qop.isEmpty() && qop != "auth")
         return std::nullopt;
-    // Qt hashes the encoded request target but may write the path decoded into "uri"; either form is accepted,
-    // both name this request.
-    for (const QByteArray& uri : { p.value("uri"), request.target }) {
-        const QByteArray ha2 = md5Hex(request.method + ':' + uri);
-        const QByteArray expected = qop.isEmpty()
-            ? md5Hex(ha1 + ':' + nonce + ':' + ha2)
-            : md5Hex(ha1 + ':' + nonce + ':' + p.value("nc") + ':' + p.value("cnonce") + ':' + qop + ':' + ha2);
-        if (sameSecret(expected, p.value("response").toLower())) {
-            // Right credentials on an outdated nonce: the client is told to retry with a fresh one.
-            if (nonceIs == 0) {
-                if (stale)
-                    *stale = true;
-                return std::nullopt;
+    for (const DevModel::Account& account : accountsNamed(p.value("username"))) {
+        // The client's password is the HA1 text itself, so the digest's own HA1 is made from it.
+        const QByteArray ha1 = md5Hex(p.value("username") + ':' + m_httpRealm.toUtf8() + ':' + account.ha1.toLatin1());
+        // Qt hashes the encoded request target but may write the path decoded into "uri"; either form is
+        // accepted, both name this request.
+        for (const QByteArray& uri : { p.value("uri"), request.target }) {
+            const QByteArray ha2 = md5Hex(request.method + ':' + uri);
+            const QByteArray expected = qop.isEmpty()
+                ? md5Hex(ha1 + ':' + nonce + ':' + ha2)
+                : md5Hex(ha1 + ':' + nonce + ':' + p.value("nc") + ':' + p.value("cnonce") + ':' + qop + ':' + ha2);
+            if (sameSecret(expected, p.value("response").toLower())) {
+                // Right credentials on an outdated nonce: the client is told to retry with a fresh one.
+                if (nonceIs == 0) {
+                    if (stale)
+                        *stale = true;
+                    return std::nullopt;
+                }
+                return account;
             }
-            return account;
         }
     }
     return std::nullopt;

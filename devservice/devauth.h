@@ -5,6 +5,7 @@
 #include "devservice/devrequest.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -29,6 +30,8 @@ public:
 
 private:
     std::optional<DevModel::Account> checkBasic(const QByteArray& credentials) const;
+    // The accounts a user name sent in a header may stand for (Latin-1 or UTF-8), with a digest to check.
+    QList<DevModel::Account> accountsNamed(const QByteArray& userName) const;
     std::optional<DevModel::Account> checkDigest(
         const DevRequest& request, const QByteArray& params, bool* stale) const;
     QByteArray makeNonce(qint64 seconds) const;

@@ -98,7 +98,7 @@ class TestDevService : public QObject {
 
 private:
     std::unique_ptr<DevService> m_service;
-    QString m_user = QStringLiteral("ada lovelace");
+    QString m_user;
     QString m_password = QStringLiteral("analytical&engine");
     QString m_userId;
 
@@ -114,6 +114,7 @@ private slots:
     {
         m_service = std::make_unique<DevService>();
         QVERIFY2(m_service->start(), qPrintable(m_service->errorString()));
+        m_user = QStringLiteral("ada lovelace");
         m_userId = m_service->addAccount(QStringLiteral("Ada  Lovelace"), m_password);
     }
 
@@ -123,10 +124,15 @@ private slots:
     {
         QTest::addColumn<int>("scheme");
         QTest::addColumn<bool>("rightDigest");
-        QTest::newRow("digest, right HA1") << int(DevAuth::Digest) << true;
-        QTest::newRow("digest, wrong HA1") << int(DevAuth::Digest) << false;
-        QTest::newRow("basic, right HA1") << int(DevAuth::Basic) << true;
-        QTest::newRow("basic, wrong HA1") << int(DevAuth::Basic) << false;
+        QTest::addColumn<QString>("user");
+        const QString plain = QStringLiteral("ada lovelace");
+        const QString accented = QStringLiteral("jürgen ßæ");
+        QTest::newRow("digest, right HA1") << int(DevAuth::Digest) << true << plain;
+        QTest::newRow("digest, wrong HA1") << int(DevAuth::Digest) << false << plain;
+        QTest::newRow("digest, accented name") << int(DevAuth::Digest) << true << accented;
+        QTest::newRow("basic, right HA1") << int(DevAuth::Basic) << true << plain;
+        QTest::newRow("basic, wrong HA1") << int(DevAuth::Basic) << false << plain;
+        QTest::newRow("basic, accented name") << int(DevAuth::Basic) << true << accented;
     }
 
     // The login reply carries the account's properties and both drives; a wrong digest is refused again and again.
@@ -134,6 +140,8 @@ private slots:
     {
         QFETCH(int, scheme);
         QFETCH(bool, rightDigest);
+        QFETCH(QString, user);
+        m_user = user;
         m_service = std::make_unique<DevService>();
         DevService::Options options;
         options.authScheme = DevAuth::Scheme(scheme);
