@@ -249,7 +249,13 @@ bool sqManager::commitTransaction()
         execPlain(tc.db, QStringLiteral("ROLLBACK;"));
         return false;
     }
-    return execPlain(tc.db, QStringLiteral("COMMIT;"));
+    if (execPlain(tc.db, QStringLiteral("COMMIT;")))
+        return true;
+    // A refused COMMIT can leave the transaction open: every later statement of this thread would join it, never
+    // be committed and keep the other threads' writers waiting. When SQLite has already ended it, this fails
+    // harmlessly.
+    QSqlQuery(tc.db).exec(QStringLiteral("ROLLBACK;"));
+    return false;
 }
 
 bool sqManager::rollbackTransaction()

@@ -255,6 +255,32 @@ private slots:
         QVERIFY(!sqManager::getInstance()->inTransaction());
     }
 
+    void refusedCommitLeavesNoOpenTransaction()
+    {
+        QVERIFY(insertUser(1));
+        {
+            DBTransaction transaction;
+            QVERIFY(
+                QSqlQuery(sqManager::getInstance()->database()).exec(QStringLiteral("PRAGMA defer_foreign_keys=ON")));
+            QVERIFY(insertDocumentRow(100, 999, 500)); // no such folder: refused only at COMMIT
+            QVERIFY(!transaction.commit());
+        }
+        QVERIFY(insertUser(2));
+        // Seen from another connection: the later write was committed on its own, the refused row is gone.
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("observer"));
+            other.setDatabaseName(sqManager::getInstance()->getFilePath());
+            QVERIFY(other.open());
+            QSqlQuery query(other);
+            QVERIFY(query.exec(QStringLiteral("SELECT (SELECT COUNT(*) FROM user_table), "
+                                              "(SELECT COUNT(*) FROM syncfolder_document_table)")));
+            QVERIFY(query.next());
+            QCOMPARE(query.value(0).toInt(), 2);
+            QCOMPARE(query.value(1).toInt(), 0);
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("observer"));
+    }
+
     void constraints()
     {
         QVERIFY(!insertUser(1, QStringLiteral("max")));
