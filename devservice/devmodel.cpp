@@ -18,6 +18,25 @@ QDateTime nowUtc()
     return t.addMSecs(-t.time().msec());
 }
 
+// Favourites, shares, invitations and life-stream events are all kept by id, stamped when added and listed in id order.
+template <typename Record> void stampNew(Record& record, const QString& id)
+{
+    record.id = id;
+    if (!record.created.isValid())
+        record.created = nowUtc();
+}
+
+template <typename Record, typename Keep> QList<Record> recordsWhere(const QHash<QString, Record>& records, Keep keep)
+{
+    QList<Record> l;
+    for (const Record& r : records) {
+        if (keep(r))
+            l.append(r);
+    }
+    std::sort(l.begin(), l.end(), [](const Record& a, const Record& b) { return byNumericId(a.id, b.id); });
+    return l;
+}
+
 } // namespace
 
 DevModel::DevModel() = default;
@@ -717,9 +736,7 @@ void DevModel::removeDocumentLocked(const QString& id)
 QString DevModel::addFavorite(Favorite favorite)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    favorite.id = nextId();
-    if (!favorite.created.isValid())
-        favorite.created = nowUtc();
+    stampNew(favorite, nextId());
     m_favorites.insert(favorite.id, favorite);
     if (m_store)
         m_store->saveFavorite(favorite);
@@ -729,13 +746,7 @@ QString DevModel::addFavorite(Favorite favorite)
 QList<DevModel::Favorite> DevModel::favorites(const QString& userId) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    QList<Favorite> l;
-    for (const Favorite& f : m_favorites) {
-        if (f.userId == userId)
-            l.append(f);
-    }
-    std::sort(l.begin(), l.end(), [](const Favorite& a, const Favorite& b) { return byNumericId(a.id, b.id); });
-    return l;
+    return recordsWhere(m_favorites, [&userId](const Favorite& f) { return f.userId == userId; });
 }
 
 bool DevModel::removeFavorite(const QString& id)
@@ -751,9 +762,7 @@ bool DevModel::removeFavorite(const QString& id)
 QString DevModel::addWebShare(WebShare share)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    share.id = nextId();
-    if (!share.created.isValid())
-        share.created = nowUtc();
+    stampNew(share, nextId());
     m_webShares.insert(share.id, share);
     if (m_store)
         m_store->saveWebShare(share);
@@ -763,13 +772,7 @@ QString DevModel::addWebShare(WebShare share)
 QList<DevModel::WebShare> DevModel::webShares(const QString& ownerId) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    QList<WebShare> l;
-    for (const WebShare& w : m_webShares) {
-        if (w.ownerId == ownerId)
-            l.append(w);
-    }
-    std::sort(l.begin(), l.end(), [](const WebShare& a, const WebShare& b) { return byNumericId(a.id, b.id); });
-    return l;
+    return recordsWhere(m_webShares, [&ownerId](const WebShare& w) { return w.ownerId == ownerId; });
 }
 
 std::optional<DevModel::WebShare> DevModel::webShare(const QString& id) const
@@ -794,9 +797,7 @@ bool DevModel::removeWebShare(const QString& id)
 QString DevModel::addInvitation(Invitation invitation)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    invitation.id = nextId();
-    if (!invitation.created.isValid())
-        invitation.created = nowUtc();
+    stampNew(invitation, nextId());
     m_invitations.insert(invitation.id, invitation);
     if (m_store)
         m_store->saveInvitation(invitation);
@@ -806,17 +807,13 @@ QString DevModel::addInvitation(Invitation invitation)
 QList<DevModel::Invitation> DevModel::invitations() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    QList<Invitation> l = m_invitations.values();
-    std::sort(l.begin(), l.end(), [](const Invitation& a, const Invitation& b) { return byNumericId(a.id, b.id); });
-    return l;
+    return recordsWhere(m_invitations, [](const Invitation&) { return true; });
 }
 
 QString DevModel::addLifeStreamEvent(LifeStreamEvent event)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    event.id = nextId();
-    if (!event.created.isValid())
-        event.created = nowUtc();
+    stampNew(event, nextId());
     m_lifeStream.insert(event.id, event);
     if (m_store)
         m_store->saveLifeStreamEvent(event);
@@ -826,14 +823,9 @@ QString DevModel::addLifeStreamEvent(LifeStreamEvent event)
 QList<DevModel::LifeStreamEvent> DevModel::lifeStream(const QString& userId, const QString& type) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    QList<LifeStreamEvent> l;
-    for (const LifeStreamEvent& e : m_lifeStream) {
-        if (e.userId == userId && (type.isEmpty() || e.type == type))
-            l.append(e);
-    }
-    std::sort(
-        l.begin(), l.end(), [](const LifeStreamEvent& a, const LifeStreamEvent& b) { return byNumericId(a.id, b.id); });
-    return l;
+    return recordsWhere(m_lifeStream, [&userId, &type](const LifeStreamEvent& e) {
+        return e.userId == userId && (type.isEmpty() || e.type == type);
+    });
 }
 
 int DevModel::removeLifeStreamEvents(const QString& userId, const QString& type, const QString& thread)
