@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, only when one is missing.
 set -euo pipefail
-packages=(cmake g++ make pkg-config qtbase5-dev libqt5sql5-sqlite libssl-dev libcpp-httplib-dev sqlite3)
+# A font, so text measured under the offscreen platform has real widths.
+packages=(cmake g++ make pkg-config qtbase5-dev libqt5sql5-sqlite libssl-dev libcpp-httplib-dev sqlite3 fonts-dejavu-core)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
