@@ -1,0 +1,28 @@
+#ifndef VELLUMO_CORE_SAFEXML_H
+#define VELLUMO_CORE_SAFEXML_H
+
+#include <QByteArray>
+#include <QString>
+
+class QDomDocument;
+
+// The one way a service reply or one of our own files becomes a DOM. Neither ever carries a DOCTYPE, and
+// the DOM parser expands entities and recurses once per nesting level, so a document that declares
+// entities or nests absurdly deep is refused by a streaming pre-scan before any DOM is built. A refusal
+// logs one line naming the origin (the reply's action or the file); callers treat it as malformed input.
+class SafeXml {
+public:
+    static constexpr int MaxDepth = 1000;
+
+    static bool setContent(QDomDocument& doc, const QByteArray& data, const QString& origin,
+        QString* errorMessage = nullptr, bool namespaceProcessing = false);
+    static bool setContent(QDomDocument& doc, const QString& text, const QString& origin,
+        QString* errorMessage = nullptr, bool namespaceProcessing = false);
+
+    // The pre-scan alone: true when the document has no DOCTYPE, nests at most MaxDepth levels and is well
+    // formed. Nothing is logged.
+    static bool check(const QByteArray& data, QString* reason = nullptr);
+    static bool check(const QString& text, QString* reason = nullptr);
+};
+
+#endif
