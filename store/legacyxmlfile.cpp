@@ -1,0 +1,20 @@
+#include "store/legacyxmlfile.h"
+
+#include <QFile>
+
+bool LegacyXmlFile::read(const QString& path, QDomDocument* document)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    QByteArray bytes = file.readAll();
+    file.close();
+    const int nul = bytes.indexOf('\0');
+    if (nul >= 0)
+        bytes.truncate(nul);
+    QDomDocument parsed;
+    if (!parsed.setContent(QString::fromUtf8(bytes), false))
+        parsed = QDomDocument();
+    *document = parsed;
+    return true;
+}
