@@ -1,5 +1,7 @@
 #include "store/legacyxmlfile.h"
 
+#include "core/safexml.h"
+
 #include <QFile>
 
 bool LegacyXmlFile::read(const QString& path, QDomDocument* document)
@@ -13,7 +15,7 @@ bool LegacyXmlFile::read(const QString& path, QDomDocument* document)
     if (nul >= 0)
         bytes.truncate(nul);
     QDomDocument parsed;
-    if (!parsed.setContent(QString::fromUtf8(bytes), false))
+    if (!SafeXml::setContent(parsed, bytes, path))
         parsed = QDomDocument();
     *document = parsed;
     return true;

@@ -5,8 +5,8 @@
 #include <QString>
 
 // The XML files that older versions kept in the data folder (user settings, declined favourites). They are read
-// whole and only up to the first NUL byte, which some of them were padded with; a document that does not parse
-// reads as an empty one.
+// whole and only up to the first NUL byte, which some of them were padded with; a document that does not parse, or
+// that SafeXml refuses, reads as an empty one.
 class LegacyXmlFile {
 public:
     // False only when the file does not open for reading.
