@@ -1,0 +1,5 @@
+#include "core/livesyncmap.h"
+
+#include <QMetaType>
+
+void registerLiveSyncMap() { qRegisterMetaType<LiveSyncMap>("LiveSyncMap"); }

@@ -1,0 +1,63 @@
+#ifndef VELLUMO_SYNC_FILESYSTEMWATCHER_H
+#define VELLUMO_SYNC_FILESYSTEMWATCHER_H
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class FileSystemWatcherPrivate;
+
+// The platform's file-system watcher with a use count per path, a per-path choice of what counts as a change,
+// and a bound on how many paths it takes: half of the process's open-file limit, which it raises first, so
+// that watching never starves the rest of the process of file handles.
+class FileSystemWatcher : public QObject {
+    Q_OBJECT
+public:
+    enum WatchMode {
+        ModifiedTimeMode = 0, // only a changed modification time is a change
+        EveryChangeMode = 1, // every platform report is a change
+    };
+    Q_ENUM(WatchMode)
+
+    explicit FileSystemWatcher(QObject* parent = nullptr);
+    FileSystemWatcher(int id, QObject* parent = nullptr);
+    ~FileSystemWatcher() override;
+
+    // Each returns false when the watcher is full or the platform refused a path; the paths taken stay taken.
+    bool addFile(const QString& path, WatchMode mode);
+    bool addFiles(const QStringList& paths, WatchMode mode);
+    bool addDirectory(const QString& path, WatchMode mode);
+    bool addDirectories(const QStringList& paths, WatchMode mode);
+
+    // Each returns the paths this watcher did not watch, for the caller's next watcher.
+    QStringList removeFile(const QString& path);
+    QStringList removeFiles(const QStringList& paths);
+    QStringList removeDirectory(const QString& path);
+    QStringList removeDirectories(const QStringList& paths);
+
+    bool watchesFile(const QString& path) const;
+    bool watchesDirectory(const QString& path) const;
+    QStringList files() const;
+    QStringList directories() const;
+
+    // How many paths this watcher takes at most: half of the open-file limit in force when it was made.
+    int getCapacity() const;
+    int getUseCount(const QString& path, bool isDirectory) const;
+
+signals:
+    void fileChanged(QString path);
+    void directoryChanged(QString path);
+
+private slots:
+    void slotFileChanged(const QString& path);
+    void slotDirectoryChanged(const QString& path);
+
+private:
+    void init();
+    bool addPaths(const QStringList& paths, WatchMode mode, bool directories);
+    QStringList removePaths(const QStringList& paths, bool directories);
+
+    FileSystemWatcherPrivate* m_d;
+};
+
+#endif

@@ -1,0 +1,145 @@
+#include "sync/filesystemwatcher.h"
+#include "tests/sync/fakeopenfilelimit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <utime.h>
+
+class TestFileSystemWatcher : public QObject {
+    Q_OBJECT
+private:
+    QString makeDir(const QTemporaryDir& base, const QString& name)
+    {
+        const QString path = base.path() + QLatin1Char('/') + name;
+        QDir().mkpath(path);
+        return path;
+    }
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void openFileLimit_data()
+    {
+        QTest::addColumn<int>("soft");
+        QTest::addColumn<int>("hard");
+        QTest::addColumn<bool>("setWorks");
+        QTest::addColumn<int>("softAfter");
+        QTest::addColumn<int>("capacity");
+        QTest::newRow("raised to the top step") << 1024 << 524288 << true << 10240 << 5120;
+        QTest::newRow("top step left alone") << 10240 << 524288 << true << 10240 << 5120;
+        QTest::newRow("above the top step left alone") << 20000 << 524288 << true << 20000 << 10000;
+        QTest::newRow("between steps never lowered") << 2048 << 5000 << true << 2048 << 1024;
+        QTest::newRow("raised to the hard limit's step") << 256 << 600 << true << 512 << 256;
+        QTest::newRow("hard limit under the lowest step") << 100 << 300 << true << 100 << 50;
+        QTest::newRow("refused raise keeps the limit in force") << 1024 << 524288 << false << 1024 << 512;
+    }
+
+    void openFileLimit()
+    {
+        QFETCH(int, soft);
+        QFETCH(int, hard);
+        QFETCH(bool, setWorks);
+        QFETCH(int, softAfter);
+        QFETCH(int, capacity);
+        FakeOpenFileLimit limit(rlim_t(soft), rlim_t(hard), setWorks);
+        FileSystemWatcher watcher;
+        QCOMPARE(int(limit.soft()), softAfter);
+        QCOMPARE(watcher.getCapacity(), capacity);
+        if (softAfter == soft && setWorks)
+            QCOMPARE(limit.setCalls(), 0);
+    }
+
+    void refusesAtTheCapAndTakesAgainAfterARemoval()
+    {
+        QTemporaryDir base;
+        FakeOpenFileLimit limit(6, 6); // three paths at most
+        FileSystemWatcher watcher;
+        QCOMPARE(watcher.getCapacity(), 3);
+        const QStringList dirs { makeDir(base, "a"), makeDir(base, "b"), makeDir(base, "c"), makeDir(base, "d") };
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(watcher.addDirectory(dirs.at(i), FileSystemWatcher::EveryChangeMode));
+        // Already watched: accepted without a second count, even at the cap.
+        QVERIFY(watcher.addDirectory(dirs.at(0), FileSystemWatcher::EveryChangeMode));
+        QCOMPARE(watcher.getUseCount(dirs.at(0), true), 1);
+
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(QStringLiteral("^Directory .*/d is not watched: Too many file handles are already "
+                                              "open \\(max is 6\\)\\.$")));
+        QVERIFY(!watcher.addDirectory(dirs.at(3), FileSystemWatcher::EveryChangeMode));
+        QVERIFY(!watcher.watchesDirectory(dirs.at(3)));
+
+        QCOMPARE(watcher.removeDirectory(dirs.at(1)), QStringList());
+        QVERIFY(!watcher.watchesDirectory(dirs.at(1)));
+        QCOMPARE(watcher.getUseCount(dirs.at(1), true), 0);
+        QVERIFY(watcher.addDirectory(dirs.at(3), FileSystemWatcher::EveryChangeMode));
+        QCOMPARE(watcher.directories().size(), 3);
+
+        // A path never added comes back for the next watcher and leaves the platform alone.
+        const QString stranger = base.path() + QStringLiteral("/never");
+        QCOMPARE(watcher.removeDirectory(stranger), QStringList { stranger });
+        QCOMPARE(watcher.removeFile(dirs.at(0)), QStringList { dirs.at(0) });
+        QCOMPARE(watcher.directories().size(), 3);
+    }
+
+    void aPathThePlatformRefusesIsNotCounted()
+    {
+        QTemporaryDir base;
+        FakeOpenFileLimit limit(2, 2); // one path at most
+        FileSystemWatcher watcher;
+        const QString gone = base.path() + QStringLiteral("/gone");
+        QVERIFY(!watcher.addDirectory(gone, FileSystemWatcher::EveryChangeMode));
+        QCOMPARE(watcher.getUseCount(gone, true), 0);
+        QVERIFY(watcher.directories().isEmpty());
+        // The refused path took no room: the one place left is still free.
+        const QString real = makeDir(base, "real");
+        QVERIFY(watcher.addDirectory(real, FileSystemWatcher::EveryChangeMode));
+        QCOMPARE(watcher.directories(), QStringList { real });
+    }
+
+    void reportsByMode()
+    {
+        QTemporaryDir base;
+        const QString file = base.path() + QStringLiteral("/f.txt");
+        QFile(file).open(QIODevice::WriteOnly);
+        const QString dir = makeDir(base, "d");
+        FileSystemWatcher watcher;
+        QVERIFY(watcher.addFile(file, FileSystemWatcher::ModifiedTimeMode));
+        QVERIFY(watcher.addDirectory(dir, FileSystemWatcher::EveryChangeMode));
+        QSignalSpy files(&watcher, &FileSystemWatcher::fileChanged);
+        QSignalSpy dirs(&watcher, &FileSystemWatcher::directoryChanged);
+        auto report = [&](const char* slot, const QString& path) {
+            QVERIFY(QMetaObject::invokeMethod(&watcher, slot, Qt::DirectConnection, Q_ARG(QString, path)));
+        };
+
+        report("slotFileChanged", file); // same time as when added
+        QCOMPARE(files.count(), 0);
+        utimbuf times { 1000000000, 1000000000 };
+        QCOMPARE(utime(QFile::encodeName(file).constData(), &times), 0);
+        report("slotFileChanged", file);
+        report("slotFileChanged", file);
+        QCOMPARE(files.count(), 1);
+        QVERIFY(QFile::remove(file));
+        report("slotFileChanged", file);
+        report("slotFileChanged", file);
+        QCOMPARE(files.count(), 2);
+
+        report("slotDirectoryChanged", dir);
+        report("slotDirectoryChanged", dir);
+        QCOMPARE(dirs.count(), 2);
+        report("slotDirectoryChanged", base.path()); // not watched here
+        QCOMPARE(dirs.count(), 2);
+
+        // And the platform's own report reaches the signal.
+        QFile(dir + QStringLiteral("/new")).open(QIODevice::WriteOnly);
+        QVERIFY(dirs.wait(5000));
+        QCOMPARE(dirs.last().first().toString(), dir);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFileSystemWatcher)
+#include "tst_filesystemwatcher.moc"
