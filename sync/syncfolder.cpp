@@ -1309,23 +1309,24 @@ SnapshotEntry* SyncFolder::findSnapshotEntry(CloudFolder* folder) const
 
 void SyncFolder::enqueue(SyncPlanItem* item, bool prepend)
 {
-    if (prepend)
-        m_itemQueue.prepend(item);
-    else
-        m_itemQueue.append(item);
-    ++m_queuedPaths[item->getPath()];
+    const PlanQueue::iterator at = m_itemQueue.insert(prepend ? m_itemQueue.begin() : m_itemQueue.end(), item);
+    m_queuedPaths[item->getPath()].append(at);
     const int type = item->getType();
     if (type >= 0 && type < 12)
         ++m_queuedByType[type];
     m_queuedBytes += item->getSize();
 }
 
-SyncPlanItem* SyncFolder::takeQueued(int index)
+SyncPlanItem* SyncFolder::takeQueued(PlanQueue::iterator at)
 {
-    SyncPlanItem* item = m_itemQueue.takeAt(index);
-    auto counted = m_queuedPaths.find(item->getPath());
-    if (counted != m_queuedPaths.end() && --counted.value() <= 0)
-        m_queuedPaths.erase(counted);
+    SyncPlanItem* item = *at;
+    auto positions = m_queuedPaths.find(item->getPath());
+    if (positions != m_queuedPaths.end()) {
+        positions->removeOne(at);
+        if (positions->isEmpty())
+            m_queuedPaths.erase(positions);
+    }
+    m_itemQueue.erase(at);
     const int type = item->getType();
     if (type >= 0 && type < 12)
         --m_queuedByType[type];
@@ -1358,13 +1359,13 @@ void SyncFolder::dropSameFromQueue(const QString& path, int newType)
     default:
         return;
     }
-    for (int i = 0; i < m_itemQueue.size();) {
-        SyncPlanItem* queued = m_itemQueue.at(i);
+    // Copied: taking an item changes the path's positions.
+    const QVector<PlanQueue::iterator> positions = m_queuedPaths.value(path);
+    for (const PlanQueue::iterator& at : positions) {
+        SyncPlanItem* queued = *at;
         const int type = queued->getType();
-        if (queued->getPath() != path || (type != firstType && type != secondType)) {
-            ++i;
+        if (type != firstType && type != secondType)
             continue;
-        }
         switch (type) {
         case SyncPlanItem::Upload:
             m_uploadSize -= queued->getSize();
@@ -1383,7 +1384,7 @@ void SyncFolder::dropSameFromQueue(const QString& path, int newType)
             --m_removeCount;
             break;
         }
-        delete takeQueued(i);
+        delete takeQueued(at);
     }
 }
 
@@ -1515,9 +1516,9 @@ SyncPlanItem* SyncFolder::addCreateRemoteFolder(const QString& path, bool prepen
 SyncPlanItem* SyncFolder::getNextSyncItem()
 {
     QMutexLocker lock(&m_mutex);
-    if (m_itemQueue.isEmpty())
+    if (m_itemQueue.empty())
         return nullptr;
-    SyncPlanItem* item = takeQueued(0);
+    SyncPlanItem* item = takeQueued(m_itemQueue.begin());
     m_currentItemSize = item->getSize();
     m_currentItemType = item->getType();
     return item;
@@ -1536,9 +1537,10 @@ bool SyncFolder::prependFolderCreation(const QString& path)
     QMutexLocker lock(&m_mutex);
     if (!m_queuedPaths.contains(path))
         return false;
-    for (int i = 0; i < m_itemQueue.size(); ++i) {
-        if (m_itemQueue.at(i)->getPath() == path) {
-            m_itemQueue.move(i, 0);
+    for (auto at = m_itemQueue.begin(); at != m_itemQueue.end(); ++at) {
+        if ((*at)->getPath() == path) {
+            // Splicing keeps every stored position valid.
+            m_itemQueue.splice(m_itemQueue.begin(), m_itemQueue, at);
             return true;
         }
     }
@@ -1554,9 +1556,11 @@ bool SyncFolder::isInItemQueue(const QString& path) const
 void SyncFolder::removeCurrentDownloadItems()
 {
     QMutexLocker lock(&m_mutex);
-    for (int i = m_itemQueue.size() - 1; i >= 0 && m_queuedByType[SyncPlanItem::Download] > 0; --i) {
-        if (m_itemQueue.at(i)->getType() == SyncPlanItem::Download)
-            delete takeQueued(i);
+    for (auto at = m_itemQueue.begin(); at != m_itemQueue.end() && m_queuedByType[SyncPlanItem::Download] > 0;) {
+        const auto next = std::next(at);
+        if ((*at)->getType() == SyncPlanItem::Download)
+            delete takeQueued(at);
+        at = next;
     }
 }
 
@@ -1573,7 +1577,10 @@ void SyncFolder::clearSyncItems()
 const QList<SyncPlanItem*>* SyncFolder::getItemQueue() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_itemQueue.isEmpty() ? nullptr : &m_itemQueue;
+    if (m_itemQueue.empty())
+        return nullptr;
+    m_itemQueueView = QList<SyncPlanItem*>(m_itemQueue.begin(), m_itemQueue.end());
+    return &m_itemQueueView;
 }
 
 bool SyncFolder::hasUploads() const { return getAllRemaining() > 0; }
@@ -1581,7 +1588,7 @@ bool SyncFolder::hasUploads() const { return getAllRemaining() > 0; }
 int SyncFolder::getAllRemaining() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_itemQueue.size();
+    return int(m_itemQueue.size());
 }
 
 void SyncFolder::dumpItemQueue() const

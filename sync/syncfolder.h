@@ -11,6 +11,9 @@
 #include <QPoint>
 #include <QRecursiveMutex>
 #include <QString>
+#include <QVector>
+
+#include <list>
 
 class CloudDrive;
 class CloudFolder;
@@ -326,6 +329,9 @@ public:
     void setPaintState(int state);
 
 private:
+    // A linked list, so that a step replaced in the middle of a long queue is taken out without a walk.
+    using PlanQueue = std::list<SyncPlanItem*>;
+
     void applyDefaults();
     void createMainSnapshot();
     bool setFolderModeLocked(FolderMode mode);
@@ -333,7 +339,7 @@ private:
         bool allowed, const QString& refusal, const QString& success);
     void dropSameFromQueue(const QString& path, int newType);
     void enqueue(SyncPlanItem* item, bool prepend);
-    SyncPlanItem* takeQueued(int index);
+    SyncPlanItem* takeQueued(PlanQueue::iterator at);
     void retireSnapshot(Snapshot* snapshot);
     int remainingOfKind(int firstType, int secondType) const;
 
@@ -359,7 +365,7 @@ private:
     qint64 m_uploadSize = 0;
     qint64 m_downloadSize = 0;
     qint64 m_spaceRequired = 0;
-    QList<SyncPlanItem*> m_itemQueue;
+    PlanQueue m_itemQueue;
     QList<SyncPlanFailure*> m_failures;
     bool m_hasSynchronized = false;
     QDateTime m_lastSyncTime;
@@ -418,10 +424,11 @@ private:
     CloudPath* m_cloudPathObject = nullptr;
 
     // Kept beside the queue so that the de-duplication and the remaining counts need no walk of a long queue:
-    // queued items per path, per item type, and their bytes.
-    QHash<QString, int> m_queuedPaths;
+    // the positions of the queued items per path, their number per item type, and their bytes.
+    QHash<QString, QVector<PlanQueue::iterator>> m_queuedPaths;
     int m_queuedByType[12] = {};
     qint64 m_queuedBytes = 0;
+    mutable QList<SyncPlanItem*> m_itemQueueView;
     QList<Snapshot*> m_retiredSnapshots;
 };
 
