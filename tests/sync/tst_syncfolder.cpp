@@ -2,6 +2,7 @@
 #include "core/cloudfolder.h"
 #include "core/syncevent.h"
 #include "core/synceventdiff.h"
+#include "core/syncplanitem.h"
 #include "store/snapshot.h"
 #include "store/snapshotentry.h"
 #include "sync/syncfolder.h"
@@ -576,6 +577,45 @@ private slots:
         QDomDocument document;
         QVERIFY(document.setContent(xml));
         QCOMPARE(document.documentElement().attribute(QStringLiteral("name")), QStringLiteral("R&D <\"new\">"));
+    }
+
+    // The sync thread changes names, state, counters and the queue while the GUI thread writes the folder's
+    // element; under the sanitizer build an unguarded string or list swap shows up here.
+    void sharedBetweenThreads()
+    {
+        SyncFolder folder(QStringLiteral("/l/a"), QStringLiteral("quilm://a"));
+        const QString longName = QString(200, QLatin1Char('n'));
+        std::unique_ptr<QThread> writer(QThread::create([&folder, &longName] {
+            for (int i = 0; i < 100000; ++i) {
+                folder.setVellumoPath(i % 2 ? QStringLiteral("quilm://") + longName : QStringLiteral("quilm://s"));
+                folder.setFavoriteSharingUser(i % 2 ? longName : QString());
+                if (i % 5)
+                    continue;
+                folder.setFolderState(i % 2 ? SyncFolder::STATE_SYNCING : SyncFolder::STATE_IDLE);
+                folder.incrementSyncRequests();
+                delete folder.getNextSyncItem();
+                folder.addUpload(QStringLiteral("f%1").arg(i % 7), i);
+            }
+        }));
+        writer->start();
+        int reads = 0;
+        int torn = 0;
+        const QStringList names { QStringLiteral("a"), QStringLiteral("s"), longName };
+        while (!writer->isFinished()) {
+            for (int i = 0; i < 20; ++i) {
+                if (!names.contains(folder.getName()))
+                    ++torn;
+            }
+            if (!folder.exportXMLString().startsWith(QStringLiteral("<syncfolder name=\""))
+                || folder.getActiveTotalSyncRequests() < 0)
+                ++torn;
+            folder.getUploadRemaining();
+            ++reads;
+        }
+        writer->wait();
+        QCOMPARE(folder.getActiveSyncRequests(), 20000);
+        QCOMPARE(torn, 0);
+        QVERIFY(reads > 0);
     }
 
     void copyIsDetached()
