@@ -763,19 +763,19 @@ void SyncFolder::setSnapshot(Snapshot* snapshot)
 SnapshotEntry* SyncFolder::addEntry(const QString& path, qint64 size, QDateTime modified)
 {
     QMutexLocker lock(&m_mutex);
-    return m_snapshot->addEntry(path, size, modified);
+    return m_snapshot ? m_snapshot->addEntry(path, size, modified) : nullptr;
 }
 
 SnapshotEntry* SyncFolder::addEntry(const QString& path)
 {
     QMutexLocker lock(&m_mutex);
-    return m_snapshot->addEntry(path);
+    return m_snapshot ? m_snapshot->addEntry(path) : nullptr;
 }
 
 bool SyncFolder::removeEntry(const QString& path)
 {
     QMutexLocker lock(&m_mutex);
-    return m_snapshot->removeEntry(path);
+    return m_snapshot && m_snapshot->removeEntry(path);
 }
 
 SnapshotEntry* SyncFolder::getEntryByFilePath(const QString& relativePath) const
@@ -794,8 +794,12 @@ Snapshot* SyncFolder::createLocalSnapshot()
 {
     QMutexLocker lock(&m_mutex);
     retireSnapshot(m_localSnapshot);
-    SnapshotEntry* root = m_snapshot->getRoot();
-    m_localSnapshot = new Snapshot(m_snapshot->getRootPath(), root->getPath(true), root->getName());
+    if (m_snapshot) {
+        SnapshotEntry* root = m_snapshot->getRoot();
+        m_localSnapshot = new Snapshot(m_snapshot->getRootPath(), root->getPath(true), root->getName());
+    } else {
+        m_localSnapshot = new Snapshot(m_path, QString(), m_name);
+    }
     return m_localSnapshot;
 }
 
@@ -803,7 +807,8 @@ Snapshot* SyncFolder::createVellumoSnapshot()
 {
     QMutexLocker lock(&m_mutex);
     retireSnapshot(m_cloudSnapshot);
-    m_cloudSnapshot = new Snapshot(QString(), m_cloudPath, m_snapshot->getRoot()->getVellumoName());
+    m_cloudSnapshot
+        = new Snapshot(QString(), m_cloudPath, m_snapshot ? m_snapshot->getRoot()->getVellumoName() : QString());
     return m_cloudSnapshot;
 }
 

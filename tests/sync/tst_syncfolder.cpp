@@ -79,6 +79,9 @@ private slots:
         SyncFolder unknown(QStringLiteral("Unknown"), QStringLiteral("quilm://x"));
         QVERIFY(!unknown.getSnapshot());
         QVERIFY(!unknown.getEntryByFilePath(QStringLiteral("a")));
+        QVERIFY(!unknown.addEntry(QStringLiteral("a")));
+        QVERIFY(!unknown.removeEntry(QStringLiteral("a")));
+        QVERIFY(unknown.createLocalSnapshot());
     }
 
     void names_data()
