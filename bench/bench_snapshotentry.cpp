@@ -20,7 +20,7 @@ long peakRssKb()
     return usage.ru_maxrss;
 }
 
-void run(QTextStream& out, QString const& label, int folders, int filesPerFolder)
+void run(QTextStream& out, const QString& label, int folders, int filesPerFolder)
 {
     QElapsedTimer timer;
     timer.start();
@@ -45,7 +45,7 @@ void run(QTextStream& out, QString const& label, int folders, int filesPerFolder
     qint64 const buildMs = timer.restart();
 
     int found = 0;
-    for (QString const& path : qAsConst(paths)) {
+    for (const QString& path : qAsConst(paths)) {
         if (root->getEntryByFilePath(path))
             ++found;
     }
@@ -73,12 +73,12 @@ void run(QTextStream& out, QString const& label, int folders, int filesPerFolder
 int main()
 {
     struct Shape {
-        char const* label;
+        const char* label;
         int folders;
         int files;
     };
     Shape const shapes[] = { { "1000 folders x 100 files", 1000, 100 }, { "1 folder x 100000 files", 1, 100000 } };
-    for (Shape const& shape : shapes) {
+    for (const Shape& shape : shapes) {
         pid_t child = fork();
         if (child == 0) {
             QTextStream out(stdout);

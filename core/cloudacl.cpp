@@ -1,18 +1,18 @@
 #include "core/cloudacl.h"
 
-CloudACL& CloudACL::operator+=(CloudACLEntry const& entry)
+CloudACL& CloudACL::operator+=(const CloudACLEntry& entry)
 {
     addEntry(entry);
     return *this;
 }
 
-CloudACL& CloudACL::operator<<(CloudACLEntry const& entry)
+CloudACL& CloudACL::operator<<(const CloudACLEntry& entry)
 {
     addEntry(entry);
     return *this;
 }
 
-void CloudACL::removeEntry(CloudACLEntry const& entry)
+void CloudACL::removeEntry(const CloudACLEntry& entry)
 {
     const int index = m_entries.indexOf(entry);
     if (index >= 0)
@@ -21,9 +21,9 @@ void CloudACL::removeEntry(CloudACLEntry const& entry)
 
 CloudACLEntry CloudACL::getEntry(int index) const { return m_entries.value(index); }
 
-CloudACLEntry const* CloudACL::getEntryById(QString const& id) const
+const CloudACLEntry* CloudACL::getEntryById(const QString& id) const
 {
-    for (CloudACLEntry const& entry : m_entries) {
+    for (const CloudACLEntry& entry : m_entries) {
         if (entry.getId() == id)
             return &entry;
     }

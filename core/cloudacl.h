@@ -1,4 +1,5 @@
-#pragma once
+#ifndef VELLUMO_CORE_CLOUDACL_H
+#define VELLUMO_CORE_CLOUDACL_H
 
 #include "core/cloudaclentry.h"
 
@@ -10,21 +11,23 @@ class CloudACL {
 public:
     CloudACL() = default;
 
-    void setTag(QString const& tag) { m_tag = tag; }
+    void setTag(const QString& tag) { m_tag = tag; }
     QString getTag() const { return m_tag; }
 
-    void addEntry(CloudACLEntry const& entry) { m_entries.append(entry); }
-    CloudACL& operator+=(CloudACLEntry const& entry);
-    CloudACL& operator<<(CloudACLEntry const& entry);
-    void removeEntry(CloudACLEntry const& entry);
+    void addEntry(const CloudACLEntry& entry) { m_entries.append(entry); }
+    CloudACL& operator+=(const CloudACLEntry& entry);
+    CloudACL& operator<<(const CloudACLEntry& entry);
+    void removeEntry(const CloudACLEntry& entry);
 
     int getEntryCount() const { return m_entries.size(); }
     // Out of range gives a default entry rather than undefined behaviour.
     CloudACLEntry getEntry(int index) const;
     // The first entry whose id equals the given one exactly; valid until the list changes.
-    CloudACLEntry const* getEntryById(QString const& id) const;
+    const CloudACLEntry* getEntryById(const QString& id) const;
 
 private:
     QString m_tag;
     QList<CloudACLEntry> m_entries;
 };
+
+#endif // VELLUMO_CORE_CLOUDACL_H

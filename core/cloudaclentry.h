@@ -1,4 +1,5 @@
-#pragma once
+#ifndef VELLUMO_CORE_CLOUDACLENTRY_H
+#define VELLUMO_CORE_CLOUDACLENTRY_H
 
 #include <QString>
 
@@ -16,11 +17,11 @@ public:
     bool getDelete() const { return m_delete; }
     bool getChange() const { return m_change; }
 
-    void setId(QString const& id) { m_id = id; }
+    void setId(const QString& id) { m_id = id; }
     QString getId() const { return m_id; }
 
-    bool operator==(CloudACLEntry const& other) const;
-    bool operator!=(CloudACLEntry const& other) const { return !(*this == other); }
+    bool operator==(const CloudACLEntry& other) const;
+    bool operator!=(const CloudACLEntry& other) const { return !(*this == other); }
 
 private:
     QString m_id;
@@ -29,3 +30,5 @@ private:
     bool m_delete = false;
     bool m_change = false;
 };
+
+#endif // VELLUMO_CORE_CLOUDACLENTRY_H

@@ -13,146 +13,146 @@ CloudDrive::~CloudDrive() = default;
 
 QString CloudDrive::getId() const
 {
-    QMutexLocker lock(&mutex);
-    return id;
+    QMutexLocker lock(&m_mutex);
+    return m_id;
 }
 
 void CloudDrive::setId(const QString& value)
 {
-    QMutexLocker lock(&mutex);
-    id = value;
+    QMutexLocker lock(&m_mutex);
+    m_id = value;
 }
 
 void CloudDrive::setOwnerId(const QString& value)
 {
-    QMutexLocker lock(&mutex);
-    ownerId = value;
+    QMutexLocker lock(&m_mutex);
+    m_ownerId = value;
 }
 
 QString CloudDrive::getOwnerId() const
 {
-    QMutexLocker lock(&mutex);
-    return ownerId;
+    QMutexLocker lock(&m_mutex);
+    return m_ownerId;
 }
 
 void CloudDrive::setFolderId(const QString& value)
 {
-    QMutexLocker lock(&mutex);
-    folderId = value;
+    QMutexLocker lock(&m_mutex);
+    m_folderId = value;
 }
 
 QString CloudDrive::getFolderId() const
 {
-    QMutexLocker lock(&mutex);
-    return folderId;
+    QMutexLocker lock(&m_mutex);
+    return m_folderId;
 }
 
 void CloudDrive::setName(const QString& value)
 {
-    QMutexLocker lock(&mutex);
-    name = value;
+    QMutexLocker lock(&m_mutex);
+    m_name = value;
 }
 
 QString CloudDrive::getName() const
 {
-    QMutexLocker lock(&mutex);
-    return name;
+    QMutexLocker lock(&m_mutex);
+    return m_name;
 }
 
 void CloudDrive::setSystem(const QString& value)
 {
-    QMutexLocker lock(&mutex);
-    system = value;
+    QMutexLocker lock(&m_mutex);
+    m_system = value;
 }
 
 QString CloudDrive::getSystem() const
 {
-    QMutexLocker lock(&mutex);
-    return system;
+    QMutexLocker lock(&m_mutex);
+    return m_system;
 }
 
 void CloudDrive::setSysname(const QString& value)
 {
-    QMutexLocker lock(&mutex);
-    sysname = value;
+    QMutexLocker lock(&m_mutex);
+    m_sysname = value;
 }
 
 QString CloudDrive::getSysname() const
 {
-    QMutexLocker lock(&mutex);
-    return sysname;
+    QMutexLocker lock(&m_mutex);
+    return m_sysname;
 }
 
 void CloudDrive::setCurrentSize(qint64 value)
 {
-    QMutexLocker lock(&mutex);
-    currentSize = value;
+    QMutexLocker lock(&m_mutex);
+    m_currentSize = value;
 }
 
 qint64 CloudDrive::getCurrentSize() const
 {
-    QMutexLocker lock(&mutex);
-    return currentSize;
+    QMutexLocker lock(&m_mutex);
+    return m_currentSize;
 }
 
 void CloudDrive::setQuotaLimit(qint64 value)
 {
-    QMutexLocker lock(&mutex);
-    quotaLimit = value;
+    QMutexLocker lock(&m_mutex);
+    m_quotaLimit = value;
 }
 
 qint64 CloudDrive::getQuotaLimit() const
 {
-    QMutexLocker lock(&mutex);
-    return quotaLimit;
+    QMutexLocker lock(&m_mutex);
+    return m_quotaLimit;
 }
 
 void CloudDrive::setReadLocked(bool value)
 {
-    QMutexLocker lock(&mutex);
-    readLocked = value;
+    QMutexLocker lock(&m_mutex);
+    m_readLocked = value;
 }
 
 bool CloudDrive::isReadLocked() const
 {
-    QMutexLocker lock(&mutex);
-    return readLocked;
+    QMutexLocker lock(&m_mutex);
+    return m_readLocked;
 }
 
 void CloudDrive::setWriteLocked(bool value)
 {
-    QMutexLocker lock(&mutex);
-    writeLocked = value;
+    QMutexLocker lock(&m_mutex);
+    m_writeLocked = value;
 }
 
 bool CloudDrive::isWriteLocked() const
 {
-    QMutexLocker lock(&mutex);
-    return writeLocked;
+    QMutexLocker lock(&m_mutex);
+    return m_writeLocked;
 }
 
 void CloudDrive::setCreated(const QDateTime& value)
 {
-    QMutexLocker lock(&mutex);
-    created = value;
+    QMutexLocker lock(&m_mutex);
+    m_created = value;
 }
 
 QDateTime CloudDrive::getCreated() const
 {
-    QMutexLocker lock(&mutex);
-    return created;
+    QMutexLocker lock(&m_mutex);
+    return m_created;
 }
 
 void CloudDrive::setMaxFileSize(qint64 value)
 {
-    QMutexLocker lock(&mutex);
-    maxFileSize = value == smallAccountLimit ? smallAccountLimit : fileLimit;
+    QMutexLocker lock(&m_mutex);
+    m_maxFileSize = value == smallAccountLimit ? smallAccountLimit : fileLimit;
 }
 
 qint64 CloudDrive::getMaxFileSize() const
 {
-    QMutexLocker lock(&mutex);
-    return maxFileSize;
+    QMutexLocker lock(&m_mutex);
+    return m_maxFileSize;
 }
 
 qint64 CloudDrive::getUploadSizeLimit() const { return getMaxFileSize(); }
@@ -163,20 +163,20 @@ qint64 CloudDrive::getFileLimit() const { return fileLimit; }
 
 qint64 CloudDrive::getAmountOfFreeSpace() const
 {
-    QMutexLocker lock(&mutex);
-    return quotaLimit - currentSize;
+    QMutexLocker lock(&m_mutex);
+    return m_quotaLimit - m_currentSize;
 }
 
 bool CloudDrive::isFull() const
 {
-    QMutexLocker lock(&mutex);
-    return currentSize > quotaLimit;
+    QMutexLocker lock(&m_mutex);
+    return m_currentSize > m_quotaLimit;
 }
 
 bool CloudDrive::isAboutToBeFull(qint64 size) const
 {
-    QMutexLocker lock(&mutex);
-    return quotaLimit - currentSize < size;
+    QMutexLocker lock(&m_mutex);
+    return m_quotaLimit - m_currentSize < size;
 }
 
 int CloudDrive::convertString2Type(const QString& elementName)

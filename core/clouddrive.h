@@ -1,5 +1,5 @@
-#ifndef VELLUMO_CLOUDDRIVE_H
-#define VELLUMO_CLOUDDRIVE_H
+#ifndef VELLUMO_CORE_CLOUDDRIVE_H
+#define VELLUMO_CORE_CLOUDDRIVE_H
 
 #include "core/cloudobject.h"
 
@@ -52,18 +52,18 @@ public:
     static bool isActionURL(const QString& text);
 
 private:
-    mutable QMutex mutex; // guards every field below and the inherited id
-    QString ownerId;
-    QString folderId;
-    qint64 currentSize = 0;
-    qint64 quotaLimit = 0;
-    qint64 maxFileSize = 2147483648LL;
-    QString name;
-    QString system;
-    QString sysname;
-    bool readLocked = false;
-    bool writeLocked = false;
-    QDateTime created;
+    mutable QMutex m_mutex; // guards every field below and the inherited id
+    QString m_ownerId;
+    QString m_folderId;
+    qint64 m_currentSize = 0;
+    qint64 m_quotaLimit = 0;
+    qint64 m_maxFileSize = 2147483648LL;
+    QString m_name;
+    QString m_system;
+    QString m_sysname;
+    bool m_readLocked = false;
+    bool m_writeLocked = false;
+    QDateTime m_created;
 };
 
-#endif
+#endif // VELLUMO_CORE_CLOUDDRIVE_H

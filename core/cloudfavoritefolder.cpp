@@ -17,32 +17,32 @@ CloudFavoriteFolder::InboundAccess accessFromText(const QString& text)
 
 CloudFavoriteFolder::CloudFavoriteFolder(InboundAccess access, const QString& name, const QString& favoriteId)
     : CloudFolder(favoritesDrive, name, true)
-    , favoriteId(favoriteId)
-    , access(access)
+    , m_favoriteId(favoriteId)
+    , m_access(access)
 {
 }
 
 CloudFavoriteFolder::CloudFavoriteFolder(
     InboundAccess access, const QString& name, const QString& favoriteId, const QString& id)
     : CloudFolder(favoritesDrive, name, id, true)
-    , favoriteId(favoriteId)
-    , access(access)
+    , m_favoriteId(favoriteId)
+    , m_access(access)
 {
 }
 
 CloudFavoriteFolder::~CloudFavoriteFolder() = default;
 
-void CloudFavoriteFolder::setAccess(InboundAccess value) { access = value; }
-CloudFavoriteFolder::InboundAccess CloudFavoriteFolder::getInboundAccess() const { return access; }
-void CloudFavoriteFolder::setFavoriteId(const QString& value) { favoriteId = value; }
-QString CloudFavoriteFolder::getFavoriteId() const { return favoriteId; }
-void CloudFavoriteFolder::setHref(const QString& value) { href = value; }
-void CloudFavoriteFolder::setSharingUserName(const QString& value) { sharingUserName = value; }
-QString CloudFavoriteFolder::getSharingUsername() const { return sharingUserName; }
-void CloudFavoriteFolder::setWebShareName(const QString& value) { webShareName = value; }
-QString CloudFavoriteFolder::getWebShareName() const { return webShareName; }
-void CloudFavoriteFolder::setWebshareId(const QString& value) { webshareId = value; }
-QString CloudFavoriteFolder::getWebshareId() const { return webshareId; }
+void CloudFavoriteFolder::setAccess(InboundAccess value) { m_access = value; }
+CloudFavoriteFolder::InboundAccess CloudFavoriteFolder::getInboundAccess() const { return m_access; }
+void CloudFavoriteFolder::setFavoriteId(const QString& value) { m_favoriteId = value; }
+QString CloudFavoriteFolder::getFavoriteId() const { return m_favoriteId; }
+void CloudFavoriteFolder::setHref(const QString& value) { m_href = value; }
+void CloudFavoriteFolder::setSharingUserName(const QString& value) { m_sharingUserName = value; }
+QString CloudFavoriteFolder::getSharingUsername() const { return m_sharingUserName; }
+void CloudFavoriteFolder::setWebShareName(const QString& value) { m_webShareName = value; }
+QString CloudFavoriteFolder::getWebShareName() const { return m_webShareName; }
+void CloudFavoriteFolder::setWebshareId(const QString& value) { m_webshareId = value; }
+QString CloudFavoriteFolder::getWebshareId() const { return m_webshareId; }
 
 CloudFavoriteFolder* CloudFavoriteFolder::getFavoriteParent() const
 {
@@ -73,9 +73,9 @@ CloudFavoriteFolder* CloudFavoriteFolder::fromFavoritesXml(const QDomElement& el
     auto* folder = new CloudFavoriteFolder(accessFromText(element.attribute(QStringLiteral("access"))),
         element.attribute(QStringLiteral("name")), favId, objectId);
     folder->setChecksum(element.attribute(QStringLiteral("created")));
-    folder->sharingUserName = element.attribute(QStringLiteral("sharingUserName"));
-    folder->webshareId = element.attribute(QStringLiteral("webShareId"));
-    folder->webShareName = element.attribute(QStringLiteral("webShareName"));
+    folder->m_sharingUserName = element.attribute(QStringLiteral("sharingUserName"));
+    folder->m_webshareId = element.attribute(QStringLiteral("webShareId"));
+    folder->m_webShareName = element.attribute(QStringLiteral("webShareName"));
     const bool wholeFolder
         = element.attribute(QStringLiteral("document_id"), QStringLiteral("0")) == QLatin1String("0");
     folder->setType(wholeFolder ? QStringLiteral("folder") : QStringLiteral("file"));
@@ -98,7 +98,7 @@ CloudFavoriteFolder* CloudFavoriteFolder::fromFavoritePortsXml(const QDomElement
             element.attribute(QStringLiteral("favoriteId")), idValue);
     folder->setParentId(parentIdValue);
     folder->setAction(element.attribute(QStringLiteral("action")));
-    folder->href = element.attribute(QStringLiteral("href"), QStringLiteral("not set"));
+    folder->m_href = element.attribute(QStringLiteral("href"), QStringLiteral("not set"));
     folder->setType(QStringLiteral("folder"));
     return folder;
 }
@@ -106,7 +106,7 @@ CloudFavoriteFolder* CloudFavoriteFolder::fromFavoritePortsXml(const QDomElement
 CloudFavoriteFolder* CloudFavoriteFolder::fromFavoriteFolderXml(const QDomElement& entry, CloudFavoriteFolder* parent)
 {
     auto* folder = new CloudFavoriteFolder(
-        parent ? parent->access : InboundRead, QString(), parent ? parent->favoriteId : QString());
+        parent ? parent->m_access : InboundRead, QString(), parent ? parent->m_favoriteId : QString());
     for (QDomNode node = entry.firstChild(); !node.isNull(); node = node.nextSibling()) {
         if (!node.isElement())
             continue;
@@ -120,7 +120,7 @@ CloudFavoriteFolder* CloudFavoriteFolder::fromFavoriteFolderXml(const QDomElemen
             folder->setId(child.text());
         else if (tag == QLatin1String("atom:link")
             && child.attribute(QStringLiteral("rel")) == QLatin1String("enclosure"))
-            folder->href = child.attribute(QStringLiteral("href"));
+            folder->m_href = child.attribute(QStringLiteral("href"));
     }
     folder->setParent(parent);
     return folder;

@@ -1,5 +1,5 @@
-#ifndef VELLUMO_CLOUDFAVORITEFOLDER_H
-#define VELLUMO_CLOUDFAVORITEFOLDER_H
+#ifndef VELLUMO_CORE_CLOUDFAVORITEFOLDER_H
+#define VELLUMO_CORE_CLOUDFAVORITEFOLDER_H
 
 #include "core/cloudfolder.h"
 
@@ -34,12 +34,12 @@ public:
     static CloudFavoriteFolder* fromFavoriteFolderXml(const QDomElement& entry, CloudFavoriteFolder* parent);
 
 private:
-    QString favoriteId;
-    InboundAccess access;
-    QString href;
-    QString sharingUserName;
-    QString webShareName;
-    QString webshareId;
+    QString m_favoriteId;
+    InboundAccess m_access;
+    QString m_href;
+    QString m_sharingUserName;
+    QString m_webShareName;
+    QString m_webshareId;
 };
 
-#endif
+#endif // VELLUMO_CORE_CLOUDFAVORITEFOLDER_H

@@ -36,63 +36,63 @@ struct CloudFileInfo::EntryRules {
 };
 
 CloudFileInfo::CloudFileInfo()
-    : mime(QStringLiteral("text/xml"))
-    , href(QStringLiteral("not set"))
-    , folderId(QStringLiteral("not set"))
+    : m_mime(QStringLiteral("text/xml"))
+    , m_href(QStringLiteral("not set"))
+    , m_folderId(QStringLiteral("not set"))
 {
 }
 
 CloudFileInfo::~CloudFileInfo() = default;
 
-void CloudFileInfo::setPublished(const QDateTime& value) { published = value; }
-void CloudFileInfo::setUpdated(const QDateTime& value) { updated = value; }
-void CloudFileInfo::setMime(const QString& value) { mime = value; }
-void CloudFileInfo::setHref(const QString& value) { href = value; }
-void CloudFileInfo::setFolderId(const QString& value) { folderId = value; }
-void CloudFileInfo::setRemoteChecksum(QString value) { remoteChecksum = std::move(value); }
-void CloudFileInfo::setLocalChecksum(QString value) { localChecksum = std::move(value); }
-void CloudFileInfo::setFirstStreamChecksum(QString value) { firstStreamChecksum = std::move(value); }
-void CloudFileInfo::setClientId(const QString& value) { clientId = value; }
-void CloudFileInfo::setStreamCount(int value) { streamCount = value; }
-void CloudFileInfo::setSize(long long value) { size = value; }
-void CloudFileInfo::setAction(QString value) { action = std::move(value); }
-void CloudFileInfo::setFavoriteId(const QString& value) { favoriteId = value; }
-void CloudFileInfo::setIsFolder(bool value) { folder = value; }
-void CloudFileInfo::setIsFavorite(bool value) { favorite = value; }
-void CloudFileInfo::setFromMetadata(bool value) { fromMetadata = value; }
-void CloudFileInfo::setIsReplacing(bool value) { replacing = value; }
-void CloudFileInfo::setEncrypt(bool value) { encrypt = value; }
-void CloudFileInfo::setCompress(bool value) { compress = value; }
-void CloudFileInfo::setRemoveFirst(bool value) { removeFirst = value; }
+void CloudFileInfo::setPublished(const QDateTime& value) { m_published = value; }
+void CloudFileInfo::setUpdated(const QDateTime& value) { m_updated = value; }
+void CloudFileInfo::setMime(const QString& value) { m_mime = value; }
+void CloudFileInfo::setHref(const QString& value) { m_href = value; }
+void CloudFileInfo::setFolderId(const QString& value) { m_folderId = value; }
+void CloudFileInfo::setRemoteChecksum(QString value) { m_remoteChecksum = std::move(value); }
+void CloudFileInfo::setLocalChecksum(QString value) { m_localChecksum = std::move(value); }
+void CloudFileInfo::setFirstStreamChecksum(QString value) { m_firstStreamChecksum = std::move(value); }
+void CloudFileInfo::setClientId(const QString& value) { m_clientId = value; }
+void CloudFileInfo::setStreamCount(int value) { m_streamCount = value; }
+void CloudFileInfo::setSize(long long value) { m_size = value; }
+void CloudFileInfo::setAction(QString value) { m_action = std::move(value); }
+void CloudFileInfo::setFavoriteId(const QString& value) { m_favoriteId = value; }
+void CloudFileInfo::setIsFolder(bool value) { m_folder = value; }
+void CloudFileInfo::setIsFavorite(bool value) { m_favorite = value; }
+void CloudFileInfo::setFromMetadata(bool value) { m_fromMetadata = value; }
+void CloudFileInfo::setIsReplacing(bool value) { m_replacing = value; }
+void CloudFileInfo::setEncrypt(bool value) { m_encrypt = value; }
+void CloudFileInfo::setCompress(bool value) { m_compress = value; }
+void CloudFileInfo::setRemoveFirst(bool value) { m_removeFirst = value; }
 
-const QDateTime& CloudFileInfo::getPublished() const { return published; }
-const QDateTime& CloudFileInfo::getUpdated() const { return updated; }
-const QString& CloudFileInfo::getMime() const { return mime; }
-const QString& CloudFileInfo::getHref() const { return href; }
-const QString& CloudFileInfo::getFolderId() const { return folderId; }
-const QString& CloudFileInfo::getRemoteChecksum() const { return remoteChecksum; }
-const QString& CloudFileInfo::getLocalChecksum() const { return localChecksum; }
-const QString& CloudFileInfo::getFirstStreamChecksum() const { return firstStreamChecksum; }
-const QString& CloudFileInfo::getClientId() const { return clientId; }
-const QString& CloudFileInfo::getFavoriteId() const { return favoriteId; }
-const QString& CloudFileInfo::getAction() const { return action; }
-qint64 CloudFileInfo::getSize() const { return size; }
-qint64 CloudFileInfo::getStreamCount() const { return streamCount; }
+const QDateTime& CloudFileInfo::getPublished() const { return m_published; }
+const QDateTime& CloudFileInfo::getUpdated() const { return m_updated; }
+const QString& CloudFileInfo::getMime() const { return m_mime; }
+const QString& CloudFileInfo::getHref() const { return m_href; }
+const QString& CloudFileInfo::getFolderId() const { return m_folderId; }
+const QString& CloudFileInfo::getRemoteChecksum() const { return m_remoteChecksum; }
+const QString& CloudFileInfo::getLocalChecksum() const { return m_localChecksum; }
+const QString& CloudFileInfo::getFirstStreamChecksum() const { return m_firstStreamChecksum; }
+const QString& CloudFileInfo::getClientId() const { return m_clientId; }
+const QString& CloudFileInfo::getFavoriteId() const { return m_favoriteId; }
+const QString& CloudFileInfo::getAction() const { return m_action; }
+qint64 CloudFileInfo::getSize() const { return m_size; }
+qint64 CloudFileInfo::getStreamCount() const { return m_streamCount; }
 
-bool CloudFileInfo::isFolder() { return folder; }
-bool CloudFileInfo::isMoved() { return moved; }
-bool CloudFileInfo::isFavorite() { return favorite; }
-bool CloudFileInfo::isFromMetadata() { return fromMetadata; }
-bool CloudFileInfo::isReplacing() { return replacing; }
-bool CloudFileInfo::isEncrypt() { return encrypt; }
-bool CloudFileInfo::isCompress() { return compress; }
-bool CloudFileInfo::isRemoveFirst() { return removeFirst; }
+bool CloudFileInfo::isFolder() { return m_folder; }
+bool CloudFileInfo::isMoved() { return m_moved; }
+bool CloudFileInfo::isFavorite() { return m_favorite; }
+bool CloudFileInfo::isFromMetadata() { return m_fromMetadata; }
+bool CloudFileInfo::isReplacing() { return m_replacing; }
+bool CloudFileInfo::isEncrypt() { return m_encrypt; }
+bool CloudFileInfo::isCompress() { return m_compress; }
+bool CloudFileInfo::isRemoveFirst() { return m_removeFirst; }
 
 void CloudFileInfo::applyTitle(const QString& title)
 {
     const int dot = title.lastIndexOf(QLatin1Char('.'));
     if (dot >= 0 && title.mid(dot) == encryptedSuffix) {
-        encrypt = true;
+        m_encrypt = true;
         QString plain = title;
         plain.remove(encryptedSuffix, Qt::CaseSensitive);
         setName(plain);
@@ -114,42 +114,42 @@ bool CloudFileInfo::applyEntryRules(const QDomElement& entry, const EntryRules& 
             applyTitle(child.text());
         } else if (tag == QLatin1String("atom:published")) {
             if (!clientCreatedTaken)
-                published = parseUtcAsLocal(child.text());
+                m_published = parseUtcAsLocal(child.text());
         } else if (tag == QLatin1String("atom:updated")) {
             if (!clientModifiedTaken)
-                updated = parseUtcAsLocal(child.text());
+                m_updated = parseUtcAsLocal(child.text());
         } else if (tag == QLatin1String("dc:client_created")) {
-            published = parseLocal(child.text());
+            m_published = parseLocal(child.text());
             clientCreatedTaken = true;
         } else if (tag == QLatin1String("dc:client_modified")) {
             if (child.attribute(QStringLiteral("timezone")) == QLatin1String("Z"))
-                updated = parseUtcAsLocal(child.text());
+                m_updated = parseUtcAsLocal(child.text());
             else
-                updated = parseLocal(child.text());
+                m_updated = parseLocal(child.text());
             clientModifiedTaken = true;
         } else if (tag == QLatin1String("dc:folder")) {
             if (rules.folderAndDocument)
-                folderId = child.text();
+                m_folderId = child.text();
         } else if (tag == QLatin1String("dc:document")) {
             if (rules.folderAndDocument)
                 setId(child.text());
         } else if (tag == QLatin1String("dc:nrStreams")) {
-            streamCount = parseInt64(child.text());
+            m_streamCount = parseInt64(child.text());
         } else if (tag == QLatin1String("dc:md5")) {
-            remoteChecksum = child.text();
+            m_remoteChecksum = child.text();
         } else if (tag == QLatin1String("atom:link")) {
             if (rules.favoriteLinks) {
                 const QString rel = child.attribute(QStringLiteral("rel"));
                 if (rel == QLatin1String("alternate")) {
-                    size = parseInt64(child.attribute(QStringLiteral("length")));
-                    mime = child.attribute(QStringLiteral("type"));
+                    m_size = parseInt64(child.attribute(QStringLiteral("length")));
+                    m_mime = child.attribute(QStringLiteral("type"));
                 } else if (rel == QLatin1String("enclosure")) {
-                    href = child.attribute(QStringLiteral("href"));
+                    m_href = child.attribute(QStringLiteral("href"));
                 }
             } else {
-                size = parseInt64(child.attribute(QStringLiteral("length")));
-                mime = child.attribute(QStringLiteral("type"));
-                href = child.attribute(QStringLiteral("href"));
+                m_size = parseInt64(child.attribute(QStringLiteral("length")));
+                m_mime = child.attribute(QStringLiteral("type"));
+                m_href = child.attribute(QStringLiteral("href"));
             }
         }
     }
@@ -181,11 +181,11 @@ CloudFileInfo* CloudFileInfo::fromStreamXML(const QDomElement& entry)
         if (tag == QLatin1String("dc:stream")) {
             info->setName(child.text());
         } else if (tag == QLatin1String("atom:updated")) {
-            info->updated = parseLocal(child.text());
+            info->m_updated = parseLocal(child.text());
         } else if (tag == QLatin1String("atom:link")) {
-            info->size = parseInt64(child.attribute(QStringLiteral("length")));
-            info->mime = child.attribute(QStringLiteral("type"));
-            info->href = child.attribute(QStringLiteral("href"));
+            info->m_size = parseInt64(child.attribute(QStringLiteral("length")));
+            info->m_mime = child.attribute(QStringLiteral("type"));
+            info->m_href = child.attribute(QStringLiteral("href"));
         }
     }
     return info;
@@ -194,14 +194,14 @@ CloudFileInfo* CloudFileInfo::fromStreamXML(const QDomElement& entry)
 CloudFileInfo* CloudFileInfo::fromPortsXML(const QDomElement& change)
 {
     auto* info = new CloudFileInfo;
-    info->action = change.attribute(QStringLiteral("action"));
+    info->m_action = change.attribute(QStringLiteral("action"));
     info->setId(change.attribute(QStringLiteral("documentId")));
-    info->folderId = change.attribute(QStringLiteral("folderId"));
-    info->clientId = change.attribute(QStringLiteral("client"));
-    info->replacing = change.attribute(QStringLiteral("replacing")) == QLatin1String("true");
+    info->m_folderId = change.attribute(QStringLiteral("folderId"));
+    info->m_clientId = change.attribute(QStringLiteral("client"));
+    info->m_replacing = change.attribute(QStringLiteral("replacing")) == QLatin1String("true");
     const bool clientModified = info->applyEntryRules(change.firstChild().toElement(), EntryRules { false, false });
-    if (info->action == QLatin1String("replaceEntry") && clientModified)
-        info->fromMetadata = true;
+    if (info->m_action == QLatin1String("replaceEntry") && clientModified)
+        info->m_fromMetadata = true;
     return info;
 }
 
@@ -214,15 +214,15 @@ CloudFileInfo* CloudFileInfo::fromFavoritePortsXML(const QDomElement& change)
 
     auto* info = new CloudFileInfo;
     info->setName(change.attribute(QStringLiteral("name"), QStringLiteral("unknown")));
-    info->href = change.attribute(QStringLiteral("href"), QStringLiteral("not set"));
-    info->size = parseInt64(change.attribute(QStringLiteral("length")));
-    info->clientId = change.attribute(QStringLiteral("client"));
+    info->m_href = change.attribute(QStringLiteral("href"), QStringLiteral("not set"));
+    info->m_size = parseInt64(change.attribute(QStringLiteral("length")));
+    info->m_clientId = change.attribute(QStringLiteral("client"));
     if (change.hasChildNodes())
         info->applyEntryRules(change.firstChild().toElement(), EntryRules { false, false });
-    info->favorite = true;
-    info->favoriteId = favoriteIdValue;
-    info->action = actionValue;
-    info->folderId = folderIdValue;
+    info->m_favorite = true;
+    info->m_favoriteId = favoriteIdValue;
+    info->m_action = actionValue;
+    info->m_folderId = folderIdValue;
     info->setId(documentIdValue);
     return info;
 }

@@ -1,5 +1,5 @@
-#ifndef VELLUMO_CLOUDFILEINFO_H
-#define VELLUMO_CLOUDFILEINFO_H
+#ifndef VELLUMO_CORE_CLOUDFILEINFO_H
+#define VELLUMO_CORE_CLOUDFILEINFO_H
 
 #include "core/cloudfileobject.h"
 
@@ -71,27 +71,27 @@ private:
     bool applyEntryRules(const QDomElement& entry, const EntryRules& rules);
     void applyTitle(const QString& title);
 
-    bool folder = false;
-    QDateTime published;
-    QDateTime updated;
-    QString mime;
-    QString href;
-    QString folderId;
-    QString remoteChecksum;
-    QString localChecksum;
-    QString firstStreamChecksum;
-    QString clientId;
-    qint64 streamCount = 1;
-    qint64 size = 0;
-    QString action;
-    bool moved = false;
-    bool favorite = false;
-    bool fromMetadata = false;
-    bool replacing = false;
-    bool encrypt = false;
-    bool compress = false;
-    bool removeFirst = false;
-    QString favoriteId;
+    bool m_folder = false;
+    QDateTime m_published;
+    QDateTime m_updated;
+    QString m_mime;
+    QString m_href;
+    QString m_folderId;
+    QString m_remoteChecksum;
+    QString m_localChecksum;
+    QString m_firstStreamChecksum;
+    QString m_clientId;
+    qint64 m_streamCount = 1;
+    qint64 m_size = 0;
+    QString m_action;
+    bool m_moved = false;
+    bool m_favorite = false;
+    bool m_fromMetadata = false;
+    bool m_replacing = false;
+    bool m_encrypt = false;
+    bool m_compress = false;
+    bool m_removeFirst = false;
+    QString m_favoriteId;
 };
 
-#endif
+#endif // VELLUMO_CORE_CLOUDFILEINFO_H

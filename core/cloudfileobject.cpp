@@ -9,25 +9,25 @@ std::atomic<quint64> renameGeneration { 0 };
 CloudFileObject::CloudFileObject() = default;
 
 CloudFileObject::CloudFileObject(const QString& name)
-    : name(name)
+    : m_name(name)
 {
 }
 
 CloudFileObject::CloudFileObject(const QString& name, const QString& id)
     : CloudPermissionObject(id)
-    , name(name)
+    , m_name(name)
 {
 }
 
 CloudFileObject::~CloudFileObject() = default;
 
-QString CloudFileObject::getName() const { return name; }
+QString CloudFileObject::getName() const { return m_name; }
 
 void CloudFileObject::setName(const QString& newName)
 {
-    if (heldByFolder && newName != name)
+    if (m_heldByFolder && newName != m_name)
         renameGeneration.fetch_add(1, std::memory_order_relaxed);
-    name = newName;
+    m_name = newName;
 }
 
 quint64 CloudFileObject::nameGeneration() { return renameGeneration.load(std::memory_order_relaxed); }

@@ -1,5 +1,5 @@
-#ifndef VELLUMO_CLOUDFILEOBJECT_H
-#define VELLUMO_CLOUDFILEOBJECT_H
+#ifndef VELLUMO_CORE_CLOUDFILEOBJECT_H
+#define VELLUMO_CORE_CLOUDFILEOBJECT_H
 
 #include "core/cloudpermissionobject.h"
 
@@ -20,11 +20,11 @@ public:
     static quint64 nameGeneration();
 
 protected:
-    QString name;
+    QString m_name;
 
 private:
     friend class CloudFolder;
-    bool heldByFolder = false;
+    bool m_heldByFolder = false;
 };
 
-#endif
+#endif // VELLUMO_CORE_CLOUDFILEOBJECT_H

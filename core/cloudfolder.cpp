@@ -25,74 +25,74 @@ template <class T> T* scanById(const QList<T*>& list, const QString& id)
 }
 }
 
-bool CloudFolder::NameIndex::usable() const { return valid && generation == CloudFileObject::nameGeneration(); }
+bool CloudFolder::NameIndex::usable() const { return m_valid && m_generation == CloudFileObject::nameGeneration(); }
 
 void CloudFolder::NameIndex::invalidate()
 {
-    QMutexLocker lock(&mutex);
+    QMutexLocker lock(&m_mutex);
     invalidateLocked();
 }
 
 void CloudFolder::NameIndex::invalidateLocked()
 {
-    entries.clear();
-    valid = false;
+    m_entries.clear();
+    m_valid = false;
 }
 
 template <class T> void CloudFolder::NameIndex::rebuild(const QList<T*>& list)
 {
-    entries.clear();
-    entries.reserve(list.size());
-    generation = CloudFileObject::nameGeneration();
+    m_entries.clear();
+    m_entries.reserve(list.size());
+    m_generation = CloudFileObject::nameGeneration();
     for (T* object : list) {
-        auto it = entries.find(object->getName());
-        if (it == entries.end())
-            entries.insert(object->getName(), Slot { object, 1 });
+        auto it = m_entries.find(object->getName());
+        if (it == m_entries.end())
+            m_entries.insert(object->getName(), Slot { object, 1 });
         else
             ++it->count;
     }
-    valid = true;
+    m_valid = true;
 }
 
 template <class T> T* CloudFolder::NameIndex::find(const QList<T*>& list, const QString& name)
 {
     if (list.size() < indexThreshold)
         return scanByName(list, name);
-    QMutexLocker lock(&mutex);
+    QMutexLocker lock(&m_mutex);
     if (!usable())
         rebuild(list);
-    const auto it = entries.constFind(name);
-    return it == entries.constEnd() ? nullptr : static_cast<T*>(it->first);
+    const auto it = m_entries.constFind(name);
+    return it == m_entries.constEnd() ? nullptr : static_cast<T*>(it->first);
 }
 
 template <class T> void CloudFolder::NameIndex::appended(T* object)
 {
-    QMutexLocker lock(&mutex);
+    QMutexLocker lock(&m_mutex);
     if (!usable()) {
         invalidateLocked();
         return;
     }
-    auto it = entries.find(object->getName());
-    if (it == entries.end())
-        entries.insert(object->getName(), Slot { object, 1 });
+    auto it = m_entries.find(object->getName());
+    if (it == m_entries.end())
+        m_entries.insert(object->getName(), Slot { object, 1 });
     else
         ++it->count;
 }
 
 template <class T> void CloudFolder::NameIndex::removed(const QList<T*>& listAfter, T* object)
 {
-    QMutexLocker lock(&mutex);
+    QMutexLocker lock(&m_mutex);
     if (!usable()) {
         invalidateLocked();
         return;
     }
-    auto it = entries.find(object->getName());
-    if (it == entries.end()) {
+    auto it = m_entries.find(object->getName());
+    if (it == m_entries.end()) {
         invalidateLocked();
         return;
     }
     if (--it->count == 0) {
-        entries.erase(it);
+        m_entries.erase(it);
     } else if (it->first == object) {
         it->first = scanByName(listAfter, object->getName());
         if (!it->first)
@@ -102,95 +102,95 @@ template <class T> void CloudFolder::NameIndex::removed(const QList<T*>& listAft
 
 CloudFolder::CloudFolder(const QString& drive, const QString& name, bool favorite)
     : CloudFileObject(name)
-    , drive(drive)
-    , favorite(favorite)
+    , m_drive(drive)
+    , m_favorite(favorite)
 {
 }
 
 CloudFolder::CloudFolder(const QString& drive, const QString& name, const QString& id, bool favorite)
     : CloudFileObject(name, id)
-    , drive(drive)
-    , favorite(favorite)
+    , m_drive(drive)
+    , m_favorite(favorite)
 {
 }
 
 CloudFolder::~CloudFolder() = default;
 
-void CloudFolder::setLink(bool value) { link = value; }
-bool CloudFolder::isLink() const { return link; }
-void CloudFolder::setLoaded(bool value) { loaded = value; }
-bool CloudFolder::isLoaded() const { return loaded; }
-void CloudFolder::setDeleted(bool value) { deleted = value; }
-bool CloudFolder::isDeleted() const { return deleted; }
-void CloudFolder::setMovedFolder(bool value) { moved = value; }
-bool CloudFolder::isMoved() const { return moved; }
-bool CloudFolder::isFavorite() const { return favorite; }
+void CloudFolder::setLink(bool value) { m_link = value; }
+bool CloudFolder::isLink() const { return m_link; }
+void CloudFolder::setLoaded(bool value) { m_loaded = value; }
+bool CloudFolder::isLoaded() const { return m_loaded; }
+void CloudFolder::setDeleted(bool value) { m_deleted = value; }
+bool CloudFolder::isDeleted() const { return m_deleted; }
+void CloudFolder::setMovedFolder(bool value) { m_moved = value; }
+bool CloudFolder::isMoved() const { return m_moved; }
+bool CloudFolder::isFavorite() const { return m_favorite; }
 
-void CloudFolder::setParentId(const QString& value) { parentId = value; }
-QString CloudFolder::getParentId() const { return parentId; }
-void CloudFolder::setChecksum(const QString& value) { checksum = value; }
-QString CloudFolder::getChecksum() const { return checksum; }
-void CloudFolder::setType(const QString& value) { type = value; }
-QString CloudFolder::getType() const { return type; }
-void CloudFolder::setSystem(const QString& value) { system = value; }
-QString CloudFolder::getSystem() const { return system; }
-void CloudFolder::setContent(const QString& value) { content = value; }
-QString CloudFolder::getContent() const { return content; }
-void CloudFolder::setCustom(const QString& value) { custom = value; }
-QString CloudFolder::getCustom() const { return custom; }
-void CloudFolder::setListview(const QString& value) { listview = value; }
-QString CloudFolder::getListview() const { return listview; }
-void CloudFolder::setAction(const QString& value) { action = value; }
-QString CloudFolder::getAction() const { return action; }
-void CloudFolder::setClientId(const QString& value) { clientId = value; }
-QString CloudFolder::getClientId() const { return clientId; }
-QString CloudFolder::getDrive() const { return drive; }
+void CloudFolder::setParentId(const QString& value) { m_parentId = value; }
+QString CloudFolder::getParentId() const { return m_parentId; }
+void CloudFolder::setChecksum(const QString& value) { m_checksum = value; }
+QString CloudFolder::getChecksum() const { return m_checksum; }
+void CloudFolder::setType(const QString& value) { m_type = value; }
+QString CloudFolder::getType() const { return m_type; }
+void CloudFolder::setSystem(const QString& value) { m_system = value; }
+QString CloudFolder::getSystem() const { return m_system; }
+void CloudFolder::setContent(const QString& value) { m_content = value; }
+QString CloudFolder::getContent() const { return m_content; }
+void CloudFolder::setCustom(const QString& value) { m_custom = value; }
+QString CloudFolder::getCustom() const { return m_custom; }
+void CloudFolder::setListview(const QString& value) { m_listview = value; }
+QString CloudFolder::getListview() const { return m_listview; }
+void CloudFolder::setAction(const QString& value) { m_action = value; }
+QString CloudFolder::getAction() const { return m_action; }
+void CloudFolder::setClientId(const QString& value) { m_clientId = value; }
+QString CloudFolder::getClientId() const { return m_clientId; }
+QString CloudFolder::getDrive() const { return m_drive; }
 
-void CloudFolder::setParent(CloudFolder* folder) { parent = folder; }
-CloudFolder* CloudFolder::getParent() const { return parent; }
+void CloudFolder::setParent(CloudFolder* folder) { m_parent = folder; }
+CloudFolder* CloudFolder::getParent() const { return m_parent; }
 
 void CloudFolder::appendChild(CloudFolder* child)
 {
-    child->heldByFolder = true;
-    children.append(child);
-    childIndex.appended(child);
+    child->m_heldByFolder = true;
+    m_children.append(child);
+    m_childIndex.appended(child);
 }
 
 void CloudFolder::removeChild(CloudFolder* child)
 {
-    const int at = children.indexOf(child);
+    const int at = m_children.indexOf(child);
     if (at < 0)
         return;
-    children.removeAt(at);
-    childIndex.removed(children, child);
+    m_children.removeAt(at);
+    m_childIndex.removed(m_children, child);
 }
 
-int CloudFolder::getChildCount() const { return children.size(); }
+int CloudFolder::getChildCount() const { return m_children.size(); }
 
-CloudFolder* CloudFolder::getChild(int index) const { return children.at(index); }
+CloudFolder* CloudFolder::getChild(int index) const { return m_children.at(index); }
 
-CloudFolder* CloudFolder::getChildByName(const QString& name) const { return childIndex.find(children, name); }
+CloudFolder* CloudFolder::getChildByName(const QString& name) const { return m_childIndex.find(m_children, name); }
 
-CloudFolder* CloudFolder::getChildById(const QString& id) const { return scanById(children, id); }
+CloudFolder* CloudFolder::getChildById(const QString& id) const { return scanById(m_children, id); }
 
 CloudFolder* CloudFolder::takeFirstChild()
 {
-    CloudFolder* child = children.takeFirst();
-    childIndex.removed(children, child);
+    CloudFolder* child = m_children.takeFirst();
+    m_childIndex.removed(m_children, child);
     return child;
 }
 
 CloudFolder* CloudFolder::getFirstParent()
 {
     CloudFolder* top = this;
-    while (top->parent)
-        top = top->parent;
+    while (top->m_parent)
+        top = top->m_parent;
     return top;
 }
 
 void CloudFolder::addFile(CloudFileInfo* file)
 {
-    CloudFileInfo* existing = fileIndex.find(files, file->getName());
+    CloudFileInfo* existing = m_fileIndex.find(m_files, file->getName());
     if (existing) {
         existing->setMime(file->getMime());
         existing->setId(file->getId());
@@ -200,71 +200,71 @@ void CloudFolder::addFile(CloudFileInfo* file)
         existing->setRemoteChecksum(file->getRemoteChecksum());
         return;
     }
-    file->heldByFolder = true;
-    files.append(file);
-    fileIndex.appended(file);
+    file->m_heldByFolder = true;
+    m_files.append(file);
+    m_fileIndex.appended(file);
 }
 
 bool CloudFolder::removeFile(const QString& name)
 {
-    CloudFileInfo* file = fileIndex.find(files, name);
+    CloudFileInfo* file = m_fileIndex.find(m_files, name);
     if (!file)
         return false;
-    files.removeAt(files.indexOf(file));
-    fileIndex.removed(files, file);
+    m_files.removeAt(m_files.indexOf(file));
+    m_fileIndex.removed(m_files, file);
     return true;
 }
 
 bool CloudFolder::removeFileById(const QString& id)
 {
-    CloudFileInfo* file = scanById(files, id);
+    CloudFileInfo* file = scanById(m_files, id);
     if (!file)
         return false;
-    files.removeAt(files.indexOf(file));
-    fileIndex.removed(files, file);
+    m_files.removeAt(m_files.indexOf(file));
+    m_fileIndex.removed(m_files, file);
     return true;
 }
 
-int CloudFolder::getFileCount() const { return files.size(); }
+int CloudFolder::getFileCount() const { return m_files.size(); }
 
-CloudFileInfo* CloudFolder::getFile(int index) const { return files.at(index); }
+CloudFileInfo* CloudFolder::getFile(int index) const { return m_files.at(index); }
 
-CloudFileInfo* CloudFolder::getFileByName(const QString& name) const { return fileIndex.find(files, name); }
+CloudFileInfo* CloudFolder::getFileByName(const QString& name) const { return m_fileIndex.find(m_files, name); }
 
-CloudFileInfo* CloudFolder::getFileById(const QString& id) const { return scanById(files, id); }
+CloudFileInfo* CloudFolder::getFileById(const QString& id) const { return scanById(m_files, id); }
 
 CloudFileInfo* CloudFolder::takeFirstFile()
 {
-    CloudFileInfo* file = files.takeFirst();
-    fileIndex.removed(files, file);
+    CloudFileInfo* file = m_files.takeFirst();
+    m_fileIndex.removed(m_files, file);
     return file;
 }
 
 bool CloudFolder::clearAll()
 {
-    childIndex.invalidate();
-    fileIndex.invalidate();
-    while (!children.isEmpty()) {
-        CloudFolder* child = children.takeFirst();
+    m_childIndex.invalidate();
+    m_fileIndex.invalidate();
+    while (!m_children.isEmpty()) {
+        CloudFolder* child = m_children.takeFirst();
         child->clearAll();
         delete child;
     }
-    while (!files.isEmpty())
-        delete files.takeFirst();
+    while (!m_files.isEmpty())
+        delete m_files.takeFirst();
     return true;
 }
 
 QString CloudFolder::getPath() const
 {
     QList<const CloudFolder*> chain;
-    for (const CloudFolder* folder = this; folder; folder = folder->parent)
+    for (const CloudFolder* folder = this; folder; folder = folder->m_parent)
         chain.prepend(folder);
     const CloudFolder* root = chain.first();
-    QString path = root->favorite ? root->name : root->drive + QLatin1String("://") + root->name;
+    QString path = root->m_favorite ? root->m_name : root->m_drive + QLatin1String("://") + root->m_name;
     for (int i = 1; i < chain.size(); ++i) {
         if (!path.endsWith(QLatin1Char('/')))
             path += QLatin1Char('/');
-        path += chain.at(i)->name;
+        path += chain.at(i)->m_name;
     }
     return path;
 }
@@ -273,14 +273,14 @@ CloudFolder* CloudFolder::fromXML(const QString& drive, const QDomElement& eleme
 {
     auto* folder = new CloudFolder(
         drive, element.attribute(QStringLiteral("name")), element.attribute(QStringLiteral("id")), false);
-    folder->checksum = element.attribute(QStringLiteral("checksum"));
-    folder->type = element.attribute(QStringLiteral("type"), QStringLiteral("folder"));
-    folder->content = element.attribute(QStringLiteral("content"));
-    folder->custom = element.attribute(QStringLiteral("custom"));
-    folder->link = element.attribute(QStringLiteral("link")) == QLatin1String("true");
-    folder->listview = element.attribute(QStringLiteral("listview"));
-    folder->system = element.attribute(QStringLiteral("system"));
-    folder->parent = parent;
+    folder->m_checksum = element.attribute(QStringLiteral("checksum"));
+    folder->m_type = element.attribute(QStringLiteral("type"), QStringLiteral("folder"));
+    folder->m_content = element.attribute(QStringLiteral("content"));
+    folder->m_custom = element.attribute(QStringLiteral("custom"));
+    folder->m_link = element.attribute(QStringLiteral("link")) == QLatin1String("true");
+    folder->m_listview = element.attribute(QStringLiteral("listview"));
+    folder->m_system = element.attribute(QStringLiteral("system"));
+    folder->m_parent = parent;
     return folder;
 }
 
@@ -292,11 +292,11 @@ CloudFolder* CloudFolder::fromPortsXML(const QString& drive, const QDomElement& 
     const QString name = own.isNull() ? none : own.attribute(QStringLiteral("name"), none);
 
     auto* folder = new CloudFolder(drive, name, childId, false);
-    folder->action = element.attribute(QStringLiteral("action"), none);
-    folder->parentId = element.attribute(QStringLiteral("folderId"), none);
-    folder->clientId = element.attribute(QStringLiteral("client"));
-    folder->moved = element.attribute(QStringLiteral("moving")) == QLatin1String("1");
-    folder->type = QStringLiteral("folder");
+    folder->m_action = element.attribute(QStringLiteral("action"), none);
+    folder->m_parentId = element.attribute(QStringLiteral("folderId"), none);
+    folder->m_clientId = element.attribute(QStringLiteral("client"));
+    folder->m_moved = element.attribute(QStringLiteral("moving")) == QLatin1String("1");
+    folder->m_type = QStringLiteral("folder");
     return folder;
 }
 

@@ -1,5 +1,5 @@
-#ifndef VELLUMO_CLOUDFOLDER_H
-#define VELLUMO_CLOUDFOLDER_H
+#ifndef VELLUMO_CORE_CLOUDFOLDER_H
+#define VELLUMO_CORE_CLOUDFOLDER_H
 
 #include "core/cloudfileobject.h"
 
@@ -102,33 +102,33 @@ private:
         bool usable() const;
         template <class T> void rebuild(const QList<T*>& list);
 
-        QMutex mutex; // guards entries, generation and valid
-        QHash<QString, Slot> entries;
-        quint64 generation = 0;
-        bool valid = false;
+        QMutex m_mutex; // guards m_entries, m_generation and m_valid
+        QHash<QString, Slot> m_entries;
+        quint64 m_generation = 0;
+        bool m_valid = false;
     };
 
-    bool link = false;
-    bool loaded = false;
-    QString parentId;
-    QString checksum;
-    CloudFolder* parent = nullptr;
-    QList<CloudFolder*> children;
-    QList<CloudFileInfo*> files;
-    QString type;
-    QString system;
-    QString content;
-    QString custom;
-    QString listview;
-    QString drive;
-    QString action;
-    QString clientId;
-    bool favorite = false;
-    bool deleted = false;
-    bool moved = false;
+    bool m_link = false;
+    bool m_loaded = false;
+    QString m_parentId;
+    QString m_checksum;
+    CloudFolder* m_parent = nullptr;
+    QList<CloudFolder*> m_children;
+    QList<CloudFileInfo*> m_files;
+    QString m_type;
+    QString m_system;
+    QString m_content;
+    QString m_custom;
+    QString m_listview;
+    QString m_drive;
+    QString m_action;
+    QString m_clientId;
+    bool m_favorite = false;
+    bool m_deleted = false;
+    bool m_moved = false;
 
-    mutable NameIndex childIndex;
-    mutable NameIndex fileIndex;
+    mutable NameIndex m_childIndex;
+    mutable NameIndex m_fileIndex;
 };
 
-#endif
+#endif // VELLUMO_CORE_CLOUDFOLDER_H

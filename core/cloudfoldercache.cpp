@@ -45,7 +45,7 @@ CloudFolder* CloudFolderCache::cacheFolders(const QString& drive, const QDomElem
     if (element.isNull())
         return nullptr;
 
-    QMutexLocker lock(&mutex);
+    QMutexLocker lock(&m_mutex);
     return cacheRootLocked(
         drive, element.attribute(QStringLiteral("id")), element, folderElement,
         [&] { return CloudFolder::fromXML(drive, element, nullptr); }, DriveFolderMaker { drive });
@@ -54,7 +54,7 @@ CloudFolder* CloudFolderCache::cacheFolders(const QString& drive, const QDomElem
 void CloudFolderCache::populateFolderTree(
     CloudFolder* parent, const QDomElement& element, const QString& base, const QString& drive)
 {
-    QMutexLocker lock(&mutex);
+    QMutexLocker lock(&m_mutex);
     populateLocked(parent, element, base, folderElement, DriveFolderMaker { drive });
 }
 
@@ -69,7 +69,7 @@ CloudFolder* CloudFolderCache::cacheFolderFileListing(const QDomElement& listing
     for (int i = 0; i < entries.size(); ++i)
         records.append(CloudFileInfo::fromXML(entries.item(i).toElement()));
 
-    QMutexLocker lock(&mutex);
+    QMutexLocker lock(&m_mutex);
     // Every record goes to the folder of the first one.
     CloudFolder* folder = folderLocked(records.first()->getFolderId());
     if (!folder) {

@@ -1,5 +1,5 @@
-#ifndef VELLUMO_CLOUDFOLDERCACHE_H
-#define VELLUMO_CLOUDFOLDERCACHE_H
+#ifndef VELLUMO_CORE_CLOUDFOLDERCACHE_H
+#define VELLUMO_CORE_CLOUDFOLDERCACHE_H
 
 #include "core/cloudfolderindex.h"
 
@@ -32,4 +32,4 @@ private:
     static CloudFolderCache* instance;
 };
 
-#endif
+#endif // VELLUMO_CORE_CLOUDFOLDERCACHE_H

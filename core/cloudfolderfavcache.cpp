@@ -49,7 +49,7 @@ CloudFavoriteFolder* CloudFolderFavCache::cacheFavorites(const QString& drive, c
     if (rootId.isEmpty())
         rootId = element.attribute(QStringLiteral("id"));
 
-    QMutexLocker lock(&mutex);
+    QMutexLocker lock(&m_mutex);
     const auto makeRoot = [&element] {
         CloudFavoriteFolder* root = CloudFavoriteFolder::fromFavoritesXml(element);
         root->setName(QStringLiteral("RootFavorite"));
@@ -61,14 +61,14 @@ CloudFavoriteFolder* CloudFolderFavCache::cacheFavorites(const QString& drive, c
 void CloudFolderFavCache::populateFolderTree(
     CloudFavoriteFolder* parent, const QDomElement& element, const QString& base, const QString&)
 {
-    QMutexLocker lock(&mutex);
+    QMutexLocker lock(&m_mutex);
     populateLocked(parent, element, base, favoriteElement, makeFavorite);
 }
 
 CloudFavoriteFolder* CloudFolderFavCache::cacheFolderListing(
     const QDomElement& listing, const QString& favoriteId, const QString& folderId)
 {
-    QMutexLocker lock(&mutex);
+    QMutexLocker lock(&m_mutex);
     CloudFavoriteFolder* parent = folderLocked(folderId);
     const QDomNodeList entries = listing.elementsByTagName(QStringLiteral("atom:entry"));
     if (!parent || entries.isEmpty())

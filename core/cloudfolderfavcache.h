@@ -1,5 +1,5 @@
-#ifndef VELLUMO_CLOUDFOLDERFAVCACHE_H
-#define VELLUMO_CLOUDFOLDERFAVCACHE_H
+#ifndef VELLUMO_CORE_CLOUDFOLDERFAVCACHE_H
+#define VELLUMO_CORE_CLOUDFOLDERFAVCACHE_H
 
 #include "core/cloudfavoritefolder.h"
 #include "core/cloudfolderindex.h"
@@ -31,4 +31,4 @@ private:
     static CloudFolderFavCache* syncInstance;
 };
 
-#endif
+#endif // VELLUMO_CORE_CLOUDFOLDERFAVCACHE_H

@@ -1,5 +1,5 @@
-#ifndef VELLUMO_CLOUDFOLDERINDEX_H
-#define VELLUMO_CLOUDFOLDERINDEX_H
+#ifndef VELLUMO_CORE_CLOUDFOLDERINDEX_H
+#define VELLUMO_CORE_CLOUDFOLDERINDEX_H
 
 #include "core/cloudfileinfo.h"
 #include "core/cloudfolder.h"
@@ -26,34 +26,34 @@ public:
         QString key = path;
         if ((key.endsWith(QLatin1Char('/')) && !key.endsWith(QLatin1String("//"))) || key.endsWith(QLatin1Char('\\')))
             key.chop(1);
-        QMutexLocker lock(&mutex);
-        return folders.value(key);
+        QMutexLocker lock(&m_mutex);
+        return m_folders.value(key);
     }
 
     T* getFolderById(const QString& id)
     {
-        QMutexLocker lock(&mutex);
-        return folders.value(id);
+        QMutexLocker lock(&m_mutex);
+        return m_folders.value(id);
     }
 
     void addFolder(T* folder, const QString& path)
     {
-        QMutexLocker lock(&mutex);
+        QMutexLocker lock(&m_mutex);
         addFolderLocked(folder, path);
     }
 
     // Drops the folder's keys only; the folder stays owned by the cache and is deleted by clear().
     bool removeFolder(T* folder)
     {
-        QMutexLocker lock(&mutex);
-        folders.remove(folder->getPath());
-        return folders.remove(folder->getId()) > 0;
+        QMutexLocker lock(&m_mutex);
+        m_folders.remove(folder->getPath());
+        return m_folders.remove(folder->getId()) > 0;
     }
 
     void renameFolder(const QString& oldPath, const QString& newName)
     {
-        QMutexLocker lock(&mutex);
-        T* folder = folders.value(oldPath);
+        QMutexLocker lock(&m_mutex);
+        T* folder = m_folders.value(oldPath);
         if (!folder)
             return;
         // Looked up by its path, the folder is keyed by that path; looked up by id, by the path it names.
@@ -62,61 +62,61 @@ public:
         const QString newKey = oldKey.left(oldKey.lastIndexOf(QLatin1Char('/'))) + QLatin1Char('/') + newName;
         const QVector<Rekey> descendants = descendantKeys(folder, oldKey, newKey);
 
-        if (folders.value(oldKey) == folder)
-            folders.remove(oldKey);
+        if (m_folders.value(oldKey) == folder)
+            m_folders.remove(oldKey);
         const QString currentPath = folder->getPath();
-        if (currentPath != folder->getId() && folders.value(currentPath) == folder)
-            folders.remove(currentPath);
+        if (currentPath != folder->getId() && m_folders.value(currentPath) == folder)
+            m_folders.remove(currentPath);
         QVector<QPair<QString, T*>> moved;
         for (const Rekey& entry : descendants) {
-            T* cached = folders.value(entry.oldKey);
+            T* cached = m_folders.value(entry.oldKey);
             if (cached && cached == entry.folder && entry.oldKey != cached->getId()) {
-                folders.remove(entry.oldKey);
+                m_folders.remove(entry.oldKey);
                 moved.append(qMakePair(entry.newKey, cached));
             }
         }
 
         folder->setName(newName);
-        folders.insert(newKey, folder);
+        m_folders.insert(newKey, folder);
         for (const auto& entry : qAsConst(moved))
-            folders.insert(entry.first, entry.second);
+            m_folders.insert(entry.first, entry.second);
     }
 
     void dump()
     {
-        QMutexLocker lock(&mutex);
-        for (auto it = folders.cbegin(); it != folders.cend(); ++it)
-            qDebug().noquote() << dumpLabel << it.key() + QLatin1Char(':') + it.value()->getPath();
+        QMutexLocker lock(&m_mutex);
+        for (auto it = m_folders.cbegin(); it != m_folders.cend(); ++it)
+            qDebug().noquote() << m_dumpLabel << it.key() + QLatin1Char(':') + it.value()->getPath();
     }
 
     void clear()
     {
-        QMutexLocker lock(&mutex);
+        QMutexLocker lock(&m_mutex);
         // The folders' records go with them; child folders are cached folders themselves and deleted in turn.
-        for (T* folder : qAsConst(owned)) {
+        for (T* folder : qAsConst(m_owned)) {
             while (folder->getFileCount() > 0)
                 delete folder->takeFirstFile();
             delete folder;
         }
-        owned.clear();
-        folders.clear();
+        m_owned.clear();
+        m_folders.clear();
     }
 
 protected:
     // dumpLabel starts every line dump() writes.
     explicit CloudFolderIndex(const char* dumpLabel)
-        : dumpLabel(dumpLabel)
+        : m_dumpLabel(dumpLabel)
     {
     }
     ~CloudFolderIndex() { clear(); }
 
-    T* folderLocked(const QString& key) const { return folders.value(key); }
+    T* folderLocked(const QString& key) const { return m_folders.value(key); }
 
     void addFolderLocked(T* folder, const QString& path)
     {
-        folders.insert(path, folder);
-        folders.insert(folder->getId(), folder);
-        owned.insert(folder);
+        m_folders.insert(path, folder);
+        m_folders.insert(folder->getId(), folder);
+        m_owned.insert(folder);
     }
 
     // Indexes the folders the "tag" elements below element describe, made by make(child element, parent), under
@@ -155,10 +155,10 @@ protected:
         const MakeRoot& makeRoot, const Make& make)
     {
         const QString rootKey = drive + QLatin1String("://");
-        T* found = folders.value(rootId);
+        T* found = m_folders.value(rootId);
         if (found) {
             // A drive root is re-read with the base of its first caching, so its new sub-folders are keyed alike.
-            const QString base = folders.value(rootKey) == found ? drive + QLatin1String(":/") : found->getPath();
+            const QString base = m_folders.value(rootKey) == found ? drive + QLatin1String(":/") : found->getPath();
             populateLocked(found, element, base, tag, make);
             return found;
         }
@@ -168,7 +168,7 @@ protected:
         return root;
     }
 
-    QMutex mutex; // guards folders and owned
+    QMutex m_mutex; // guards m_folders and m_owned
 
 private:
     struct Rekey {
@@ -198,10 +198,10 @@ private:
         return result;
     }
 
-    const char* const dumpLabel;
-    QMap<QString, T*> folders;
+    const char* const m_dumpLabel;
+    QMap<QString, T*> m_folders;
     // Every folder ever indexed, so that one overwritten under both keys is still deleted by clear().
-    QSet<T*> owned;
+    QSet<T*> m_owned;
 };
 
-#endif
+#endif // VELLUMO_CORE_CLOUDFOLDERINDEX_H

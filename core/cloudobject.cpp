@@ -3,14 +3,14 @@
 CloudObject::CloudObject() = default;
 
 CloudObject::CloudObject(const QString& id)
-    : id(id)
+    : m_id(id)
 {
 }
 
 CloudObject::~CloudObject() = default;
 
-QString CloudObject::getId() const { return id; }
+QString CloudObject::getId() const { return m_id; }
 
-void CloudObject::setId(const QString& newId) { id = newId; }
+void CloudObject::setId(const QString& newId) { m_id = newId; }
 
-bool CloudObject::operator==(const CloudObject& other) const { return id == other.id; }
+bool CloudObject::operator==(const CloudObject& other) const { return m_id == other.m_id; }

@@ -1,5 +1,5 @@
-#ifndef VELLUMO_CLOUDOBJECT_H
-#define VELLUMO_CLOUDOBJECT_H
+#ifndef VELLUMO_CORE_CLOUDOBJECT_H
+#define VELLUMO_CORE_CLOUDOBJECT_H
 
 #include <QString>
 
@@ -16,7 +16,7 @@ public:
     bool operator==(const CloudObject& other) const;
 
 protected:
-    QString id;
+    QString m_id;
 };
 
-#endif
+#endif // VELLUMO_CORE_CLOUDOBJECT_H

@@ -3,33 +3,33 @@
 CloudPath::CloudPath(const QString& text)
 {
     const QStringList parts = text.split(QStringLiteral("://"), Qt::KeepEmptyParts, Qt::CaseSensitive);
-    driveName = parts.at(0);
+    m_driveName = parts.at(0);
     if (parts.size() > 1)
-        path = parts.at(1);
+        m_path = parts.at(1);
 }
 
-QString CloudPath::getDriveName() const { return driveName; }
-QString CloudPath::getPath() const { return path; }
+QString CloudPath::getDriveName() const { return m_driveName; }
+QString CloudPath::getPath() const { return m_path; }
 
 int CloudPath::splitPath()
 {
-    tokens = path.split(QLatin1Char('/'), Qt::KeepEmptyParts);
-    return tokens.size();
+    m_tokens = m_path.split(QLatin1Char('/'), Qt::KeepEmptyParts);
+    return m_tokens.size();
 }
 
-QStringList CloudPath::getTokens() const { return tokens; }
+QStringList CloudPath::getTokens() const { return m_tokens; }
 
 void CloudPath::setFolder(CloudFolder* value)
 {
-    folder = value;
-    type = 1;
+    m_folder = value;
+    m_type = 1;
 }
 
-CloudFolder* CloudPath::getFolder() const { return folder; }
-void CloudPath::setType(int value) { type = value; }
-int CloudPath::getType() const { return type; }
-QString CloudPath::getParams() const { return params; }
-QString CloudPath::getFolderId() const { return folderId; }
-QString CloudPath::getHome() const { return home; }
+CloudFolder* CloudPath::getFolder() const { return m_folder; }
+void CloudPath::setType(int value) { m_type = value; }
+int CloudPath::getType() const { return m_type; }
+QString CloudPath::getParams() const { return m_params; }
+QString CloudPath::getFolderId() const { return m_folderId; }
+QString CloudPath::getHome() const { return m_home; }
 
 bool CloudPath::isSpecialDoc(const QString& name) { return name == QLatin1String(".acl"); }

@@ -1,5 +1,5 @@
-#ifndef VELLUMO_CLOUDPATH_H
-#define VELLUMO_CLOUDPATH_H
+#ifndef VELLUMO_CORE_CLOUDPATH_H
+#define VELLUMO_CORE_CLOUDPATH_H
 
 #include <QString>
 #include <QStringList>
@@ -29,14 +29,14 @@ public:
     static bool isSpecialDoc(const QString& name);
 
 private:
-    QStringList tokens;
-    QString driveName;
-    QString path;
-    QString params;
-    QString folderId;
-    QString home;
-    CloudFolder* folder = nullptr;
-    int type = 0;
+    QStringList m_tokens;
+    QString m_driveName;
+    QString m_path;
+    QString m_params;
+    QString m_folderId;
+    QString m_home;
+    CloudFolder* m_folder = nullptr;
+    int m_type = 0;
 };
 
-#endif
+#endif // VELLUMO_CORE_CLOUDPATH_H

@@ -1,5 +1,5 @@
-#ifndef VELLUMO_CLOUDPERMISSIONOBJECT_H
-#define VELLUMO_CLOUDPERMISSIONOBJECT_H
+#ifndef VELLUMO_CORE_CLOUDPERMISSIONOBJECT_H
+#define VELLUMO_CORE_CLOUDPERMISSIONOBJECT_H
 
 #include "core/cloudobject.h"
 
@@ -10,4 +10,4 @@ public:
     ~CloudPermissionObject() override;
 };
 
-#endif
+#endif // VELLUMO_CORE_CLOUDPERMISSIONOBJECT_H

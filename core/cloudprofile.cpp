@@ -44,12 +44,12 @@ void CloudProfile::parseLoginResponse(QByteArray* bytes)
     if (root.isNull())
         return;
 
-    QMutexLocker lock(&mutex);
+    QMutexLocker lock(&m_mutex);
     const QDomElement login = root.elementsByTagName(QStringLiteral("pmd:loginResponse")).item(0).toElement();
     for (QDomElement child = login.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
         const QString tag = child.nodeName();
         if (tag != QLatin1String("drives") && tag != QLatin1String("group"))
-            properties.insert(tag, child.text());
+            m_properties.insert(tag, child.text());
     }
 
     const QDomNodeList driveElements = root.elementsByTagName(QStringLiteral("drive"));
@@ -57,7 +57,7 @@ void CloudProfile::parseLoginResponse(QByteArray* bytes)
         QDomElement element = driveElements.item(i).toElement();
         auto* drive = new CloudDrive;
         parseDriveNode(&element, drive);
-        drives.append(drive);
+        m_drives.append(drive);
     }
 }
 
@@ -74,7 +74,7 @@ void CloudProfile::parseDriveInfoResponse(QByteArray* bytes, const QString& sysn
     if (name.isEmpty())
         name = element.elementsByTagName(QStringLiteral("sysname")).item(0).toElement().text();
 
-    QMutexLocker lock(&mutex);
+    QMutexLocker lock(&m_mutex);
     CloudDrive* drive = findDrive(name);
     if (drive) {
         parseDriveNode(&element, drive);
@@ -82,7 +82,7 @@ void CloudProfile::parseDriveInfoResponse(QByteArray* bytes, const QString& sysn
     }
     drive = new CloudDrive;
     parseDriveNode(&element, drive);
-    drives.append(drive);
+    m_drives.append(drive);
 }
 
 void CloudProfile::parseDriveNode(QDomElement* element, CloudDrive* drive)
@@ -137,25 +137,25 @@ void CloudProfile::parseDriveNode(QDomElement* element, CloudDrive* drive)
 
 QString CloudProfile::getProperty(const QString& name) const
 {
-    QMutexLocker lock(&mutex);
-    return properties.value(name, QStringLiteral("n/a"));
+    QMutexLocker lock(&m_mutex);
+    return m_properties.value(name, QStringLiteral("n/a"));
 }
 
 void CloudProfile::setProperty(const QString& name, const QString& text)
 {
-    QMutexLocker lock(&mutex);
-    properties.insert(name, text);
+    QMutexLocker lock(&m_mutex);
+    m_properties.insert(name, text);
 }
 
 QList<CloudDrive*> CloudProfile::getDrives() const
 {
-    QMutexLocker lock(&mutex);
-    return drives;
+    QMutexLocker lock(&m_mutex);
+    return m_drives;
 }
 
 CloudDrive* CloudProfile::findDrive(const QString& sysname) const
 {
-    for (CloudDrive* drive : drives) {
+    for (CloudDrive* drive : m_drives) {
         if (drive->getSysname() == sysname)
             return drive;
     }
@@ -164,14 +164,14 @@ CloudDrive* CloudProfile::findDrive(const QString& sysname) const
 
 CloudDrive* CloudProfile::getDriveByName(const QString& sysname) const
 {
-    QMutexLocker lock(&mutex);
+    QMutexLocker lock(&m_mutex);
     return findDrive(sysname);
 }
 
 CloudDrive* CloudProfile::getHomeDrive() const
 {
-    QMutexLocker lock(&mutex);
-    for (CloudDrive* drive : drives) {
+    QMutexLocker lock(&m_mutex);
+    for (CloudDrive* drive : m_drives) {
         if (drive->getSystem() == QLatin1String("home"))
             return drive;
     }
@@ -180,9 +180,9 @@ CloudDrive* CloudProfile::getHomeDrive() const
 
 void CloudProfile::clear()
 {
-    QMutexLocker lock(&mutex);
-    for (CloudObject* drive : qAsConst(drives))
+    QMutexLocker lock(&m_mutex);
+    for (CloudObject* drive : qAsConst(m_drives))
         delete drive;
-    drives.clear();
-    properties.clear();
+    m_drives.clear();
+    m_properties.clear();
 }

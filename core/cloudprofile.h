@@ -1,5 +1,5 @@
-#ifndef VELLUMO_CLOUDPROFILE_H
-#define VELLUMO_CLOUDPROFILE_H
+#ifndef VELLUMO_CORE_CLOUDPROFILE_H
+#define VELLUMO_CORE_CLOUDPROFILE_H
 
 #include "core/cloudobject.h"
 
@@ -41,9 +41,9 @@ private:
 
     static CloudProfile* instance;
 
-    mutable QMutex mutex; // guards drives and properties
-    QList<CloudDrive*> drives;
-    QMap<QString, QString> properties;
+    mutable QMutex m_mutex; // guards m_drives and m_properties
+    QList<CloudDrive*> m_drives;
+    QMap<QString, QString> m_properties;
 };
 
-#endif
+#endif // VELLUMO_CORE_CLOUDPROFILE_H

@@ -2,29 +2,29 @@
 
 LocalFileInfo::LocalFileInfo(Action action, const QString& path, qint64 size, QDateTime lastModified, QObject* parent)
     : QObject(parent)
-    , size(size)
-    , lastModified(lastModified)
-    , action(action)
+    , m_size(size)
+    , m_lastModified(lastModified)
+    , m_action(action)
 {
     setPath(path);
 }
 
 void LocalFileInfo::setPath(const QString& value)
 {
-    path = value;
-    int separator = path.lastIndexOf(QLatin1Char('/'));
+    m_path = value;
+    int separator = m_path.lastIndexOf(QLatin1Char('/'));
     if (separator < 0)
-        separator = path.lastIndexOf(QLatin1Char('\\'));
-    name = separator < 0 ? path : path.mid(separator);
+        separator = m_path.lastIndexOf(QLatin1Char('\\'));
+    m_name = separator < 0 ? m_path : m_path.mid(separator);
 }
 
-void LocalFileInfo::setSize(qint64 value) { size = value; }
-void LocalFileInfo::setChecksum(const QString& value) { checksum = value; }
-void LocalFileInfo::setAction(Action value) { action = value; }
-void LocalFileInfo::setLastModified(const QDateTime& value) { lastModified = value; }
-qint64 LocalFileInfo::getSize() const { return size; }
-QString LocalFileInfo::getPath() const { return path; }
-QString LocalFileInfo::getName() const { return name; }
-QString LocalFileInfo::getChecksum() const { return checksum; }
-LocalFileInfo::Action LocalFileInfo::getAction() const { return action; }
-QDateTime LocalFileInfo::getLastModified() const { return lastModified; }
+void LocalFileInfo::setSize(qint64 value) { m_size = value; }
+void LocalFileInfo::setChecksum(const QString& value) { m_checksum = value; }
+void LocalFileInfo::setAction(Action value) { m_action = value; }
+void LocalFileInfo::setLastModified(const QDateTime& value) { m_lastModified = value; }
+qint64 LocalFileInfo::getSize() const { return m_size; }
+QString LocalFileInfo::getPath() const { return m_path; }
+QString LocalFileInfo::getName() const { return m_name; }
+QString LocalFileInfo::getChecksum() const { return m_checksum; }
+LocalFileInfo::Action LocalFileInfo::getAction() const { return m_action; }
+QDateTime LocalFileInfo::getLastModified() const { return m_lastModified; }

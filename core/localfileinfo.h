@@ -27,12 +27,12 @@ public:
     QDateTime getLastModified() const;
 
 private:
-    qint64 size;
-    QString path;
-    QString name;
-    QDateTime lastModified;
-    QString checksum;
-    Action action;
+    qint64 m_size;
+    QString m_path;
+    QString m_name;
+    QDateTime m_lastModified;
+    QString m_checksum;
+    Action m_action;
 };
 
-#endif
+#endif // VELLUMO_CORE_LOCALFILEINFO_H

@@ -23,10 +23,10 @@ public:
     Action getAction() const;
 
 private:
-    QString path;
-    QString name;
-    QDateTime created;
-    Action action;
+    QString m_path;
+    QString m_name;
+    QDateTime m_created;
+    Action m_action;
 };
 
-#endif
+#endif // VELLUMO_CORE_LOCALFOLDERINFO_H

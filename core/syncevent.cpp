@@ -2,28 +2,28 @@
 
 SyncEvent::SyncEvent(
     Action action, const QString& path, const QString& id, const QString& parentId, SnapshotEntry* entry)
-    : action(action)
-    , kind(1)
-    , parentId(parentId)
-    , id(id)
-    , path(path)
-    , name(nameFromPath(path))
-    , size(0)
-    , entry(entry)
+    : m_action(action)
+    , m_kind(1)
+    , m_parentId(parentId)
+    , m_id(id)
+    , m_path(path)
+    , m_name(nameFromPath(path))
+    , m_size(0)
+    , m_entry(entry)
 {
 }
 
 SyncEvent::SyncEvent(Action action, const QString& path, const QString& id, const QString& parentId, qint64 size,
     QDateTime modified, SnapshotEntry* entry)
-    : action(action)
-    , kind(0)
-    , parentId(parentId)
-    , id(id)
-    , path(path)
-    , name(nameFromPath(path))
-    , size(size)
-    , modified(modified)
-    , entry(entry)
+    : m_action(action)
+    , m_kind(0)
+    , m_parentId(parentId)
+    , m_id(id)
+    , m_path(path)
+    , m_name(nameFromPath(path))
+    , m_size(size)
+    , m_modified(modified)
+    , m_entry(entry)
 {
 }
 
@@ -37,44 +37,44 @@ QString SyncEvent::nameFromPath(const QString& path)
 
 void SyncEvent::setName(const QString& newValue)
 {
-    int separator = path.lastIndexOf(QLatin1Char('/'));
+    int separator = m_path.lastIndexOf(QLatin1Char('/'));
     if (separator < 0)
-        separator = path.lastIndexOf(QLatin1Char('\\'));
-    path = path.left(separator + 1) + newValue;
-    name = newValue;
+        separator = m_path.lastIndexOf(QLatin1Char('\\'));
+    m_path = m_path.left(separator + 1) + newValue;
+    m_name = newValue;
 }
 
-void SyncEvent::setNewName(const QString& value) { newName = value; }
-void SyncEvent::setHref(const QString& value) { href = value; }
-void SyncEvent::setRootId(const QString& value) { rootId = value; }
-void SyncEvent::setChecksum(QString value) { checksum = value; }
-void SyncEvent::setCreated(QDateTime value) { created = value; }
-void SyncEvent::setParentEntry(SnapshotEntry* value) { parentEntry = value; }
-void SyncEvent::setCloudFolder(CloudFolder* value) { cloudFolder = value; }
-void SyncEvent::setEntry(SnapshotEntry* value) { entry = value; }
-void SyncEvent::setStreamCount(qint64 value) { streamCount = value; }
-void SyncEvent::setEncrypt(bool value) { encrypt = value; }
-void SyncEvent::setFailed(bool value) { failed = value; }
-void SyncEvent::setLiveUpdateEvent(bool value) { liveUpdateEvent = value; }
-void SyncEvent::changeAction(Action value) { action = value; }
+void SyncEvent::setNewName(const QString& value) { m_newName = value; }
+void SyncEvent::setHref(const QString& value) { m_href = value; }
+void SyncEvent::setRootId(const QString& value) { m_rootId = value; }
+void SyncEvent::setChecksum(QString value) { m_checksum = value; }
+void SyncEvent::setCreated(QDateTime value) { m_created = value; }
+void SyncEvent::setParentEntry(SnapshotEntry* value) { m_parentEntry = value; }
+void SyncEvent::setCloudFolder(CloudFolder* value) { m_cloudFolder = value; }
+void SyncEvent::setEntry(SnapshotEntry* value) { m_entry = value; }
+void SyncEvent::setStreamCount(qint64 value) { m_streamCount = value; }
+void SyncEvent::setEncrypt(bool value) { m_encrypt = value; }
+void SyncEvent::setFailed(bool value) { m_failed = value; }
+void SyncEvent::setLiveUpdateEvent(bool value) { m_liveUpdateEvent = value; }
+void SyncEvent::changeAction(Action value) { m_action = value; }
 
-SyncEvent::Action SyncEvent::getAction() const { return action; }
-QString SyncEvent::getPath() const { return path; }
-QString SyncEvent::getName() const { return name; }
-QString SyncEvent::getNewName() const { return newName; }
-QString SyncEvent::getId() const { return id; }
-QString SyncEvent::getParentId() const { return parentId; }
-QString SyncEvent::getRootId() const { return rootId; }
-QString SyncEvent::getHref() const { return href; }
-QString SyncEvent::getChecksum() const { return checksum; }
-qint64 SyncEvent::getSize() const { return size; }
-qint64 SyncEvent::getStreamCount() const { return streamCount; }
-QDateTime SyncEvent::getModified() const { return modified; }
-QDateTime SyncEvent::getCreated() const { return created; }
-SnapshotEntry* SyncEvent::getEntry() const { return entry; }
-SnapshotEntry* SyncEvent::getParentEntry() const { return parentEntry; }
-CloudFolder* SyncEvent::getCloudFolder() const { return cloudFolder; }
-bool SyncEvent::isEncrypt() const { return encrypt; }
-bool SyncEvent::hasFailed() const { return failed; }
-bool SyncEvent::isLiveUpdateEvent() const { return liveUpdateEvent; }
-bool SyncEvent::isFile() const { return kind == 0; }
+SyncEvent::Action SyncEvent::getAction() const { return m_action; }
+QString SyncEvent::getPath() const { return m_path; }
+QString SyncEvent::getName() const { return m_name; }
+QString SyncEvent::getNewName() const { return m_newName; }
+QString SyncEvent::getId() const { return m_id; }
+QString SyncEvent::getParentId() const { return m_parentId; }
+QString SyncEvent::getRootId() const { return m_rootId; }
+QString SyncEvent::getHref() const { return m_href; }
+QString SyncEvent::getChecksum() const { return m_checksum; }
+qint64 SyncEvent::getSize() const { return m_size; }
+qint64 SyncEvent::getStreamCount() const { return m_streamCount; }
+QDateTime SyncEvent::getModified() const { return m_modified; }
+QDateTime SyncEvent::getCreated() const { return m_created; }
+SnapshotEntry* SyncEvent::getEntry() const { return m_entry; }
+SnapshotEntry* SyncEvent::getParentEntry() const { return m_parentEntry; }
+CloudFolder* SyncEvent::getCloudFolder() const { return m_cloudFolder; }
+bool SyncEvent::isEncrypt() const { return m_encrypt; }
+bool SyncEvent::hasFailed() const { return m_failed; }
+bool SyncEvent::isLiveUpdateEvent() const { return m_liveUpdateEvent; }
+bool SyncEvent::isFile() const { return m_kind == 0; }

@@ -59,26 +59,26 @@ public:
 private:
     static QString nameFromPath(const QString& path);
 
-    Action action;
-    qint32 kind;
-    bool failed = false;
-    bool liveUpdateEvent = false;
-    bool encrypt = false;
-    QString parentId;
-    QString href;
-    QString id;
-    QString path;
-    QString name;
-    QString newName;
-    qint64 size;
-    qint64 streamCount = 1;
-    QDateTime modified;
-    QDateTime created;
-    SnapshotEntry* entry;
-    SnapshotEntry* parentEntry = nullptr;
-    CloudFolder* cloudFolder = nullptr;
-    QString checksum;
-    QString rootId;
+    Action m_action;
+    qint32 m_kind;
+    bool m_failed = false;
+    bool m_liveUpdateEvent = false;
+    bool m_encrypt = false;
+    QString m_parentId;
+    QString m_href;
+    QString m_id;
+    QString m_path;
+    QString m_name;
+    QString m_newName;
+    qint64 m_size;
+    qint64 m_streamCount = 1;
+    QDateTime m_modified;
+    QDateTime m_created;
+    SnapshotEntry* m_entry;
+    SnapshotEntry* m_parentEntry = nullptr;
+    CloudFolder* m_cloudFolder = nullptr;
+    QString m_checksum;
+    QString m_rootId;
 };
 
-#endif
+#endif // VELLUMO_CORE_SYNCEVENT_H

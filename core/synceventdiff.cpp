@@ -3,46 +3,46 @@
 #include "store/snapshotentry.h"
 
 SyncEventDiff::SyncEventDiff(bool local)
-    : local(local)
+    : m_local(local)
 {
 }
 
-SyncEventDiff::~SyncEventDiff() { qDeleteAll(events); }
+SyncEventDiff::~SyncEventDiff() { qDeleteAll(m_events); }
 
-bool SyncEventDiff::isLocal() { return local; }
+bool SyncEventDiff::isLocal() { return m_local; }
 
-int SyncEventDiff::getEventCount() const { return events.size(); }
+int SyncEventDiff::getEventCount() const { return m_events.size(); }
 
 int SyncEventDiff::addEvent(SyncEvent* event)
 {
     if (!event)
-        return events.size();
-    events.append(event);
+        return m_events.size();
+    m_events.append(event);
     if (SnapshotEntry* entry = event->getEntry())
         entry->incrementEventsCount();
-    return events.size();
+    return m_events.size();
 }
 
 int SyncEventDiff::removeEvent(SyncEvent* event)
 {
     if (!event)
-        return events.size();
-    int index = events.indexOf(event);
+        return m_events.size();
+    int index = m_events.indexOf(event);
     if (index >= 0)
         takeAt(index);
-    return events.size();
+    return m_events.size();
 }
 
 SyncEvent* SyncEventDiff::getEvent(int index)
 {
-    if (index < 0 || index >= events.size())
+    if (index < 0 || index >= m_events.size())
         return nullptr;
-    return events.at(index);
+    return m_events.at(index);
 }
 
 SyncEvent* SyncEventDiff::takeAt(int index)
 {
-    SyncEvent* event = events.takeAt(index);
+    SyncEvent* event = m_events.takeAt(index);
     if (SnapshotEntry* entry = event->getEntry())
         entry->decrementEventsCount();
     return event;
@@ -50,14 +50,14 @@ SyncEvent* SyncEventDiff::takeAt(int index)
 
 SyncEvent* SyncEventDiff::takeEvent(int index)
 {
-    if (index < 0 || index >= events.size())
+    if (index < 0 || index >= m_events.size())
         return nullptr;
     return takeAt(index);
 }
 
 SyncEvent* SyncEventDiff::takeFirstEvent()
 {
-    if (events.isEmpty())
+    if (m_events.isEmpty())
         return nullptr;
     return takeAt(0);
 }
@@ -66,7 +66,7 @@ template <typename Predicate> QList<SyncEvent*> SyncEventDiff::select(Predicate 
 {
     QList<SyncEvent*> found;
     QList<SyncEvent*> kept;
-    for (SyncEvent* event : qAsConst(events)) {
+    for (SyncEvent* event : qAsConst(m_events)) {
         if (matches(event)) {
             found.append(event);
             if (take) {
@@ -78,7 +78,7 @@ template <typename Predicate> QList<SyncEvent*> SyncEventDiff::select(Predicate 
         kept.append(event);
     }
     if (take)
-        events = kept;
+        m_events = kept;
     return found;
 }
 
@@ -98,8 +98,8 @@ SyncEvent* SyncEventDiff::getConflict(SyncEvent* event, int* conflictType)
     if (!event)
         return nullptr;
     const QString parentId = event->getParentId();
-    for (int i = 0; i < events.size(); ++i) {
-        SyncEvent* candidate = events.at(i);
+    for (int i = 0; i < m_events.size(); ++i) {
+        SyncEvent* candidate = m_events.at(i);
         if (candidate->getParentId() != parentId)
             continue;
         bool matches;
@@ -143,10 +143,10 @@ int SyncEventDiff::getConflictType(SyncEvent::Action local, SyncEvent::Action re
 void SyncEventDiff::clearEvents()
 {
     // Counts go down here as on every other way out, or entries would stay pinned after a run's events are gone.
-    for (SyncEvent* event : qAsConst(events)) {
+    for (SyncEvent* event : qAsConst(m_events)) {
         if (SnapshotEntry* entry = event->getEntry())
             entry->decrementEventsCount();
         delete event;
     }
-    events.clear();
+    m_events.clear();
 }

@@ -17,8 +17,8 @@ public:
     explicit SyncEventDiff(bool local);
     ~SyncEventDiff();
 
-    SyncEventDiff(SyncEventDiff const&) = delete;
-    SyncEventDiff& operator=(SyncEventDiff const&) = delete;
+    SyncEventDiff(const SyncEventDiff&) = delete;
+    SyncEventDiff& operator=(const SyncEventDiff&) = delete;
 
     bool isLocal();
     int getEventCount() const;
@@ -38,8 +38,8 @@ private:
     SyncEvent* takeAt(int index);
     template <typename Predicate> QList<SyncEvent*> select(Predicate matches, bool take);
 
-    bool local;
-    QList<SyncEvent*> events;
+    bool m_local;
+    QList<SyncEvent*> m_events;
 };
 
-#endif
+#endif // VELLUMO_CORE_SYNCEVENTDIFF_H

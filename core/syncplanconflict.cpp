@@ -1,12 +1,12 @@
 #include "core/syncplanconflict.h"
 
 SyncPlanConflict::SyncPlanConflict(SnapshotEntry* entry, int conflictType)
-    : conflictType(conflictType)
-    , snapshotEntry(entry)
+    : m_conflictType(conflictType)
+    , m_snapshotEntry(entry)
 {
 }
 
-SnapshotEntry* SyncPlanConflict::getSnapshotEntry() const { return snapshotEntry; }
-int SyncPlanConflict::getConflictType() const { return conflictType; }
-QString SyncPlanConflict::getPath() const { return path; }
-QString SyncPlanConflict::getFilename() const { return filename; }
+SnapshotEntry* SyncPlanConflict::getSnapshotEntry() const { return m_snapshotEntry; }
+int SyncPlanConflict::getConflictType() const { return m_conflictType; }
+QString SyncPlanConflict::getPath() const { return m_path; }
+QString SyncPlanConflict::getFilename() const { return m_filename; }

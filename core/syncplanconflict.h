@@ -17,10 +17,10 @@ public:
     QString getFilename() const;
 
 private:
-    qint32 conflictType;
-    QString path;
-    QString filename;
-    SnapshotEntry* snapshotEntry;
+    qint32 m_conflictType;
+    QString m_path;
+    QString m_filename;
+    SnapshotEntry* m_snapshotEntry;
 };
 
-#endif
+#endif // VELLUMO_CORE_SYNCPLANCONFLICT_H

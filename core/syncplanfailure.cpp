@@ -1,10 +1,10 @@
 #include "core/syncplanfailure.h"
 
 SyncPlanFailure::SyncPlanFailure(const QString& path, Reason reason)
-    : failureReason(reason)
-    , path(path)
+    : m_failureReason(reason)
+    , m_path(path)
 {
 }
 
-QString SyncPlanFailure::getPath() const { return path; }
-SyncPlanFailure::Reason SyncPlanFailure::getFailureReason() const { return failureReason; }
+QString SyncPlanFailure::getPath() const { return m_path; }
+SyncPlanFailure::Reason SyncPlanFailure::getFailureReason() const { return m_failureReason; }

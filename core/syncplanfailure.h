@@ -20,8 +20,8 @@ public:
     Reason getFailureReason() const;
 
 private:
-    Reason failureReason;
-    QString path;
+    Reason m_failureReason;
+    QString m_path;
 };
 
-#endif
+#endif // VELLUMO_CORE_SYNCPLANFAILURE_H

@@ -1,10 +1,10 @@
 #include "core/syncplanitem.h"
 
 SyncPlanItem::SyncPlanItem(const QString& path, qint64 size, itemType type, const QString& folderId)
-    : path(path)
-    , folderId(folderId)
-    , size(size)
-    , type(type)
+    : m_path(path)
+    , m_folderId(folderId)
+    , m_size(size)
+    , m_type(type)
 {
 }
 
@@ -39,15 +39,15 @@ QString SyncPlanItem::typeLabel(itemType type)
     return QString();
 }
 
-QString SyncPlanItem::getPath() const { return path; }
-qint64 SyncPlanItem::getSize() const { return size; }
-SyncPlanItem::itemType SyncPlanItem::getType() const { return type; }
-QString SyncPlanItem::getFolderId() const { return folderId; }
-QString SyncPlanItem::getChecksum() const { return checksum; }
-SnapshotEntry* SyncPlanItem::getEntry() const { return entry; }
-SnapshotEntry* SyncPlanItem::getLocalEntry() const { return localEntry; }
-SnapshotEntry* SyncPlanItem::getVellumoEntry() const { return vellumoEntry; }
-void SyncPlanItem::setChecksum(QString value) { checksum = value; }
-void SyncPlanItem::setEntry(SnapshotEntry* value) { entry = value; }
-void SyncPlanItem::setLocalEntry(SnapshotEntry* value) { localEntry = value; }
-void SyncPlanItem::setVellumoEntry(SnapshotEntry* value) { vellumoEntry = value; }
+QString SyncPlanItem::getPath() const { return m_path; }
+qint64 SyncPlanItem::getSize() const { return m_size; }
+SyncPlanItem::itemType SyncPlanItem::getType() const { return m_type; }
+QString SyncPlanItem::getFolderId() const { return m_folderId; }
+QString SyncPlanItem::getChecksum() const { return m_checksum; }
+SnapshotEntry* SyncPlanItem::getEntry() const { return m_entry; }
+SnapshotEntry* SyncPlanItem::getLocalEntry() const { return m_localEntry; }
+SnapshotEntry* SyncPlanItem::getVellumoEntry() const { return m_vellumoEntry; }
+void SyncPlanItem::setChecksum(QString value) { m_checksum = value; }
+void SyncPlanItem::setEntry(SnapshotEntry* value) { m_entry = value; }
+void SyncPlanItem::setLocalEntry(SnapshotEntry* value) { m_localEntry = value; }
+void SyncPlanItem::setVellumoEntry(SnapshotEntry* value) { m_vellumoEntry = value; }

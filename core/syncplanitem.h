@@ -42,14 +42,14 @@ public:
     void setVellumoEntry(SnapshotEntry* entry);
 
 private:
-    SnapshotEntry* entry = nullptr;
-    SnapshotEntry* localEntry = nullptr;
-    SnapshotEntry* vellumoEntry = nullptr;
-    QString path;
-    QString folderId;
-    qint64 size;
-    QString checksum;
-    itemType type;
+    SnapshotEntry* m_entry = nullptr;
+    SnapshotEntry* m_localEntry = nullptr;
+    SnapshotEntry* m_vellumoEntry = nullptr;
+    QString m_path;
+    QString m_folderId;
+    qint64 m_size;
+    QString m_checksum;
+    itemType m_type;
 };
 
-#endif
+#endif // VELLUMO_CORE_SYNCPLANITEM_H

@@ -172,4 +172,4 @@ QDebug operator<<(QDebug debug, const QDomElement& element);
 Q_DECLARE_METATYPE(Utility::Favorite)
 Q_DECLARE_METATYPE(Utility::WebShareInvite)
 
-#endif
+#endif // VELLUMO_CORE_UTILITY_H

@@ -1,4 +1,5 @@
-#pragma once
+#ifndef VELLUMO_DEVSERVICE_DEVACCOUNTCALLS_H
+#define VELLUMO_DEVSERVICE_DEVACCOUNTCALLS_H
 
 class DevRouter;
 
@@ -7,3 +8,5 @@ class DevAccountCalls {
 public:
     static void install(DevRouter& router);
 };
+
+#endif // VELLUMO_DEVSERVICE_DEVACCOUNTCALLS_H

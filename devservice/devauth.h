@@ -1,4 +1,5 @@
-#pragma once
+#ifndef VELLUMO_DEVSERVICE_DEVAUTH_H
+#define VELLUMO_DEVSERVICE_DEVAUTH_H
 
 #include "devservice/devmodel.h"
 #include "devservice/devreply.h"
@@ -43,3 +44,5 @@ private:
     QString m_httpRealm;
     QByteArray m_secret;
 };
+
+#endif // VELLUMO_DEVSERVICE_DEVAUTH_H

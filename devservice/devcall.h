@@ -1,4 +1,5 @@
-#pragma once
+#ifndef VELLUMO_DEVSERVICE_DEVCALL_H
+#define VELLUMO_DEVSERVICE_DEVCALL_H
 
 #include "devservice/devmodel.h"
 #include "devservice/devrequest.h"
@@ -24,3 +25,5 @@ public:
     {
     }
 };
+
+#endif // VELLUMO_DEVSERVICE_DEVCALL_H

@@ -1,4 +1,5 @@
-#pragma once
+#ifndef VELLUMO_DEVSERVICE_DEVCERTIFICATES_H
+#define VELLUMO_DEVSERVICE_DEVCERTIFICATES_H
 
 #include <QByteArray>
 #include <QString>
@@ -35,3 +36,5 @@ private:
     EVP_PKEY* m_serverKey = nullptr;
     QString m_caPath;
 };
+
+#endif // VELLUMO_DEVSERVICE_DEVCERTIFICATES_H

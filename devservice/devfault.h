@@ -1,4 +1,5 @@
-#pragma once
+#ifndef VELLUMO_DEVSERVICE_DEVFAULT_H
+#define VELLUMO_DEVSERVICE_DEVFAULT_H
 
 #include "devservice/devreply.h"
 
@@ -49,3 +50,5 @@ public:
         return f;
     }
 };
+
+#endif // VELLUMO_DEVSERVICE_DEVFAULT_H

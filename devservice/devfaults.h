@@ -1,4 +1,5 @@
-#pragma once
+#ifndef VELLUMO_DEVSERVICE_DEVFAULTS_H
+#define VELLUMO_DEVSERVICE_DEVFAULTS_H
 
 #include "devservice/devfault.h"
 #include "devservice/devmatch.h"
@@ -57,3 +58,5 @@ private:
     int m_nextRuleId = 1;
     bool m_shuttingDown = false;
 };
+
+#endif // VELLUMO_DEVSERVICE_DEVFAULTS_H

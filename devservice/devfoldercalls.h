@@ -1,4 +1,5 @@
-#pragma once
+#ifndef VELLUMO_DEVSERVICE_DEVFOLDERCALLS_H
+#define VELLUMO_DEVSERVICE_DEVFOLDERCALLS_H
 
 class DevRouter;
 
@@ -8,3 +9,5 @@ class DevFolderCalls {
 public:
     static void install(DevRouter& router);
 };
+
+#endif // VELLUMO_DEVSERVICE_DEVFOLDERCALLS_H

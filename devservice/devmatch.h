@@ -1,4 +1,5 @@
-#pragma once
+#ifndef VELLUMO_DEVSERVICE_DEVMATCH_H
+#define VELLUMO_DEVSERVICE_DEVMATCH_H
 
 #include "devservice/devrequest.h"
 
@@ -44,3 +45,5 @@ public:
         return true;
     }
 };
+
+#endif // VELLUMO_DEVSERVICE_DEVMATCH_H

@@ -1,4 +1,5 @@
-#pragma once
+#ifndef VELLUMO_DEVSERVICE_DEVMODEL_H
+#define VELLUMO_DEVSERVICE_DEVMODEL_H
 
 #include <QByteArray>
 #include <QDateTime>
@@ -230,3 +231,5 @@ private:
     // Folder id -> its document ids in publication order, made on the first listing after a change.
     mutable QHash<QString, QStringList> m_publishedOrder;
 };
+
+#endif // VELLUMO_DEVSERVICE_DEVMODEL_H

@@ -1,4 +1,5 @@
-#pragma once
+#ifndef VELLUMO_DEVSERVICE_DEVREPLY_H
+#define VELLUMO_DEVSERVICE_DEVREPLY_H
 
 #include <QByteArray>
 #include <QList>
@@ -35,3 +36,5 @@ public:
         return DevReply(status, envelope, "text/xml; charset=utf-8");
     }
 };
+
+#endif // VELLUMO_DEVSERVICE_DEVREPLY_H

@@ -1,4 +1,5 @@
-#pragma once
+#ifndef VELLUMO_DEVSERVICE_DEVREQUEST_H
+#define VELLUMO_DEVSERVICE_DEVREQUEST_H
 
 #include <QByteArray>
 #include <QList>
@@ -49,3 +50,5 @@ public:
         return QString();
     }
 };
+
+#endif // VELLUMO_DEVSERVICE_DEVREQUEST_H

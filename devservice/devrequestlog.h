@@ -1,4 +1,5 @@
-#pragma once
+#ifndef VELLUMO_DEVSERVICE_DEVREQUESTLOG_H
+#define VELLUMO_DEVSERVICE_DEVREQUESTLOG_H
 
 #include "devservice/devmatch.h"
 #include "devservice/devrequest.h"
@@ -36,3 +37,5 @@ private:
     int m_nextId = 1;
     int m_limit = -1;
 };
+
+#endif // VELLUMO_DEVSERVICE_DEVREQUESTLOG_H

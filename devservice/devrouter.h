@@ -1,4 +1,5 @@
-#pragma once
+#ifndef VELLUMO_DEVSERVICE_DEVROUTER_H
+#define VELLUMO_DEVSERVICE_DEVROUTER_H
 
 #include "devservice/devcall.h"
 #include "devservice/devreply.h"
@@ -38,3 +39,5 @@ public:
 private:
     QList<Route> m_routes;
 };
+
+#endif // VELLUMO_DEVSERVICE_DEVROUTER_H

@@ -1,4 +1,5 @@
-#pragma once
+#ifndef VELLUMO_DEVSERVICE_DEVSERVICE_H
+#define VELLUMO_DEVSERVICE_DEVSERVICE_H
 
 #include "devservice/devauth.h"
 #include "devservice/devfault.h"
@@ -124,3 +125,5 @@ private:
     int m_alivePort = 0;
     QString m_baseUrl;
 };
+
+#endif // VELLUMO_DEVSERVICE_DEVSERVICE_H

@@ -1,4 +1,5 @@
-#pragma once
+#ifndef VELLUMO_DEVSERVICE_DEVSTORE_H
+#define VELLUMO_DEVSERVICE_DEVSTORE_H
 
 #include "devservice/devmodel.h"
 
@@ -65,3 +66,5 @@ private:
     bool m_busy = false;
     bool m_stop = false;
 };
+
+#endif // VELLUMO_DEVSERVICE_DEVSTORE_H

@@ -1,4 +1,5 @@
-#pragma once
+#ifndef VELLUMO_DEVSERVICE_DEVXML_H
+#define VELLUMO_DEVSERVICE_DEVXML_H
 
 #include "devservice/devmodel.h"
 #include "devservice/devreply.h"
@@ -28,3 +29,5 @@ public:
     static QString folderAttributes(const DevModel::Folder& f);
     static QString entry(const DevModel::Document& d, const QString& baseUrl);
 };
+
+#endif // VELLUMO_DEVSERVICE_DEVXML_H

@@ -1,5 +1,5 @@
-#ifndef DATABASEUTILITY_H
-#define DATABASEUTILITY_H
+#ifndef VELLUMO_STORE_DATABASEUTILITY_H
+#define VELLUMO_STORE_DATABASEUTILITY_H
 
 #include <QSqlRecord>
 #include <QString>
@@ -30,4 +30,4 @@ public:
     static SnapshotEntry* rowDocToSnapshotEntry(SnapshotEntry* parent, QSqlRecord record);
 };
 
-#endif // DATABASEUTILITY_H
+#endif // VELLUMO_STORE_DATABASEUTILITY_H

@@ -1,5 +1,5 @@
-#ifndef DBFACADE_H
-#define DBFACADE_H
+#ifndef VELLUMO_STORE_DBFACADE_H
+#define VELLUMO_STORE_DBFACADE_H
 
 #include <QList>
 #include <QPair>
@@ -43,4 +43,4 @@ public:
     static bool lastStatementSucceeded();
 };
 
-#endif // DBFACADE_H
+#endif // VELLUMO_STORE_DBFACADE_H

@@ -1,5 +1,5 @@
-#ifndef DBMANAGER_H
-#define DBMANAGER_H
+#ifndef VELLUMO_STORE_DBMANAGER_H
+#define VELLUMO_STORE_DBMANAGER_H
 
 class DBManager {
 public:
@@ -7,4 +7,4 @@ public:
     static bool clearAllDeleted();
 };
 
-#endif // DBMANAGER_H
+#endif // VELLUMO_STORE_DBMANAGER_H

@@ -1,5 +1,5 @@
-#ifndef DBTRANSACTION_H
-#define DBTRANSACTION_H
+#ifndef VELLUMO_STORE_DBTRANSACTION_H
+#define VELLUMO_STORE_DBTRANSACTION_H
 
 // Runs the statements of a scope as one transaction on the calling thread's connection: bulk writes of
 // thousands of rows commit once instead of once per row. Nested scopes join the outermost one.
@@ -18,4 +18,4 @@ private:
     bool m_active = false;
 };
 
-#endif // DBTRANSACTION_H
+#endif // VELLUMO_STORE_DBTRANSACTION_H

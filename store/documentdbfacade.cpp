@@ -14,7 +14,7 @@ const QString dateFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 
 } // namespace
 
-bool DocumentDBFacade::insertDocInDocumentTable(SnapshotEntry* entry, QString const& owner)
+bool DocumentDBFacade::insertDocInDocumentTable(SnapshotEntry* entry, const QString& owner)
 {
     if (!entry || !entry->isFile() || entry->getVellumoDocumentId().isEmpty())
         return false;
@@ -27,7 +27,7 @@ bool DocumentDBFacade::insertDocInDocumentTable(SnapshotEntry* entry, QString co
         QStringLiteral("document_id"));
 }
 
-void DocumentDBFacade::getFolderChildDocsInTable(SnapshotEntry* entry, QString const& owner)
+void DocumentDBFacade::getFolderChildDocsInTable(SnapshotEntry* entry, const QString& owner)
 {
     if (!entry)
         return;
@@ -38,7 +38,7 @@ void DocumentDBFacade::getFolderChildDocsInTable(SnapshotEntry* entry, QString c
         entry->addChild(DatabaseUtility::rowDocToSnapshotEntry(entry, query.record()));
 }
 
-bool DocumentDBFacade::updateDocumentInTable(SnapshotEntry* entry, QString const& newDocumentId)
+bool DocumentDBFacade::updateDocumentInTable(SnapshotEntry* entry, const QString& newDocumentId)
 {
     if (!entry)
         return false;
@@ -55,20 +55,20 @@ bool DocumentDBFacade::updateDocumentInTable(SnapshotEntry* entry, QString const
     return updateTable(tableName, assignments, QStringLiteral("document_id = ?"), { currentId });
 }
 
-bool DocumentDBFacade::updateFolderIdInDocTable(QString const& newFolderId, QString const& oldFolderId)
+bool DocumentDBFacade::updateFolderIdInDocTable(const QString& newFolderId, const QString& oldFolderId)
 {
     return updateTable(
         tableName, { { QStringLiteral("folder_id"), newFolderId } }, QStringLiteral("folder_id = ?"), { oldFolderId });
 }
 
-bool DocumentDBFacade::updateRootIdInDocTable(QString const& newRootId, QString const& oldRootId, QString const& owner)
+bool DocumentDBFacade::updateRootIdInDocTable(const QString& newRootId, const QString& oldRootId, const QString& owner)
 {
     return updateTable(tableName, { { QStringLiteral("root_folder_id"), newRootId } },
         QStringLiteral("root_folder_id = ? AND owner = ?"), { oldRootId, owner });
 }
 
 bool DocumentDBFacade::deleteDocInDocumentTable(
-    QString const& documentId, QString const& rootFolderId, QString const& owner)
+    const QString& documentId, const QString& rootFolderId, const QString& owner)
 {
     if (documentId.isEmpty())
         return false;
@@ -77,14 +77,14 @@ bool DocumentDBFacade::deleteDocInDocumentTable(
 }
 
 bool DocumentDBFacade::fixDuplicateFiles(
-    QString const& name, QString const& cloudFolderId, QString const& rootFolderId, QString const& owner)
+    const QString& name, const QString& cloudFolderId, const QString& rootFolderId, const QString& owner)
 {
     return deleteFromTable(tableName, QStringLiteral("root_folder_id = ? AND folder_id = ? AND name = ? AND owner = ?"),
         { rootFolderId, cloudFolderId, name, owner });
 }
 
 bool DocumentDBFacade::deleteChildrenInDocumentTable(
-    QString const& cloudFolderId, QString const& rootFolderId, QString const& owner)
+    const QString& cloudFolderId, const QString& rootFolderId, const QString& owner)
 {
     if (cloudFolderId.isEmpty())
         return false;
@@ -92,7 +92,7 @@ bool DocumentDBFacade::deleteChildrenInDocumentTable(
         { cloudFolderId, rootFolderId, owner });
 }
 
-bool DocumentDBFacade::deleteAllInRootDocTable(QString const& rootFolderId, QString const& owner)
+bool DocumentDBFacade::deleteAllInRootDocTable(const QString& rootFolderId, const QString& owner)
 {
     return deleteFromTable(tableName, QStringLiteral("root_folder_id = ? AND owner = ?"), { rootFolderId, owner });
 }

@@ -1,5 +1,5 @@
-#ifndef DOCUMENTDBFACADE_H
-#define DOCUMENTDBFACADE_H
+#ifndef VELLUMO_STORE_DOCUMENTDBFACADE_H
+#define VELLUMO_STORE_DOCUMENTDBFACADE_H
 
 #include "store/dbfacade.h"
 
@@ -14,22 +14,22 @@ public:
     static const QString tableName;
 
     // Inserts or updates in place. False without a statement for a folder or an entry without a document id.
-    static bool insertDocInDocumentTable(SnapshotEntry* entry, QString const& owner);
+    static bool insertDocInDocumentTable(SnapshotEntry* entry, const QString& owner);
     // Appends the stored documents of the folder entry as new file children.
-    static void getFolderChildDocsInTable(SnapshotEntry* entry, QString const& owner);
+    static void getFolderChildDocsInTable(SnapshotEntry* entry, const QString& owner);
     // Rewrites the row of the entry's current document id; also re-keys it when newDocumentId is set and differs.
-    static bool updateDocumentInTable(SnapshotEntry* entry, QString const& newDocumentId);
-    static bool updateFolderIdInDocTable(QString const& newFolderId, QString const& oldFolderId);
-    static bool updateRootIdInDocTable(QString const& newRootId, QString const& oldRootId, QString const& owner);
-    static bool deleteDocInDocumentTable(QString const& documentId, QString const& rootFolderId, QString const& owner);
+    static bool updateDocumentInTable(SnapshotEntry* entry, const QString& newDocumentId);
+    static bool updateFolderIdInDocTable(const QString& newFolderId, const QString& oldFolderId);
+    static bool updateRootIdInDocTable(const QString& newRootId, const QString& oldRootId, const QString& owner);
+    static bool deleteDocInDocumentTable(const QString& documentId, const QString& rootFolderId, const QString& owner);
     // Deletes every row of that name in that folder of the tree, duplicates included.
     static bool fixDuplicateFiles(
-        QString const& name, QString const& cloudFolderId, QString const& rootFolderId, QString const& owner);
+        const QString& name, const QString& cloudFolderId, const QString& rootFolderId, const QString& owner);
     static bool deleteChildrenInDocumentTable(
-        QString const& cloudFolderId, QString const& rootFolderId, QString const& owner);
-    static bool deleteAllInRootDocTable(QString const& rootFolderId, QString const& owner);
+        const QString& cloudFolderId, const QString& rootFolderId, const QString& owner);
+    static bool deleteAllInRootDocTable(const QString& rootFolderId, const QString& owner);
     // Rows of trees that have no folder rows at all (left by old versions), whoever owns them.
     static bool deleteWrongRootInDocTable();
 };
 
-#endif // DOCUMENTDBFACADE_H
+#endif // VELLUMO_STORE_DOCUMENTDBFACADE_H

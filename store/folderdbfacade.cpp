@@ -30,7 +30,7 @@ bool timedDelete(
 
 } // namespace
 
-bool FolderDBFacade::insertFolInFolderTable(SnapshotEntry* entry, QString const& owner, QString const& parentFolderId)
+bool FolderDBFacade::insertFolInFolderTable(SnapshotEntry* entry, const QString& owner, const QString& parentFolderId)
 {
     if (!entry || entry->isFile() || entry->getVellumoFolderId().isEmpty())
         return false;
@@ -42,7 +42,7 @@ bool FolderDBFacade::insertFolInFolderTable(SnapshotEntry* entry, QString const&
         QStringLiteral("child_folder_id"));
 }
 
-void FolderDBFacade::getChildFoldersInFolderTable(SnapshotEntry* entry, QString const& owner)
+void FolderDBFacade::getChildFoldersInFolderTable(SnapshotEntry* entry, const QString& owner)
 {
     if (!entry)
         return;
@@ -55,7 +55,7 @@ void FolderDBFacade::getChildFoldersInFolderTable(SnapshotEntry* entry, QString 
     }
 }
 
-bool FolderDBFacade::updateChildFolderIdInFolderTable(SnapshotEntry* entry, QString const& newFolderId)
+bool FolderDBFacade::updateChildFolderIdInFolderTable(SnapshotEntry* entry, const QString& newFolderId)
 {
     if (!entry)
         return false;
@@ -66,20 +66,20 @@ bool FolderDBFacade::updateChildFolderIdInFolderTable(SnapshotEntry* entry, QStr
         QStringLiteral("child_folder_id = ?"), { entry->getVellumoFolderId() });
 }
 
-bool FolderDBFacade::updateFolderIdInFolderTable(QString const& newFolderId, QString const& oldFolderId)
+bool FolderDBFacade::updateFolderIdInFolderTable(const QString& newFolderId, const QString& oldFolderId)
 {
     return updateTable(
         tableName, { { QStringLiteral("folder_id"), newFolderId } }, QStringLiteral("folder_id = ?"), { oldFolderId });
 }
 
-bool FolderDBFacade::updateRootIdInFolderTable(QString const& newRootId, QString const& oldRootId, QString const& owner)
+bool FolderDBFacade::updateRootIdInFolderTable(const QString& newRootId, const QString& oldRootId, const QString& owner)
 {
     return updateTable(tableName, { { QStringLiteral("root_folder_id"), newRootId } },
         QStringLiteral("root_folder_id = ? AND owner = ?"), { oldRootId, owner });
 }
 
 bool FolderDBFacade::deleteFolInFolderTable(
-    QString const& childFolderId, QString const& rootFolderId, QString const& owner)
+    const QString& childFolderId, const QString& rootFolderId, const QString& owner)
 {
     if (childFolderId.isEmpty())
         return false;
@@ -89,7 +89,7 @@ bool FolderDBFacade::deleteFolInFolderTable(
 }
 
 bool FolderDBFacade::deleteChildrenInFolderTable(
-    QString const& cloudFolderId, QString const& rootFolderId, QString const& owner)
+    const QString& cloudFolderId, const QString& rootFolderId, const QString& owner)
 {
     if (cloudFolderId.isEmpty())
         return false;
@@ -97,7 +97,7 @@ bool FolderDBFacade::deleteChildrenInFolderTable(
         { cloudFolderId, rootFolderId, owner });
 }
 
-bool FolderDBFacade::deleteAllInRootTable(QString const& rootFolderId, QString const& owner)
+bool FolderDBFacade::deleteAllInRootTable(const QString& rootFolderId, const QString& owner)
 {
     return deleteFromTable(tableName, QStringLiteral("(root_folder_id = ? OR child_folder_id = ?) AND owner = ?"),
         { rootFolderId, rootFolderId, owner });
@@ -109,7 +109,7 @@ bool FolderDBFacade::clearAllDeletedFolders()
         QStringLiteral("deleted IS NOT NULL"), {});
 }
 
-bool FolderDBFacade::hasFolderRow(QString const& childFolderId)
+bool FolderDBFacade::hasFolderRow(const QString& childFolderId)
 {
     if (childFolderId.isEmpty())
         return false;

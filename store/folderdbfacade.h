@@ -1,5 +1,5 @@
-#ifndef FOLDERDBFACADE_H
-#define FOLDERDBFACADE_H
+#ifndef VELLUMO_STORE_FOLDERDBFACADE_H
+#define VELLUMO_STORE_FOLDERDBFACADE_H
 
 #include "store/dbfacade.h"
 
@@ -17,20 +17,20 @@ public:
 
     // Inserts or updates in place; parentFolderId empty makes the entry a root row. False without a statement
     // for a file or an entry without a cloud folder id.
-    static bool insertFolInFolderTable(SnapshotEntry* entry, QString const& owner, QString const& parentFolderId);
+    static bool insertFolInFolderTable(SnapshotEntry* entry, const QString& owner, const QString& parentFolderId);
     // Appends the stored sub-folders of entry (not the root's own row) as new children.
-    static void getChildFoldersInFolderTable(SnapshotEntry* entry, QString const& owner);
+    static void getChildFoldersInFolderTable(SnapshotEntry* entry, const QString& owner);
     // Re-keys the entry's row and writes its current name; false when no row has the entry's current id.
-    static bool updateChildFolderIdInFolderTable(SnapshotEntry* entry, QString const& newFolderId);
-    static bool updateFolderIdInFolderTable(QString const& newFolderId, QString const& oldFolderId);
-    static bool updateRootIdInFolderTable(QString const& newRootId, QString const& oldRootId, QString const& owner);
+    static bool updateChildFolderIdInFolderTable(SnapshotEntry* entry, const QString& newFolderId);
+    static bool updateFolderIdInFolderTable(const QString& newFolderId, const QString& oldFolderId);
+    static bool updateRootIdInFolderTable(const QString& newRootId, const QString& oldRootId, const QString& owner);
     // True when the statement ran, also when no row matched; false without a statement for an empty id.
-    static bool deleteFolInFolderTable(QString const& childFolderId, QString const& rootFolderId, QString const& owner);
+    static bool deleteFolInFolderTable(const QString& childFolderId, const QString& rootFolderId, const QString& owner);
     static bool deleteChildrenInFolderTable(
-        QString const& cloudFolderId, QString const& rootFolderId, QString const& owner);
-    static bool deleteAllInRootTable(QString const& rootFolderId, QString const& owner);
+        const QString& cloudFolderId, const QString& rootFolderId, const QString& owner);
+    static bool deleteAllInRootTable(const QString& rootFolderId, const QString& owner);
     static bool clearAllDeletedFolders();
-    static bool hasFolderRow(QString const& childFolderId);
+    static bool hasFolderRow(const QString& childFolderId);
 };
 
-#endif // FOLDERDBFACADE_H
+#endif // VELLUMO_STORE_FOLDERDBFACADE_H

@@ -15,7 +15,7 @@ namespace {
 
 const QString dateFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 
-long long attributeNumber(QDomElement const& element, QString const& name)
+long long attributeNumber(const QDomElement& element, const QString& name)
 {
     bool ok = false;
     const long long value = element.attribute(name).toLongLong(&ok);
@@ -42,7 +42,7 @@ TreeTotals countTree(SnapshotEntry* root)
 
 } // namespace
 
-Snapshot::Snapshot(QString const& rootPath, QString const& rootEntryPath, QString const& rootName)
+Snapshot::Snapshot(const QString& rootPath, const QString& rootEntryPath, const QString& rootName)
     : m_created(QDateTime::currentDateTime())
     , m_rootPath(rootPath)
     , m_root(new SnapshotEntry(nullptr, rootEntryPath, rootName))
@@ -57,7 +57,7 @@ QString Snapshot::getRootPath() const { return m_rootPath; }
 
 QString Snapshot::getFolderId() const { return m_folderId; }
 
-void Snapshot::setFolderId(QString const& folderId)
+void Snapshot::setFolderId(const QString& folderId)
 {
     m_folderId = folderId;
     m_root->setVellumoFolderId(folderId);
@@ -65,7 +65,7 @@ void Snapshot::setFolderId(QString const& folderId)
 
 QDateTime Snapshot::getCreated() const { return m_created; }
 
-void Snapshot::setCreated(QDateTime const& created) { m_created = created; }
+void Snapshot::setCreated(const QDateTime& created) { m_created = created; }
 
 QString Snapshot::getLastSyncTime() const { return m_hasSynced ? m_lastSyncTime.toString(dateFormat) : QString(); }
 
@@ -134,9 +134,9 @@ void Snapshot::setAbort(bool abort) { m_abort = abort; }
 
 bool Snapshot::shouldAbort() { return m_abort; }
 
-SnapshotEntry* Snapshot::getEntryByFilePath(QString const& path) { return m_root->getEntryByFilePath(path); }
+SnapshotEntry* Snapshot::getEntryByFilePath(const QString& path) { return m_root->getEntryByFilePath(path); }
 
-SnapshotEntry* Snapshot::findOrCreateParent(QString const& parentPath)
+SnapshotEntry* Snapshot::findOrCreateParent(const QString& parentPath)
 {
     if (SnapshotEntry* parent = m_root->getEntryByFilePath(parentPath))
         return parent;
@@ -154,7 +154,7 @@ SnapshotEntry* Snapshot::findOrCreateParent(QString const& parentPath)
     return current;
 }
 
-SnapshotEntry* Snapshot::addEntry(QString const& path, long long size, QDateTime modified)
+SnapshotEntry* Snapshot::addEntry(const QString& path, long long size, QDateTime modified)
 {
     const int slash = path.lastIndexOf(QLatin1Char('/'));
     const QString name = slash < 0 ? path : path.mid(slash + 1);
@@ -166,7 +166,7 @@ SnapshotEntry* Snapshot::addEntry(QString const& path, long long size, QDateTime
     return entry;
 }
 
-SnapshotEntry* Snapshot::addEntry(QString const& path)
+SnapshotEntry* Snapshot::addEntry(const QString& path)
 {
     const int slash = path.lastIndexOf(QLatin1Char('/'));
     const QString name = slash < 0 ? path : path.mid(slash + 1);
@@ -177,7 +177,7 @@ SnapshotEntry* Snapshot::addEntry(QString const& path)
     return entry;
 }
 
-bool Snapshot::removeEntry(QString const& path)
+bool Snapshot::removeEntry(const QString& path)
 {
     SnapshotEntry* entry = m_root->removeEntry(path);
     if (!entry)
@@ -257,7 +257,7 @@ QString Snapshot::toXMLString() const
     return text;
 }
 
-Snapshot* Snapshot::fromXML(QDomElement const& element, bool full)
+Snapshot* Snapshot::fromXML(const QDomElement& element, bool full)
 {
     auto* snapshot = new Snapshot(Utility::unEntityify(element.attribute(QStringLiteral("path"))), QString(),
         Utility::unEntityify(element.attribute(QStringLiteral("name"))));

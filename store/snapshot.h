@@ -1,5 +1,5 @@
-#ifndef SNAPSHOT_H
-#define SNAPSHOT_H
+#ifndef VELLUMO_STORE_SNAPSHOT_H
+#define VELLUMO_STORE_SNAPSHOT_H
 
 #include "core/utility.h"
 
@@ -17,7 +17,7 @@ class SnapshotEntry;
 // while the sync thread changes them.
 class Snapshot {
 public:
-    Snapshot(QString const& rootPath, QString const& rootEntryPath, QString const& rootName);
+    Snapshot(const QString& rootPath, const QString& rootEntryPath, const QString& rootName);
     ~Snapshot();
     Snapshot(const Snapshot&) = delete;
     Snapshot& operator=(const Snapshot&) = delete;
@@ -25,9 +25,9 @@ public:
     SnapshotEntry* getRoot() const;
     QString getRootPath() const;
     QString getFolderId() const;
-    void setFolderId(QString const& folderId);
+    void setFolderId(const QString& folderId);
     QDateTime getCreated() const;
-    void setCreated(QDateTime const& created);
+    void setCreated(const QDateTime& created);
     QString getLastSyncTime() const;
     void setLastSyncTime(QDateTime lastSyncTime);
     void setHassynced(bool hasSynced);
@@ -49,21 +49,21 @@ public:
     void setAbort(bool abort);
     bool shouldAbort();
 
-    SnapshotEntry* getEntryByFilePath(QString const& path);
-    SnapshotEntry* addEntry(QString const& path, long long size, QDateTime modified);
-    SnapshotEntry* addEntry(QString const& path);
-    bool removeEntry(QString const& path);
+    SnapshotEntry* getEntryByFilePath(const QString& path);
+    SnapshotEntry* addEntry(const QString& path, long long size, QDateTime modified);
+    SnapshotEntry* addEntry(const QString& path);
+    bool removeEntry(const QString& path);
     void removeEntriesNotUploaded();
     void resetSnapshot();
 
     QString toXML(QXmlStreamWriter* writer) const;
     QString toXMLString() const;
-    static Snapshot* fromXML(QDomElement const& element, bool full);
+    static Snapshot* fromXML(const QDomElement& element, bool full);
     void dump();
 
 private:
     std::atomic<long long>* categorySlot(Utility::FileCategory category);
-    SnapshotEntry* findOrCreateParent(QString const& parentPath);
+    SnapshotEntry* findOrCreateParent(const QString& parentPath);
 
     QDateTime m_created;
     QDateTime m_lastSyncTime;
@@ -82,4 +82,4 @@ private:
     std::atomic<bool> m_ratioUpdated { false };
 };
 
-#endif // SNAPSHOT_H
+#endif // VELLUMO_STORE_SNAPSHOT_H

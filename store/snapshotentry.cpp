@@ -18,7 +18,7 @@ const QString kServiceDateFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ssZ");
 const QString kDumpDateFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 } // namespace
 
-SnapshotEntry::SnapshotEntry(SnapshotEntry* parent, QString const& path, QString const& name)
+SnapshotEntry::SnapshotEntry(SnapshotEntry* parent, const QString& path, const QString& name)
     : m_parent(parent)
     , m_folder(1)
     , m_path(path)
@@ -29,7 +29,7 @@ SnapshotEntry::SnapshotEntry(SnapshotEntry* parent, QString const& path, QString
 {
 }
 
-SnapshotEntry::SnapshotEntry(SnapshotEntry* parent, QString const& name, long long size, QDateTime const& modified)
+SnapshotEntry::SnapshotEntry(SnapshotEntry* parent, const QString& name, long long size, const QDateTime& modified)
     : m_parent(parent)
     , m_folder(0)
     , m_name(name)
@@ -114,7 +114,7 @@ void SnapshotEntry::removeAllChilds(SnapshotEntry* entry)
     }
 }
 
-SnapshotEntry* SnapshotEntry::removeEntry(QString const& path)
+SnapshotEntry* SnapshotEntry::removeEntry(const QString& path)
 {
     if (isFile())
         return nullptr;
@@ -150,7 +150,7 @@ QString SnapshotEntry::getPath(bool ownName) const
     if (!m_parent)
         return QString();
     QString parentPath = m_parent->getPath(false);
-    QString const& segment = (ownName || m_newName.isEmpty()) ? m_name : m_newName;
+    const QString& segment = (ownName || m_newName.isEmpty()) ? m_name : m_newName;
     if (parentPath.isEmpty())
         return segment;
     return parentPath + QLatin1Char('/') + segment;
@@ -158,7 +158,7 @@ QString SnapshotEntry::getPath(bool ownName) const
 
 QString SnapshotEntry::getRootFolderId() const
 {
-    SnapshotEntry const* entry = this;
+    const SnapshotEntry* entry = this;
     while (entry->m_parent)
         entry = entry->m_parent;
     return entry->m_vellumoFolderId;
@@ -274,7 +274,7 @@ void SnapshotEntry::dropIndexes()
     m_cloudNameDuplicates = false;
 }
 
-void SnapshotEntry::indexInsert(IndexKey key, QString const& value, SnapshotEntry* child)
+void SnapshotEntry::indexInsert(IndexKey key, const QString& value, SnapshotEntry* child)
 {
     QHash<QString, SnapshotEntry*>* index = key == ByName ? m_nameIndex.get() : m_cloudNameIndex.get();
     if (!index)
@@ -289,7 +289,7 @@ void SnapshotEntry::indexInsert(IndexKey key, QString const& value, SnapshotEntr
         it.value() = child;
 }
 
-void SnapshotEntry::indexRemove(IndexKey key, QString const& value, SnapshotEntry* child)
+void SnapshotEntry::indexRemove(IndexKey key, const QString& value, SnapshotEntry* child)
 {
     QHash<QString, SnapshotEntry*>* index = key == ByName ? m_nameIndex.get() : m_cloudNameIndex.get();
     if (!index)
@@ -312,7 +312,7 @@ void SnapshotEntry::indexRemove(IndexKey key, QString const& value, SnapshotEntr
 }
 
 void SnapshotEntry::childKeyChanged(
-    IndexKey key, SnapshotEntry* child, QString const& oldValue, QString const& newValue)
+    IndexKey key, SnapshotEntry* child, const QString& oldValue, const QString& newValue)
 {
     indexRemove(key, oldValue, child);
     indexInsert(key, newValue, child);
@@ -326,7 +326,7 @@ void SnapshotEntry::childNewNameChanged(bool hadNewName, bool hasNewName)
         ++m_childrenWithNewName;
 }
 
-SnapshotEntry* SnapshotEntry::firstChildNamed(QString const& name)
+SnapshotEntry* SnapshotEntry::firstChildNamed(const QString& name)
 {
     if (!m_nameIndex && m_children.size() >= kIndexThreshold)
         buildIndex();
@@ -339,7 +339,7 @@ SnapshotEntry* SnapshotEntry::firstChildNamed(QString const& name)
     return nullptr;
 }
 
-SnapshotEntry* SnapshotEntry::firstChildByNameOrNewName(QString const& key)
+SnapshotEntry* SnapshotEntry::firstChildByNameOrNewName(const QString& key)
 {
     if (m_childrenWithNewName == 0)
         return firstChildNamed(key);
@@ -353,7 +353,7 @@ SnapshotEntry* SnapshotEntry::firstChildByNameOrNewName(QString const& key)
     return nullptr;
 }
 
-SnapshotEntry* SnapshotEntry::firstChildByCloudName(QString const& name)
+SnapshotEntry* SnapshotEntry::firstChildByCloudName(const QString& name)
 {
     if (!m_cloudNameIndex && m_children.size() >= kIndexThreshold)
         buildIndex();
@@ -372,7 +372,7 @@ SnapshotEntry* SnapshotEntry::findChildEntry(SnapshotEntry* other, bool useNewNa
 {
     if (!other)
         return nullptr;
-    QString const& key = useNewName ? other->m_newName : (useCloudName ? other->m_vellumoName : other->m_name);
+    const QString& key = useNewName ? other->m_newName : (useCloudName ? other->m_vellumoName : other->m_name);
     if (!recursive)
         return firstChildByNameOrNewName(key);
     for (SnapshotEntry* child : qAsConst(m_children)) {
@@ -388,12 +388,12 @@ SnapshotEntry* SnapshotEntry::findChildEntry(SnapshotEntry* other, bool useNewNa
     return nullptr;
 }
 
-SnapshotEntry* SnapshotEntry::findChildEntry(QString const& name, bool useCloudName)
+SnapshotEntry* SnapshotEntry::findChildEntry(const QString& name, bool useCloudName)
 {
     return useCloudName ? firstChildByCloudName(name) : firstChildByNameOrNewName(name);
 }
 
-SnapshotEntry* SnapshotEntry::findChildEntry(QString const& checksum, QString rootPath)
+SnapshotEntry* SnapshotEntry::findChildEntry(const QString& checksum, QString rootPath)
 {
     for (SnapshotEntry* child : qAsConst(m_children)) {
         if (child->m_checksum.isEmpty() && !rootPath.isEmpty())
@@ -405,7 +405,7 @@ SnapshotEntry* SnapshotEntry::findChildEntry(QString const& checksum, QString ro
 }
 
 SnapshotEntry* SnapshotEntry::findChildEntry(
-    QString const& documentId, QString const& folderId, bool flag, bool recursive)
+    const QString& documentId, const QString& folderId, bool flag, bool recursive)
 {
     for (SnapshotEntry* child : qAsConst(m_children)) {
         if (child->m_vellumoFolderId == folderId) {
@@ -514,7 +514,7 @@ QString SnapshotEntry::toXML(QXmlStreamWriter* writer) { return SnapshotEntryXml
 
 QString SnapshotEntry::toXMLString(int level) const { return SnapshotEntryXml::toXMLString(this, level); }
 
-void SnapshotEntry::fromXML(QDomElement const& element, QString const& text)
+void SnapshotEntry::fromXML(const QDomElement& element, const QString& text)
 {
     SnapshotEntryXml::fromXML(this, element, text);
 }
@@ -585,7 +585,7 @@ bool SnapshotEntry::isDbLoaded() const { return m_dbLoaded; }
 void SnapshotEntry::setDbLoaded(bool loaded) { m_dbLoaded = loaded; }
 QString SnapshotEntry::getName() const { return m_name; }
 
-void SnapshotEntry::setName(QString const& name)
+void SnapshotEntry::setName(const QString& name)
 {
     if (m_listOwner && name != m_name)
         m_listOwner->childKeyChanged(ByName, this, m_name, name);
@@ -594,7 +594,7 @@ void SnapshotEntry::setName(QString const& name)
 
 QString SnapshotEntry::getNewName() const { return m_newName; }
 
-void SnapshotEntry::setNewName(QString const& newName)
+void SnapshotEntry::setNewName(const QString& newName)
 {
     if (m_listOwner && !isFile())
         m_listOwner->childNewNameChanged(!m_newName.isEmpty(), !newName.isEmpty());
@@ -602,16 +602,16 @@ void SnapshotEntry::setNewName(QString const& newName)
 }
 
 QString SnapshotEntry::getFavoriteHref() { return m_path; }
-void SnapshotEntry::setPath(QString const& path) { m_path = path; }
+void SnapshotEntry::setPath(const QString& path) { m_path = path; }
 long long SnapshotEntry::getSize() const { return m_size; }
 void SnapshotEntry::setSize(long long size) { m_size = size; }
 QDateTime SnapshotEntry::getModified() const { return m_modified; }
-void SnapshotEntry::setModified(QDateTime const& modified) { m_modified = modified; }
+void SnapshotEntry::setModified(const QDateTime& modified) { m_modified = modified; }
 QDateTime SnapshotEntry::getCreated() const { return m_created; }
-void SnapshotEntry::setCreated(QDateTime const& created) { m_created = created; }
+void SnapshotEntry::setCreated(const QDateTime& created) { m_created = created; }
 QString SnapshotEntry::getVellumoName() const { return m_vellumoName; }
 
-void SnapshotEntry::setVellumoName(QString const& name)
+void SnapshotEntry::setVellumoName(const QString& name)
 {
     if (m_listOwner && name != m_vellumoName)
         m_listOwner->childKeyChanged(ByCloudName, this, m_vellumoName, name);
@@ -622,7 +622,7 @@ long long SnapshotEntry::getVellumoSize() const { return m_vellumoSize; }
 bool SnapshotEntry::isUploaded() const { return m_vellumoSize != -1; }
 void SnapshotEntry::setVellumoSize(long long size) { m_vellumoSize = size; }
 QDateTime SnapshotEntry::getVellumoModified() const { return m_vellumoModified; }
-void SnapshotEntry::setVellumoModified(QDateTime const& modified) { m_vellumoModified = modified; }
+void SnapshotEntry::setVellumoModified(const QDateTime& modified) { m_vellumoModified = modified; }
 QString SnapshotEntry::getChecksum() const { return m_checksum; }
 void SnapshotEntry::setChecksum(QString checksum) { m_checksum = checksum; }
 
@@ -633,13 +633,13 @@ QString SnapshotEntry::getFirstStreamChecksum() const
 
 void SnapshotEntry::setFirstStreamChecksum(QString checksum) { m_firstStreamChecksum = checksum; }
 QString SnapshotEntry::getVellumoDocumentId() const { return m_vellumoDocumentId; }
-void SnapshotEntry::setVellumoDocumentId(QString const& id) { m_vellumoDocumentId = id; }
+void SnapshotEntry::setVellumoDocumentId(const QString& id) { m_vellumoDocumentId = id; }
 QString SnapshotEntry::getVellumoFolderId() const { return m_vellumoFolderId; }
-void SnapshotEntry::setVellumoFolderId(QString const& id) { m_vellumoFolderId = id; }
+void SnapshotEntry::setVellumoFolderId(const QString& id) { m_vellumoFolderId = id; }
 QString SnapshotEntry::getLocalId() const { return m_localId; }
-void SnapshotEntry::setLocalId(QString const& id) { m_localId = id; }
+void SnapshotEntry::setLocalId(const QString& id) { m_localId = id; }
 QString SnapshotEntry::getLocalPFolderId() const { return m_localPFolderId; }
-void SnapshotEntry::setLocalPFolderId(QString const& id) { m_localPFolderId = id; }
+void SnapshotEntry::setLocalPFolderId(const QString& id) { m_localPFolderId = id; }
 bool SnapshotEntry::isSkipped() const { return m_skip; }
 void SnapshotEntry::setSkip(bool skip) { m_skip = skip; }
 bool SnapshotEntry::isHandled() const { return m_handled; }

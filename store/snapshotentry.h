@@ -33,19 +33,19 @@ public:
     enum State : qint32 { Idle = 0, Queued = 1, Running = 2, Finished = 3 };
 
     // Folder entry.
-    SnapshotEntry(SnapshotEntry* parent, QString const& path, QString const& name);
+    SnapshotEntry(SnapshotEntry* parent, const QString& path, const QString& name);
     // File entry.
-    SnapshotEntry(SnapshotEntry* parent, QString const& name, long long size, QDateTime const& modified);
+    SnapshotEntry(SnapshotEntry* parent, const QString& name, long long size, const QDateTime& modified);
     ~SnapshotEntry();
 
-    SnapshotEntry(SnapshotEntry const&) = delete;
-    SnapshotEntry& operator=(SnapshotEntry const&) = delete;
+    SnapshotEntry(const SnapshotEntry&) = delete;
+    SnapshotEntry& operator=(const SnapshotEntry&) = delete;
 
     // Tree structure. The constructors do not link the new entry into its parent: callers append it.
     void addChild(SnapshotEntry* child);
     SnapshotEntry* removeChild(SnapshotEntry* child);
     void removeAllChilds(SnapshotEntry* entry);
-    SnapshotEntry* removeEntry(QString const& path);
+    SnapshotEntry* removeEntry(const QString& path);
     SnapshotEntry* getFirstChild();
     SnapshotEntry* getChild(int index) const;
     int getChildCount() const;
@@ -61,11 +61,11 @@ public:
 
     // Lookups among the children, first match in list order.
     SnapshotEntry* findChildEntry(SnapshotEntry* other, bool useNewName, bool recursive, bool useCloudName);
-    SnapshotEntry* findChildEntry(QString const& name, bool useCloudName);
-    SnapshotEntry* findChildEntry(QString const& checksum, QString rootPath);
-    SnapshotEntry* findChildEntry(QString const& documentId, QString const& folderId, bool flag, bool recursive);
+    SnapshotEntry* findChildEntry(const QString& name, bool useCloudName);
+    SnapshotEntry* findChildEntry(const QString& checksum, QString rootPath);
+    SnapshotEntry* findChildEntry(const QString& documentId, const QString& folderId, bool flag, bool recursive);
     // A string literal as second argument would silently pick the bool overload above.
-    SnapshotEntry* findChildEntry(QString const&, char const*) = delete;
+    SnapshotEntry* findChildEntry(const QString&, const char*) = delete;
 
     // Counting, checksums and output.
     int getFileCount(bool uploadedOnly) const;
@@ -76,7 +76,7 @@ public:
     // The old XML user file's forms of the children (SnapshotEntryXml); toXML may fix a cloud name in place.
     QString toXML(QXmlStreamWriter* writer);
     QString toXMLString(int level) const;
-    void fromXML(QDomElement const& element, QString const& text);
+    void fromXML(const QDomElement& element, const QString& text);
     static SnapshotEntry* fromFileXml(QDomElement element, SnapshotEntry* parent);
     static SnapshotEntry* fromFolderXml(QDomElement element, SnapshotEntry* parent);
     void dump(int level);
@@ -85,36 +85,36 @@ public:
     bool isDbLoaded() const;
     void setDbLoaded(bool loaded);
     QString getName() const;
-    void setName(QString const& name);
+    void setName(const QString& name);
     QString getNewName() const;
-    void setNewName(QString const& newName);
+    void setNewName(const QString& newName);
     QString getFavoriteHref();
-    void setPath(QString const& path);
+    void setPath(const QString& path);
     long long getSize() const;
     void setSize(long long size);
     QDateTime getModified() const;
-    void setModified(QDateTime const& modified);
+    void setModified(const QDateTime& modified);
     QDateTime getCreated() const;
-    void setCreated(QDateTime const& created);
+    void setCreated(const QDateTime& created);
     QString getVellumoName() const;
-    void setVellumoName(QString const& name);
+    void setVellumoName(const QString& name);
     long long getVellumoSize() const;
     bool isUploaded() const;
     void setVellumoSize(long long size);
     QDateTime getVellumoModified() const;
-    void setVellumoModified(QDateTime const& modified);
+    void setVellumoModified(const QDateTime& modified);
     QString getChecksum() const;
     void setChecksum(QString checksum);
     QString getFirstStreamChecksum() const;
     void setFirstStreamChecksum(QString checksum);
     QString getVellumoDocumentId() const;
-    void setVellumoDocumentId(QString const& id);
+    void setVellumoDocumentId(const QString& id);
     QString getVellumoFolderId() const;
-    void setVellumoFolderId(QString const& id);
+    void setVellumoFolderId(const QString& id);
     QString getLocalId() const;
-    void setLocalId(QString const& id);
+    void setLocalId(const QString& id);
     QString getLocalPFolderId() const;
-    void setLocalPFolderId(QString const& id);
+    void setLocalPFolderId(const QString& id);
     bool isSkipped() const;
     void setSkip(bool skip);
     bool isHandled() const;
@@ -138,15 +138,15 @@ private:
     // Which child key an index covers.
     enum IndexKey { ByName, ByCloudName };
 
-    SnapshotEntry* firstChildNamed(QString const& name);
-    SnapshotEntry* firstChildByNameOrNewName(QString const& key);
-    SnapshotEntry* firstChildByCloudName(QString const& name);
+    SnapshotEntry* firstChildNamed(const QString& name);
+    SnapshotEntry* firstChildByNameOrNewName(const QString& key);
+    SnapshotEntry* firstChildByCloudName(const QString& name);
     SnapshotEntry* takeChildAt(int index);
     void buildIndex();
     void dropIndexes();
-    void indexInsert(IndexKey key, QString const& value, SnapshotEntry* child);
-    void indexRemove(IndexKey key, QString const& value, SnapshotEntry* child);
-    void childKeyChanged(IndexKey key, SnapshotEntry* child, QString const& oldValue, QString const& newValue);
+    void indexInsert(IndexKey key, const QString& value, SnapshotEntry* child);
+    void indexRemove(IndexKey key, const QString& value, SnapshotEntry* child);
+    void childKeyChanged(IndexKey key, SnapshotEntry* child, const QString& oldValue, const QString& newValue);
     void childNewNameChanged(bool hadNewName, bool hasNewName);
     void unlinkAll();
     bool collectNotUploaded();
@@ -198,4 +198,4 @@ private:
     QList<SnapshotEntry*> m_detached;
 };
 
-#endif
+#endif // VELLUMO_STORE_SNAPSHOTENTRY_H

@@ -47,7 +47,7 @@ void SnapshotEntryManager::loadSnapshotEntry(SnapshotEntry* entry)
     entry->setDbLoaded(true);
 }
 
-void SnapshotEntryManager::updateSnapshotEntry(SnapshotEntry* entry, QString const& id)
+void SnapshotEntryManager::updateSnapshotEntry(SnapshotEntry* entry, const QString& id)
 {
     if (!entry)
         return;
@@ -90,7 +90,7 @@ void SnapshotEntryManager::updateSnapshotEntry(SnapshotEntry* entry, QString con
         logUnstored("updateSnapshotEntry", entry);
 }
 
-void SnapshotEntryManager::updateRootId(SnapshotEntry* root, QString const& newId)
+void SnapshotEntryManager::updateRootId(SnapshotEntry* root, const QString& newId)
 {
     if (!root || newId.isEmpty())
         return;

@@ -1,5 +1,5 @@
-#ifndef SNAPSHOTENTRYMANAGER_H
-#define SNAPSHOTENTRYMANAGER_H
+#ifndef VELLUMO_STORE_SNAPSHOTENTRYMANAGER_H
+#define VELLUMO_STORE_SNAPSHOTENTRYMANAGER_H
 
 #include <QString>
 
@@ -17,9 +17,9 @@ public:
     // Loads the stored children of a folder entry once: files first, then folders.
     static void loadSnapshotEntry(SnapshotEntry* entry);
     // Stores the entry under id (its current id or a new one), re-keying its row or inserting it.
-    static void updateSnapshotEntry(SnapshotEntry* entry, QString const& id);
+    static void updateSnapshotEntry(SnapshotEntry* entry, const QString& id);
     // Moves every row of the account's tree to a new root id and re-keys the root.
-    static void updateRootId(SnapshotEntry* root, QString const& newId);
+    static void updateRootId(SnapshotEntry* root, const QString& newId);
     // Stores the child's row, then appends the child in memory.
     static void addChildToParent(SnapshotEntry* parent, SnapshotEntry* child);
     // Deletes every row of the entry's tree; memory is not touched.
@@ -37,4 +37,4 @@ public:
     static void storeEntryTree(SnapshotEntry* entry);
 };
 
-#endif // SNAPSHOTENTRYMANAGER_H
+#endif // VELLUMO_STORE_SNAPSHOTENTRYMANAGER_H

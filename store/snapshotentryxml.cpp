@@ -15,11 +15,11 @@ const QString dateFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 const QString unavailable = QStringLiteral("unavailable");
 const QString partialDownloadSuffix = QStringLiteral(".parts_downloading_vls");
 
-bool missing(QString const& value) { return value.isEmpty() || value == unavailable; }
+bool missing(const QString& value) { return value.isEmpty() || value == unavailable; }
 
 // The long attribute name wins over the short one; the default applies when both are absent.
 QString pick(
-    QDomElement const& element, QString const& longName, QString const& shortName, QString const& fallback = QString())
+    const QDomElement& element, const QString& longName, const QString& shortName, const QString& fallback = QString())
 {
     if (element.hasAttribute(longName))
         return element.attribute(longName);
@@ -28,26 +28,26 @@ QString pick(
     return fallback;
 }
 
-bool present(QDomElement const& element, QString const& longName, QString const& shortName)
+bool present(const QDomElement& element, const QString& longName, const QString& shortName)
 {
     return element.hasAttribute(longName) || element.hasAttribute(shortName);
 }
 
-long long number(QString const& text)
+long long number(const QString& text)
 {
     bool ok = false;
     const long long value = text.toLongLong(&ok);
     return ok ? value : 0;
 }
 
-QString legacyAttribute(QString const& name, QString const& value)
+QString legacyAttribute(const QString& name, const QString& value)
 {
     return name + QStringLiteral("=\"") + value + QStringLiteral("\" ");
 }
 
 } // namespace
 
-bool SnapshotEntryXml::isWritten(SnapshotEntry const* child)
+bool SnapshotEntryXml::isWritten(const SnapshotEntry* child)
 {
     if (child->isSkipped())
         return true;
@@ -105,7 +105,7 @@ QString SnapshotEntryXml::toXML(SnapshotEntry* entry, QXmlStreamWriter* writer)
     return QString();
 }
 
-QString SnapshotEntryXml::toXMLString(SnapshotEntry const* entry, int level)
+QString SnapshotEntryXml::toXMLString(const SnapshotEntry* entry, int level)
 {
     QString text;
     if (!entry)
@@ -148,7 +148,7 @@ QString SnapshotEntryXml::toXMLString(SnapshotEntry const* entry, int level)
     return text;
 }
 
-void SnapshotEntryXml::fromXML(SnapshotEntry* entry, QDomElement const& element, QString const& text)
+void SnapshotEntryXml::fromXML(SnapshotEntry* entry, const QDomElement& element, const QString& text)
 {
     if (!entry)
         return;

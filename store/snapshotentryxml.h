@@ -1,5 +1,5 @@
-#ifndef SNAPSHOTENTRYXML_H
-#define SNAPSHOTENTRYXML_H
+#ifndef VELLUMO_STORE_SNAPSHOTENTRYXML_H
+#define VELLUMO_STORE_SNAPSHOTENTRYXML_H
 
 #include <QString>
 
@@ -18,12 +18,12 @@ public:
     // by an unfinished download with the entry's name. Returns an empty text.
     static QString toXML(SnapshotEntry* entry, QXmlStreamWriter* writer);
     // The written children of entry in the legacy text form; level only travels to nested calls.
-    static QString toXMLString(SnapshotEntry const* entry, int level);
+    static QString toXMLString(const SnapshotEntry* entry, int level);
     // Reads one folder or file element of either form as a new child of entry; other elements are ignored.
-    static void fromXML(SnapshotEntry* entry, QDomElement const& element, QString const& text);
+    static void fromXML(SnapshotEntry* entry, const QDomElement& element, const QString& text);
 
     // Whether the writers write this child (and, for a folder, its subtree).
-    static bool isWritten(SnapshotEntry const* child);
+    static bool isWritten(const SnapshotEntry* child);
 };
 
-#endif // SNAPSHOTENTRYXML_H
+#endif // VELLUMO_STORE_SNAPSHOTENTRYXML_H

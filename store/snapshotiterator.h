@@ -1,5 +1,5 @@
-#ifndef SNAPSHOTITERATOR_H
-#define SNAPSHOTITERATOR_H
+#ifndef VELLUMO_STORE_SNAPSHOTITERATOR_H
+#define VELLUMO_STORE_SNAPSHOTITERATOR_H
 
 #include <QVector>
 
@@ -22,4 +22,4 @@ private:
     SnapshotEntry* m_current = nullptr;
 };
 
-#endif // SNAPSHOTITERATOR_H
+#endif // VELLUMO_STORE_SNAPSHOTITERATOR_H

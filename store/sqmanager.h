@@ -1,5 +1,5 @@
-#ifndef SQMANAGER_H
-#define SQMANAGER_H
+#ifndef VELLUMO_STORE_SQMANAGER_H
+#define VELLUMO_STORE_SQMANAGER_H
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -46,4 +46,4 @@ private:
     const QString m_filePath;
 };
 
-#endif // SQMANAGER_H
+#endif // VELLUMO_STORE_SQMANAGER_H

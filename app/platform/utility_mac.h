@@ -11,4 +11,4 @@ public:
     static int setFileLocalTimeMac(QString path, QDateTime created, QDateTime modified);
 };
 
-#endif
+#endif // VELLUMO_APP_PLATFORM_UTILITY_MAC_H

@@ -1,5 +1,5 @@
-#ifndef VELLUMO_TESTSUPPORT_H
-#define VELLUMO_TESTSUPPORT_H
+#ifndef VELLUMO_TESTS_COMMON_TESTSUPPORT_H
+#define VELLUMO_TESTS_COMMON_TESTSUPPORT_H
 
 #include <QDomDocument>
 #include <QString>
@@ -34,4 +34,4 @@ QString idOf(CloudFolder* folder);
 
 }
 
-#endif
+#endif // VELLUMO_TESTS_COMMON_TESTSUPPORT_H

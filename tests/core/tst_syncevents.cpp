@@ -6,13 +6,13 @@
 
 namespace {
 
-SyncEvent* fileEvent(SyncEvent::Action action, QString const& path, QString const& id, QString const& parentId,
+SyncEvent* fileEvent(SyncEvent::Action action, const QString& path, const QString& id, const QString& parentId,
     SnapshotEntry* entry = nullptr)
 {
     return new SyncEvent(action, path, id, parentId, 10, QDateTime(), entry);
 }
 
-SyncEvent* renameEvent(QString const& path, QString const& newName, QString const& id, QString const& parentId)
+SyncEvent* renameEvent(const QString& path, const QString& newName, const QString& id, const QString& parentId)
 {
     SyncEvent* event = fileEvent(SyncEvent::Rename, path, id, parentId);
     event->setNewName(newName);

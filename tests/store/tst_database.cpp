@@ -93,10 +93,10 @@ class TestDatabase : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(isolateHome(home));
+        QVERIFY(isolateHome(m_home));
         QCoreApplication::setOrganizationName(QStringLiteral("Vellumo"));
         QCoreApplication::setApplicationName(QStringLiteral("Sync"));
-        QVERIFY(sqManager::getInstance()->getFilePath().startsWith(home.path()));
+        QVERIFY(sqManager::getInstance()->getFilePath().startsWith(m_home.path()));
         qInstallMessageHandler(collectMessages);
     }
 
@@ -435,7 +435,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir home;
+    QTemporaryDir m_home;
 };
 
 QTEST_GUILESS_MAIN(TestDatabase)

@@ -9,14 +9,14 @@
 
 namespace {
 
-SnapshotEntry* addFolder(SnapshotEntry* parent, QString const& name)
+SnapshotEntry* addFolder(SnapshotEntry* parent, const QString& name)
 {
     auto* entry = new SnapshotEntry(parent, name, name);
     parent->addChild(entry);
     return entry;
 }
 
-SnapshotEntry* addFile(SnapshotEntry* parent, QString const& name, long long size = 1, long long cloudSize = -1)
+SnapshotEntry* addFile(SnapshotEntry* parent, const QString& name, long long size = 1, long long cloudSize = -1)
 {
     auto* entry = new SnapshotEntry(parent, name, size, QDateTime());
     entry->setVellumoSize(cloudSize);
@@ -39,7 +39,7 @@ QStringList childNames(SnapshotEntry* entry)
     return names;
 }
 
-bool writeFile(QString const& path, QByteArray const& content)
+bool writeFile(const QString& path, const QByteArray& content)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
@@ -85,7 +85,7 @@ private slots:
         QTest::addColumn<QString>("expected"); // tag of the entry found, "" for null
 
         for (int fillers : { 0, 40 }) {
-            auto row = [fillers](char const* path, char const* expected) {
+            auto row = [fillers](const char* path, const char* expected) {
                 QTest::addRow("%s [%d]", path, fillers)
                     << fillers << QString::fromUtf8(path) << QString::fromUtf8(expected);
             };

@@ -107,7 +107,7 @@ class TestSnapshotMirror : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(isolateHome(home));
+        QVERIFY(isolateHome(m_home));
         qInstallMessageHandler(collectMessages);
     }
 
@@ -115,19 +115,19 @@ private slots:
     {
         QVERIFY(testsupport::resetDatabase({ 1, 2 }));
         setOwner(QStringLiteral("1"));
-        snapshot = std::make_unique<Snapshot>(QStringLiteral("/home/u/Docs"), QString(), QStringLiteral("Docs"));
-        snapshot->setFolderId(QStringLiteral("100"));
-        SnapshotEntryManager::updateSnapshotEntry(snapshot->getRoot(), QStringLiteral("100"));
+        m_snapshot = std::make_unique<Snapshot>(QStringLiteral("/home/u/Docs"), QString(), QStringLiteral("Docs"));
+        m_snapshot->setFolderId(QStringLiteral("100"));
+        SnapshotEntryManager::updateSnapshotEntry(m_snapshot->getRoot(), QStringLiteral("100"));
         takeLog();
     }
 
-    void cleanup() { snapshot.reset(); }
+    void cleanup() { m_snapshot.reset(); }
 
     void cleanupTestCase() { qInstallMessageHandler(nullptr); }
 
     void rowForms()
     {
-        SnapshotEntry* root = snapshot->getRoot();
+        SnapshotEntry* root = m_snapshot->getRoot();
         QCOMPARE(scalar(QStringLiteral("SELECT folder_id FROM syncfolder_folder_table WHERE child_folder_id = 100"))
                      .toString(),
             QStringLiteral("100"));
@@ -179,7 +179,7 @@ private slots:
     void deletedRowsAreSkippedAndPurged()
     {
         QVERIFY(DBManager::clearAllDeleted()); // nothing marked: succeeds, removes nothing
-        SnapshotEntry* root = snapshot->getRoot();
+        SnapshotEntry* root = m_snapshot->getRoot();
         SnapshotEntryManager::addChildToParent(root, folder(root, QStringLiteral("gone"), QStringLiteral("101")));
         SnapshotEntryManager::addChildToParent(root, folder(root, QStringLiteral("kept"), QStringLiteral("102")));
         QCOMPARE(count(folders), 3);
@@ -196,7 +196,7 @@ private slots:
 
     void documentFacade()
     {
-        SnapshotEntry* root = snapshot->getRoot();
+        SnapshotEntry* root = m_snapshot->getRoot();
         SnapshotEntry* f = file(root, QStringLiteral("f.txt"), QStringLiteral("500"));
         SnapshotEntryManager::addChildToParent(root, f);
 
@@ -236,7 +236,7 @@ private slots:
 
     void rekeyingAFolder()
     {
-        SnapshotEntry* root = snapshot->getRoot();
+        SnapshotEntry* root = m_snapshot->getRoot();
         SnapshotEntry* a = folder(root, QStringLiteral("a"), QStringLiteral("101"));
         SnapshotEntryManager::addChildToParent(root, a);
         SnapshotEntry* b = folder(a, QStringLiteral("b"), QStringLiteral("102"));
@@ -283,7 +283,7 @@ private slots:
 
     void newRootIdMovesOnlyTheOwnersTree()
     {
-        SnapshotEntry* root = snapshot->getRoot();
+        SnapshotEntry* root = m_snapshot->getRoot();
         SnapshotEntry* a = folder(root, QStringLiteral("a"), QStringLiteral("101"));
         SnapshotEntryManager::addChildToParent(root, a);
         SnapshotEntryManager::addChildToParent(a, file(a, QStringLiteral("f.txt"), QStringLiteral("500")));
@@ -318,7 +318,7 @@ private slots:
 
     void upsertOfAnExistingFolderKeepsItsSubtree()
     {
-        SnapshotEntry* root = snapshot->getRoot();
+        SnapshotEntry* root = m_snapshot->getRoot();
         SnapshotEntry* a = folder(root, QStringLiteral("a"), QStringLiteral("101"));
         SnapshotEntryManager::addChildToParent(root, a);
         SnapshotEntry* b = folder(a, QStringLiteral("b"), QStringLiteral("102"));
@@ -340,7 +340,7 @@ private slots:
 
     void removals()
     {
-        SnapshotEntry* root = snapshot->getRoot();
+        SnapshotEntry* root = m_snapshot->getRoot();
         SnapshotEntry* a = folder(root, QStringLiteral("a"), QStringLiteral("101"));
         SnapshotEntryManager::addChildToParent(root, a);
         SnapshotEntry* deep = folder(a, QStringLiteral("deep"), QStringLiteral("102"));
@@ -351,23 +351,23 @@ private slots:
         SnapshotEntryManager::addChildToParent(root, b);
         SnapshotEntry* g = file(root, QStringLiteral("g.txt"), QStringLiteral("501"), 7);
         SnapshotEntryManager::addChildToParent(root, g);
-        snapshot->setFileCount(2);
-        snapshot->setByteCount(12);
+        m_snapshot->setFileCount(2);
+        m_snapshot->setByteCount(12);
 
         // a is being renamed to b: its path now reads "b", the name of its twin. Removal goes by pointer.
         a->setNewName(QStringLiteral("b"));
-        SnapshotEntryManager::removeChildEntryFromSnapshot(snapshot.get(), a);
+        SnapshotEntryManager::removeChildEntryFromSnapshot(m_snapshot.get(), a);
         QCOMPARE(root->getChildCount(), 2);
         QCOMPARE(root->getChild(0), b);
         QCOMPARE(count(folders), 2);
         QCOMPARE(count(documents), 1);
-        QCOMPARE(snapshot->getFileCount(), 2LL); // a folder changes no total
+        QCOMPARE(m_snapshot->getFileCount(), 2LL); // a folder changes no total
 
-        SnapshotEntryManager::removeChildEntryFromSnapshot(snapshot.get(), g);
+        SnapshotEntryManager::removeChildEntryFromSnapshot(m_snapshot.get(), g);
         QCOMPARE(root->getChildCount(), 1);
         QCOMPARE(count(documents), 0);
-        QCOMPARE(snapshot->getFileCount(), 1LL);
-        QCOMPARE(snapshot->getByteCount(), 5LL);
+        QCOMPARE(m_snapshot->getFileCount(), 1LL);
+        QCOMPARE(m_snapshot->getByteCount(), 5LL);
 
         // An entry of another tree is left alone.
         SnapshotEntry stranger(nullptr, QString(), QStringLiteral("x"));
@@ -375,13 +375,13 @@ private slots:
         stranger.addChild(inside);
         SnapshotEntryManager::addChildToParent(root, folder(root, QStringLiteral("in"), QStringLiteral("104")));
         QCOMPARE(count(folders, QStringLiteral("child_folder_id = 104")), 1);
-        SnapshotEntryManager::removeChildEntryFromSnapshot(snapshot.get(), inside);
+        SnapshotEntryManager::removeChildEntryFromSnapshot(m_snapshot.get(), inside);
         QCOMPARE(stranger.getChildCount(), 1);
         // Nor is the root: its row (and with it every row of the tree) stays.
-        SnapshotEntryManager::removeChildEntryFromSnapshot(snapshot.get(), root);
+        SnapshotEntryManager::removeChildEntryFromSnapshot(m_snapshot.get(), root);
         QCOMPARE(count(folders, QStringLiteral("child_folder_id = 104")), 1);
         QCOMPARE(root->getChildCount(), 2);
-        SnapshotEntryManager::removeChildEntryFromSnapshot(snapshot.get(), root->getChild(1));
+        SnapshotEntryManager::removeChildEntryFromSnapshot(m_snapshot.get(), root->getChild(1));
         QCOMPARE(root->getChildCount(), 1);
 
         // removeAllChildrenFromDB: only an entry with children, memory untouched.
@@ -395,7 +395,7 @@ private slots:
 
     void failedStatementIsLoggedWithThePath()
     {
-        SnapshotEntry* root = snapshot->getRoot();
+        SnapshotEntry* root = m_snapshot->getRoot();
         SnapshotEntry* a = folder(root, QStringLiteral("a"), QStringLiteral("101"));
         SnapshotEntryManager::addChildToParent(root, a);
         setOwner(QStringLiteral("77")); // no such account: the foreign key refuses the row
@@ -409,31 +409,31 @@ private slots:
 
     void resetEmptiesTreeAndRows()
     {
-        SnapshotEntry* root = snapshot->getRoot();
+        SnapshotEntry* root = m_snapshot->getRoot();
         SnapshotEntry* a = folder(root, QStringLiteral("a"), QStringLiteral("101"));
         SnapshotEntryManager::addChildToParent(root, a);
         SnapshotEntryManager::addChildToParent(a, file(a, QStringLiteral("f.txt"), QStringLiteral("500"), 5));
         SnapshotEntryManager::addChildToParent(root, file(root, QStringLiteral("g.jpg"), QStringLiteral("501"), 7));
         root->addChild(new SnapshotEntry(root, QStringLiteral("local.txt"), 3, QDateTime()));
-        snapshot->setFileCategorySize(Utility::Picture, 7);
-        snapshot->setLastSyncTime(QDateTime::currentDateTime());
+        m_snapshot->setFileCategorySize(Utility::Picture, 7);
+        m_snapshot->setLastSyncTime(QDateTime::currentDateTime());
         root->setDbLoaded(true);
 
-        snapshot->resetSnapshot();
-        QCOMPARE(snapshot->getFileCount(), 2LL);
-        QCOMPARE(snapshot->getByteCount(), 12LL);
-        QCOMPARE(snapshot->getFileCategorySize(Utility::Picture), 0LL);
+        m_snapshot->resetSnapshot();
+        QCOMPARE(m_snapshot->getFileCount(), 2LL);
+        QCOMPARE(m_snapshot->getByteCount(), 12LL);
+        QCOMPARE(m_snapshot->getFileCategorySize(Utility::Picture), 0LL);
         QCOMPARE(root->getChildCount(), 0);
-        QCOMPARE(snapshot->getLastSyncTime(), QString());
+        QCOMPARE(m_snapshot->getLastSyncTime(), QString());
         QVERIFY(root->isDbLoaded());
-        QCOMPARE(snapshot->getFolderId(), QStringLiteral("100"));
+        QCOMPARE(m_snapshot->getFolderId(), QStringLiteral("100"));
         QCOMPARE(count(folders), 0);
         QCOMPARE(count(documents), 0);
     }
 
     void roundTripOfALargerTree()
     {
-        SnapshotEntry* root = snapshot->getRoot();
+        SnapshotEntry* root = m_snapshot->getRoot();
         int nextId = 1000;
         std::function<void(SnapshotEntry*, int)> grow = [&](SnapshotEntry* parent, int depth) {
             for (int i = 0; i < 6; ++i) {
@@ -466,8 +466,8 @@ private slots:
     }
 
 private:
-    QTemporaryDir home;
-    std::unique_ptr<Snapshot> snapshot;
+    QTemporaryDir m_home;
+    std::unique_ptr<Snapshot> m_snapshot;
 };
 
 QTEST_GUILESS_MAIN(TestSnapshotMirror)

@@ -86,7 +86,7 @@ std::unique_ptr<Snapshot> smallTree()
 class TestSnapshotXml : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { QVERIFY(testsupport::isolateHome(home)); }
+    void initTestCase() { QVERIFY(testsupport::isolateHome(m_home)); }
 
     void init()
     {
@@ -230,7 +230,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir home;
+    QTemporaryDir m_home;
 };
 
 QTEST_GUILESS_MAIN(TestSnapshotXml)
