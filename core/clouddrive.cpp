@@ -11,137 +11,49 @@ CloudDrive::CloudDrive() = default;
 
 CloudDrive::~CloudDrive() = default;
 
-QString CloudDrive::getId() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_id;
-}
+QString CloudDrive::getId() const { return read(m_id); }
 
-void CloudDrive::setId(const QString& value)
-{
-    QMutexLocker lock(&m_mutex);
-    m_id = value;
-}
+void CloudDrive::setId(const QString& value) { write(m_id, value); }
 
-void CloudDrive::setOwnerId(const QString& value)
-{
-    QMutexLocker lock(&m_mutex);
-    m_ownerId = value;
-}
+void CloudDrive::setOwnerId(const QString& value) { write(m_ownerId, value); }
 
-QString CloudDrive::getOwnerId() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_ownerId;
-}
+QString CloudDrive::getOwnerId() const { return read(m_ownerId); }
 
-void CloudDrive::setFolderId(const QString& value)
-{
-    QMutexLocker lock(&m_mutex);
-    m_folderId = value;
-}
+void CloudDrive::setFolderId(const QString& value) { write(m_folderId, value); }
 
-QString CloudDrive::getFolderId() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_folderId;
-}
+QString CloudDrive::getFolderId() const { return read(m_folderId); }
 
-void CloudDrive::setName(const QString& value)
-{
-    QMutexLocker lock(&m_mutex);
-    m_name = value;
-}
+void CloudDrive::setName(const QString& value) { write(m_name, value); }
 
-QString CloudDrive::getName() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_name;
-}
+QString CloudDrive::getName() const { return read(m_name); }
 
-void CloudDrive::setSystem(const QString& value)
-{
-    QMutexLocker lock(&m_mutex);
-    m_system = value;
-}
+void CloudDrive::setSystem(const QString& value) { write(m_system, value); }
 
-QString CloudDrive::getSystem() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_system;
-}
+QString CloudDrive::getSystem() const { return read(m_system); }
 
-void CloudDrive::setSysname(const QString& value)
-{
-    QMutexLocker lock(&m_mutex);
-    m_sysname = value;
-}
+void CloudDrive::setSysname(const QString& value) { write(m_sysname, value); }
 
-QString CloudDrive::getSysname() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_sysname;
-}
+QString CloudDrive::getSysname() const { return read(m_sysname); }
 
-void CloudDrive::setCurrentSize(qint64 value)
-{
-    QMutexLocker lock(&m_mutex);
-    m_currentSize = value;
-}
+void CloudDrive::setCurrentSize(qint64 value) { write(m_currentSize, value); }
 
-qint64 CloudDrive::getCurrentSize() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_currentSize;
-}
+qint64 CloudDrive::getCurrentSize() const { return read(m_currentSize); }
 
-void CloudDrive::setQuotaLimit(qint64 value)
-{
-    QMutexLocker lock(&m_mutex);
-    m_quotaLimit = value;
-}
+void CloudDrive::setQuotaLimit(qint64 value) { write(m_quotaLimit, value); }
 
-qint64 CloudDrive::getQuotaLimit() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_quotaLimit;
-}
+qint64 CloudDrive::getQuotaLimit() const { return read(m_quotaLimit); }
 
-void CloudDrive::setReadLocked(bool value)
-{
-    QMutexLocker lock(&m_mutex);
-    m_readLocked = value;
-}
+void CloudDrive::setReadLocked(bool value) { write(m_readLocked, value); }
 
-bool CloudDrive::isReadLocked() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_readLocked;
-}
+bool CloudDrive::isReadLocked() const { return read(m_readLocked); }
 
-void CloudDrive::setWriteLocked(bool value)
-{
-    QMutexLocker lock(&m_mutex);
-    m_writeLocked = value;
-}
+void CloudDrive::setWriteLocked(bool value) { write(m_writeLocked, value); }
 
-bool CloudDrive::isWriteLocked() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_writeLocked;
-}
+bool CloudDrive::isWriteLocked() const { return read(m_writeLocked); }
 
-void CloudDrive::setCreated(const QDateTime& value)
-{
-    QMutexLocker lock(&m_mutex);
-    m_created = value;
-}
+void CloudDrive::setCreated(const QDateTime& value) { write(m_created, value); }
 
-QDateTime CloudDrive::getCreated() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_created;
-}
+QDateTime CloudDrive::getCreated() const { return read(m_created); }
 
 void CloudDrive::setMaxFileSize(qint64 value)
 {
@@ -149,11 +61,7 @@ void CloudDrive::setMaxFileSize(qint64 value)
     m_maxFileSize = value == smallAccountLimit ? smallAccountLimit : fileLimit;
 }
 
-qint64 CloudDrive::getMaxFileSize() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_maxFileSize;
-}
+qint64 CloudDrive::getMaxFileSize() const { return read(m_maxFileSize); }
 
 qint64 CloudDrive::getUploadSizeLimit() const { return getMaxFileSize(); }
 

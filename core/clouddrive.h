@@ -52,6 +52,18 @@ public:
     static bool isActionURL(const QString& text);
 
 private:
+    // Every plain accessor is one of these: a copy taken or a value stored under the drive's mutex.
+    template <class T> T read(const T& field) const
+    {
+        QMutexLocker lock(&m_mutex);
+        return field;
+    }
+    template <class T> void write(T& field, const T& value)
+    {
+        QMutexLocker lock(&m_mutex);
+        field = value;
+    }
+
     mutable QMutex m_mutex; // guards every field below and the inherited id
     QString m_ownerId;
     QString m_folderId;
