@@ -37,6 +37,27 @@ template <typename Record, typename Keep> QList<Record> recordsWhere(const QHash
     return l;
 }
 
+template <typename Record>
+QString insertNew(QHash<QString, Record>& records, Record record, const QString& id, DevStore* store,
+    void (DevStore::*save)(const Record&))
+{
+    stampNew(record, id);
+    records.insert(record.id, record);
+    if (store)
+        (store->*save)(record);
+    return record.id;
+}
+
+template <typename Record>
+bool removeById(QHash<QString, Record>& records, const QString& id, DevStore* store, const QString& kind)
+{
+    if (!records.remove(id))
+        return false;
+    if (store)
+        store->remove(kind, id);
+    return true;
+}
+
 } // namespace
 
 DevModel::DevModel() = default;
@@ -736,11 +757,7 @@ void DevModel::removeDocumentLocked(const QString& id)
 QString DevModel::addFavorite(Favorite favorite)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    stampNew(favorite, nextId());
-    m_favorites.insert(favorite.id, favorite);
-    if (m_store)
-        m_store->saveFavorite(favorite);
-    return favorite.id;
+    return insertNew(m_favorites, std::move(favorite), nextId(), m_store.get(), &DevStore::saveFavorite);
 }
 
 QList<DevModel::Favorite> DevModel::favorites(const QString& userId) const
@@ -752,21 +769,13 @@ QList<DevModel::Favorite> DevModel::favorites(const QString& userId) const
 bool DevModel::removeFavorite(const QString& id)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_favorites.remove(id))
-        return false;
-    if (m_store)
-        m_store->remove(QStringLiteral("favorite"), id);
-    return true;
+    return removeById(m_favorites, id, m_store.get(), QStringLiteral("favorite"));
 }
 
 QString DevModel::addWebShare(WebShare share)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    stampNew(share, nextId());
-    m_webShares.insert(share.id, share);
-    if (m_store)
-        m_store->saveWebShare(share);
-    return share.id;
+    return insertNew(m_webShares, std::move(share), nextId(), m_store.get(), &DevStore::saveWebShare);
 }
 
 QList<DevModel::WebShare> DevModel::webShares(const QString& ownerId) const
@@ -787,21 +796,13 @@ std::optional<DevModel::WebShare> DevModel::webShare(const QString& id) const
 bool DevModel::removeWebShare(const QString& id)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_webShares.remove(id))
-        return false;
-    if (m_store)
-        m_store->remove(QStringLiteral("webshare"), id);
-    return true;
+    return removeById(m_webShares, id, m_store.get(), QStringLiteral("webshare"));
 }
 
 QString DevModel::addInvitation(Invitation invitation)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    stampNew(invitation, nextId());
-    m_invitations.insert(invitation.id, invitation);
-    if (m_store)
-        m_store->saveInvitation(invitation);
-    return invitation.id;
+    return insertNew(m_invitations, std::move(invitation), nextId(), m_store.get(), &DevStore::saveInvitation);
 }
 
 QList<DevModel::Invitation> DevModel::invitations() const
@@ -813,11 +814,7 @@ QList<DevModel::Invitation> DevModel::invitations() const
 QString DevModel::addLifeStreamEvent(LifeStreamEvent event)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    stampNew(event, nextId());
-    m_lifeStream.insert(event.id, event);
-    if (m_store)
-        m_store->saveLifeStreamEvent(event);
-    return event.id;
+    return insertNew(m_lifeStream, std::move(event), nextId(), m_store.get(), &DevStore::saveLifeStreamEvent);
 }
 
 QList<DevModel::LifeStreamEvent> DevModel::lifeStream(const QString& userId, const QString& type) const
