@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
@@ -251,8 +252,11 @@ bool FileWatcher::resumeWatch()
             return false;
         m_paused = false;
     }
+    // The first emission may lead its receiver to drop this watcher.
+    QPointer<FileWatcher> self(this);
     activateFileChanges();
-    activateFolderChanges();
+    if (self)
+        activateFolderChanges();
     return true;
 }
 

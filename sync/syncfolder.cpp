@@ -8,6 +8,8 @@
 #include "core/syncplanitem.h"
 #include "store/snapshot.h"
 #include "store/snapshotentry.h"
+#include "store/snapshotentrymanager.h"
+#include "sync/filewatcher.h"
 
 #include <QDebug>
 #include <QDir>
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -163,6 +166,8 @@ SyncFolder::SyncFolder(const SyncFolder* other)
 
 SyncFolder::~SyncFolder()
 {
+    // The watcher has no parent: a folder freed at logout would otherwise leave it watching.
+    deleteFileWatcher();
     QMutexLocker lock(&m_mutex);
     // The events count on entries of the main snapshot: give the counts back while the entries still exist.
     clearEventLists();
@@ -878,6 +883,10 @@ void SyncFolder::setFolderState(SyncState state)
     if (state == STATE_ANALYZING) {
         getRemoteEvents()->clearEvents();
         getLocalEvents()->clearEvents();
+        if (m_folderMethod != HotsyncMethod && m_watcher)
+            deleteFileWatcher();
+        if (m_resetCache)
+            ResetCache();
     } else if (state == STATE_DONE) {
         m_hasSynchronized = true;
         m_lastSyncTime = QDateTime::currentDateTimeUtc();
@@ -1283,8 +1292,13 @@ bool SyncFolder::isRemoteComplete() const
 
 void SyncFolder::setRemoteComplete()
 {
-    QMutexLocker lock(&m_mutex);
-    m_remoteComplete = true;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_remoteComplete = true;
+    }
+    // The controller paused the watcher for the downloads of the walk that has now ended; the resume reports
+    // what was seen meanwhile, so the lock is not held.
+    resumeWatcher();
 }
 
 SnapshotEntry* SyncFolder::findSnapshotEntry(CloudFolder* folder) const
@@ -1905,4 +1919,195 @@ void SyncFolder::setPaintState(int state)
 {
     QMutexLocker lock(&m_mutex);
     m_paintState = state;
+}
+
+// --- local watching -----------------------------------------------------------------------------------------
+
+namespace {
+
+QString withoutTrailingSlashes(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+} // namespace
+
+void SyncFolder::setupFileWatcher()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_folderMethod != HotsyncMethod || m_watcher)
+        return;
+    qDebug().noquote() << QStringLiteral("Setting up filewatcher: ") + m_path;
+    m_watcher = new FileWatcher(m_path);
+    connect(m_watcher, &FileWatcher::directoryChanged, this, &SyncFolder::onDirectoryChanged);
+    connect(m_watcher, &FileWatcher::fileChanged, this, &SyncFolder::onFileChanged);
+    if (!m_path.isEmpty())
+        m_watcher->setRootPath(m_path);
+}
+
+void SyncFolder::ResetCache()
+{
+    QMutexLocker lock(&m_mutex);
+    qDebug().noquote() << QStringLiteral("ResetCache: ") + m_path + QStringLiteral(" | thread->") + threadId();
+    if (!m_resetCache)
+        return;
+    m_resetCache = false;
+
+    const QString keptId = m_snapshot ? m_snapshot->getFolderId() : QString();
+    if (m_snapshot) {
+        clearEventLists();
+        SnapshotEntryManager::removeRootEntry(m_snapshot->getRoot());
+        // Retired, not deleted: plan items taken from the queue may still point into it.
+        retireSnapshot(m_snapshot);
+        m_snapshot = nullptr;
+    }
+    createMainSnapshot();
+    SnapshotEntryManager::updateSnapshotEntry(m_snapshot->getRoot(), keptId);
+
+    if (!m_watcher) {
+        setupFileWatcher();
+    } else if (m_folderMethod == HotsyncMethod) {
+        m_watcher->resetWatcher();
+        m_watcher->setRootPath(m_path);
+    } else {
+        deleteFileWatcher();
+    }
+}
+
+void SyncFolder::deleteFileWatcher()
+{
+    FileWatcher* watcher = nullptr;
+    {
+        QMutexLocker lock(&m_mutex);
+        std::swap(watcher, m_watcher);
+    }
+    if (!watcher)
+        return;
+    disconnect(watcher, nullptr, this, nullptr);
+    // Its timers belong to the thread that made it; from another thread it goes when that thread gets to it.
+    if (watcher->thread() == QThread::currentThread())
+        delete watcher;
+    else
+        watcher->deleteLater();
+}
+
+FileWatcher* SyncFolder::getFileWatcher() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_watcher;
+}
+
+FileWatcher* SyncFolder::reconcileWatcher()
+{
+    bool otherDevice = false;
+    bool resetDue = false;
+    bool hotsync = false;
+    bool hasWatcher = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        otherDevice = m_otherDeviceFolder;
+        resetDue = m_resetCache;
+        hotsync = m_folderMethod == HotsyncMethod;
+        hasWatcher = m_watcher != nullptr;
+    }
+    if (otherDevice)
+        return nullptr;
+    if (resetDue)
+        ResetCache();
+    else if (hotsync && !hasWatcher)
+        setupFileWatcher();
+    else if (!hotsync && hasWatcher)
+        deleteFileWatcher();
+    return getFileWatcher();
+}
+
+QString SyncFolder::watchedPathOf(const QString& path) const
+{
+    QMutexLocker lock(&m_mutex);
+    const QString root = withoutTrailingSlashes(m_path);
+    // Below the folder only by prefix: "/x/home/a" holds "/home/a" but does not lie below it.
+    if (path == root || path.startsWith(root + QLatin1Char('/')))
+        return path;
+    return root + QLatin1Char('/') + path;
+}
+
+void SyncFolder::addWatchedPath(const QString& path, bool withChildren)
+{
+    FileWatcher* watcher = reconcileWatcher();
+    if (watcher)
+        watcher->addPath(watchedPathOf(path), withChildren);
+}
+
+void SyncFolder::removeWatchedPath(const QString& path, bool isFile, bool withChildren)
+{
+    FileWatcher* watcher = reconcileWatcher();
+    if (!watcher)
+        return;
+    const QString full = watchedPathOf(path);
+    // The folder's own root stays watched whatever a caller asks: without it the folder's loss goes unseen.
+    if (withoutTrailingSlashes(full) == withoutTrailingSlashes(watchedPathOf(QString())))
+        return;
+    watcher->removePath(full, isFile, withChildren);
+}
+
+void SyncFolder::addDirectoryChanged(const QString& path)
+{
+    if (FileWatcher* watcher = getFileWatcher())
+        watcher->ondirectoryChanged(path);
+}
+
+bool SyncFolder::pauseWatcher()
+{
+    FileWatcher* watcher = reconcileWatcher();
+    return watcher && watcher->pauseWatch();
+}
+
+bool SyncFolder::resumeWatcher()
+{
+    FileWatcher* watcher = reconcileWatcher();
+    return watcher && watcher->resumeWatch();
+}
+
+void SyncFolder::printWatchedDirectories()
+{
+    qDebug().noquote() << QStringLiteral("------Printing syncfolder ") + getName() + QStringLiteral("-------");
+    if (FileWatcher* watcher = getFileWatcher())
+        watcher->printWatchedDirectories();
+    else
+        qDebug().noquote() << QStringLiteral("printWatchedDirectories: No paths");
+}
+
+void SyncFolder::onFileChanged(LiveSyncMap files) { relayChanges(files, true); }
+
+void SyncFolder::onDirectoryChanged(LiveSyncMap folders) { relayChanges(folders, false); }
+
+void SyncFolder::relayChanges(const LiveSyncMap& changes, bool files)
+{
+    if (changes.isEmpty())
+        return;
+    bool relay = false;
+    bool resetDue = false;
+    QString path;
+    {
+        QMutexLocker lock(&m_mutex);
+        relay = m_folderMethod == HotsyncMethod && !m_inactivated;
+        resetDue = m_resetCache;
+        path = m_path;
+    }
+    if (!relay)
+        return;
+    // The reset replaces the snapshot, so the next run compares the whole folder anyway.
+    if (resetDue) {
+        ResetCache();
+        return;
+    }
+    qDebug().noquote() << (files ? QStringLiteral("SyncFolder::onFileChanged: ")
+                                 : QStringLiteral("SyncFolder::onDirectoryChanged: "))
+            + path + QStringLiteral(" (") + threadId() + QStringLiteral(")");
+    if (files)
+        emit fileChanged(path, changes);
+    else
+        emit directoryChanged(path, changes);
 }

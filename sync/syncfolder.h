@@ -1,6 +1,7 @@
 #ifndef VELLUMO_SYNC_SYNCFOLDER_H
 #define VELLUMO_SYNC_SYNCFOLDER_H
 
+#include "core/livesyncmap.h"
 #include "core/syncplanfailure.h"
 #include "core/utility.h"
 
@@ -328,9 +329,35 @@ public:
     int getPaintState() const;
     void setPaintState(int state);
 
+    // Local watching of a hotsync folder. Each call below (but the relay) first brings the watcher in step
+    // with the folder: a pending cache reset runs, a hotsync folder gets its watcher, another folder loses it;
+    // a folder of another device is never watched. Paths are relative to the local path, or absolute below it.
+    void setupFileWatcher();
+    void ResetCache();
+    void deleteFileWatcher();
+    void addWatchedPath(const QString& path, bool withChildren);
+    void removeWatchedPath(const QString& path, bool isFile, bool withChildren);
+    void addDirectoryChanged(const QString& path);
+    bool pauseWatcher();
+    bool resumeWatcher();
+    void printWatchedDirectories();
+    FileWatcher* getFileWatcher() const;
+
+signals:
+    void fileChanged(QString localPath, LiveSyncMap files);
+    void directoryChanged(QString localPath, LiveSyncMap folders);
+
+protected slots:
+    void onFileChanged(LiveSyncMap files);
+    void onDirectoryChanged(LiveSyncMap folders);
+
 private:
     // A linked list, so that a step replaced in the middle of a long queue is taken out without a walk.
     using PlanQueue = std::list<SyncPlanItem*>;
+
+    FileWatcher* reconcileWatcher();
+    QString watchedPathOf(const QString& path) const;
+    void relayChanges(const LiveSyncMap& changes, bool files);
 
     void applyDefaults();
     void createMainSnapshot();
