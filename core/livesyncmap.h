@@ -11,4 +11,4 @@ typedef QMap<QString, int> LiveSyncMap;
 
 void registerLiveSyncMap();
 
-#endif
+#endif // VELLUMO_CORE_LIVESYNCMAP_H

@@ -60,4 +60,4 @@ private:
     FileSystemWatcherPrivate* m_d;
 };
 
-#endif
+#endif // VELLUMO_SYNC_FILESYSTEMWATCHER_H

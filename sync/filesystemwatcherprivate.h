@@ -40,4 +40,4 @@ public:
     QFileSystemWatcher* m_platformWatcher = nullptr;
 };
 
-#endif
+#endif // VELLUMO_SYNC_FILESYSTEMWATCHERPRIVATE_H

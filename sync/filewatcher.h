@@ -69,4 +69,4 @@ private:
     int m_delay = DefaultDelay;
 };
 
-#endif
+#endif // VELLUMO_SYNC_FILEWATCHER_H

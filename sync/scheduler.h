@@ -56,4 +56,4 @@ private:
     Clock m_clock;
 };
 
-#endif
+#endif // VELLUMO_SYNC_SCHEDULER_H

@@ -19,4 +19,4 @@ public:
     QDateTime m_lastModified;
 };
 
-#endif
+#endif // VELLUMO_SYNC_WATCHENTRY_H

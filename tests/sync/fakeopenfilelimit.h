@@ -36,4 +36,4 @@ private:
     int m_setCalls = 0;
 };
 
-#endif
+#endif // VELLUMO_TESTS_SYNC_FAKEOPENFILELIMIT_H

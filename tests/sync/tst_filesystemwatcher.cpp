@@ -84,6 +84,15 @@ private slots:
         QCOMPARE(watcher.removeDirectory(stranger), QStringList { stranger });
         QCOMPARE(watcher.removeFile(dirs.at(0)), QStringList { dirs.at(0) });
         QCOMPARE(watcher.directories().size(), 3);
+
+        // A call stopped by the cap still hands the paths it took before the stop to the platform.
+        QCOMPARE(watcher.removeDirectory(dirs.at(2)), QStringList());
+        const QString e = makeDir(base, "e");
+        const QString f = makeDir(base, "f");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Directory .*/f is not watched")));
+        QVERIFY(!watcher.addDirectories({ e, f }, FileSystemWatcher::EveryChangeMode));
+        QVERIFY(watcher.watchesDirectory(e));
+        QVERIFY(!watcher.watchesDirectory(f));
     }
 
     void aPathThePlatformRefusesIsNotCounted()
