@@ -92,3 +92,24 @@ bool SafeXml::setContent(
 {
     return parse(doc, text, origin, errorMessage, namespaceProcessing);
 }
+
+QString SafeXml::text(const QDomElement& element, const QString& skipTag)
+{
+    QString result;
+    QDomNode node = element.firstChild();
+    while (!node.isNull()) {
+        if (node.isText() || node.isCDATASection()) {
+            result += node.nodeValue();
+        } else if (node.isElement() && node.hasChildNodes() && (skipTag.isEmpty() || node.nodeName() != skipTag)) {
+            node = node.firstChild();
+            continue;
+        }
+        while (node.nextSibling().isNull()) {
+            node = node.parentNode();
+            if (node.isNull() || node == element)
+                return result;
+        }
+        node = node.nextSibling();
+    }
+    return result;
+}

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QDomDocument;
+class QDomElement;
 
 // The one way a service reply or one of our own files becomes a DOM. Neither ever carries a DOCTYPE, and
 // the DOM parser expands entities and recurses once per nesting level, so a document that declares
@@ -23,6 +24,11 @@ public:
     // formed. Nothing is logged.
     static bool check(const QByteArray& data, QString* reason = nullptr);
     static bool check(const QString& text, QString* reason = nullptr);
+
+    // The element's text, all descendant text joined, as QDomElement::text() gives it but in one pass: that one
+    // copies the text once per nesting level. Elements named skipTag are passed over with everything inside
+    // them, so that a reader of records that may nest reads each character for one record only.
+    static QString text(const QDomElement& element, const QString& skipTag = QString());
 };
 
 #endif
