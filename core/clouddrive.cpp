@@ -1,5 +1,7 @@
 #include "core/clouddrive.h"
 
+#include "core/safesize.h"
+
 #include <QHash>
 
 namespace {
@@ -72,7 +74,8 @@ qint64 CloudDrive::getFileLimit() const { return fileLimit; }
 qint64 CloudDrive::getAmountOfFreeSpace() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_quotaLimit - m_currentSize;
+    // Sizes set from outside may be anything; the difference saturates instead of overflowing.
+    return SafeSize::subtract(m_quotaLimit, m_currentSize);
 }
 
 bool CloudDrive::isFull() const
@@ -84,7 +87,8 @@ bool CloudDrive::isFull() const
 bool CloudDrive::isAboutToBeFull(qint64 size) const
 {
     QMutexLocker lock(&m_mutex);
-    return m_quotaLimit - m_currentSize < size;
+    // Exact in 128 bits, where no pair of 64-bit sizes can overflow.
+    return static_cast<__int128>(m_quotaLimit) - m_currentSize < size;
 }
 
 int CloudDrive::convertString2Type(const QString& elementName)

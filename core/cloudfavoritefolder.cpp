@@ -1,5 +1,7 @@
 #include "core/cloudfavoritefolder.h"
 
+#include "core/safexml.h"
+
 #include <QStringList>
 
 namespace {
@@ -113,11 +115,11 @@ CloudFavoriteFolder* CloudFavoriteFolder::fromFavoriteFolderXml(const QDomElemen
         const QDomElement child = node.toElement();
         const QString tag = child.nodeName();
         if (tag == QLatin1String("atom:title"))
-            folder->setName(child.text());
+            folder->setName(SafeXml::text(child, QStringLiteral("atom:entry")));
         else if (tag == QLatin1String("dc:folder"))
-            folder->setParentId(child.text());
+            folder->setParentId(SafeXml::text(child, QStringLiteral("atom:entry")));
         else if (tag == QLatin1String("dc:childFolder"))
-            folder->setId(child.text());
+            folder->setId(SafeXml::text(child, QStringLiteral("atom:entry")));
         else if (tag == QLatin1String("atom:link")
             && child.attribute(QStringLiteral("rel")) == QLatin1String("enclosure"))
             folder->m_href = child.attribute(QStringLiteral("href"));

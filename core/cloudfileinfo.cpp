@@ -1,5 +1,8 @@
 #include "core/cloudfileinfo.h"
 
+#include "core/safesize.h"
+#include "core/safexml.h"
+
 #include <utility>
 
 namespace {
@@ -28,6 +31,10 @@ qint64 parseInt64(const QString& text)
     const qint64 value = text.toLongLong(&ok, 10);
     return ok ? value : 0;
 }
+
+// Listings are read entry by entry, wherever entries stand, so an entry nested inside a field of another is not
+// part of that field's text: each character is read for one record only.
+QString fieldText(const QDomElement& field) { return SafeXml::text(field, QStringLiteral("atom:entry")); }
 }
 
 struct CloudFileInfo::EntryRules {
@@ -111,43 +118,43 @@ bool CloudFileInfo::applyEntryRules(const QDomElement& entry, const EntryRules& 
         const QDomElement child = node.toElement();
         const QString tag = child.nodeName();
         if (tag == QLatin1String("atom:title")) {
-            applyTitle(child.text());
+            applyTitle(fieldText(child));
         } else if (tag == QLatin1String("atom:published")) {
             if (!clientCreatedTaken)
-                m_published = parseUtcAsLocal(child.text());
+                m_published = parseUtcAsLocal(fieldText(child));
         } else if (tag == QLatin1String("atom:updated")) {
             if (!clientModifiedTaken)
-                m_updated = parseUtcAsLocal(child.text());
+                m_updated = parseUtcAsLocal(fieldText(child));
         } else if (tag == QLatin1String("dc:client_created")) {
-            m_published = parseLocal(child.text());
+            m_published = parseLocal(fieldText(child));
             clientCreatedTaken = true;
         } else if (tag == QLatin1String("dc:client_modified")) {
             if (child.attribute(QStringLiteral("timezone")) == QLatin1String("Z"))
-                m_updated = parseUtcAsLocal(child.text());
+                m_updated = parseUtcAsLocal(fieldText(child));
             else
-                m_updated = parseLocal(child.text());
+                m_updated = parseLocal(fieldText(child));
             clientModifiedTaken = true;
         } else if (tag == QLatin1String("dc:folder")) {
             if (rules.folderAndDocument)
-                m_folderId = child.text();
+                m_folderId = fieldText(child);
         } else if (tag == QLatin1String("dc:document")) {
             if (rules.folderAndDocument)
-                setId(child.text());
+                setId(fieldText(child));
         } else if (tag == QLatin1String("dc:nrStreams")) {
-            m_streamCount = parseInt64(child.text());
+            m_streamCount = parseInt64(fieldText(child));
         } else if (tag == QLatin1String("dc:md5")) {
-            m_remoteChecksum = child.text();
+            m_remoteChecksum = fieldText(child);
         } else if (tag == QLatin1String("atom:link")) {
             if (rules.favoriteLinks) {
                 const QString rel = child.attribute(QStringLiteral("rel"));
                 if (rel == QLatin1String("alternate")) {
-                    m_size = parseInt64(child.attribute(QStringLiteral("length")));
+                    m_size = SafeSize::parse(child.attribute(QStringLiteral("length")));
                     m_mime = child.attribute(QStringLiteral("type"));
                 } else if (rel == QLatin1String("enclosure")) {
                     m_href = child.attribute(QStringLiteral("href"));
                 }
             } else {
-                m_size = parseInt64(child.attribute(QStringLiteral("length")));
+                m_size = SafeSize::parse(child.attribute(QStringLiteral("length")));
                 m_mime = child.attribute(QStringLiteral("type"));
                 m_href = child.attribute(QStringLiteral("href"));
             }
@@ -179,11 +186,11 @@ CloudFileInfo* CloudFileInfo::fromStreamXML(const QDomElement& entry)
         const QDomElement child = node.toElement();
         const QString tag = child.nodeName();
         if (tag == QLatin1String("dc:stream")) {
-            info->setName(child.text());
+            info->setName(fieldText(child));
         } else if (tag == QLatin1String("atom:updated")) {
-            info->m_updated = parseLocal(child.text());
+            info->m_updated = parseLocal(fieldText(child));
         } else if (tag == QLatin1String("atom:link")) {
-            info->m_size = parseInt64(child.attribute(QStringLiteral("length")));
+            info->m_size = SafeSize::parse(child.attribute(QStringLiteral("length")));
             info->m_mime = child.attribute(QStringLiteral("type"));
             info->m_href = child.attribute(QStringLiteral("href"));
         }
@@ -215,7 +222,7 @@ CloudFileInfo* CloudFileInfo::fromFavoritePortsXML(const QDomElement& change)
     auto* info = new CloudFileInfo;
     info->setName(change.attribute(QStringLiteral("name"), QStringLiteral("unknown")));
     info->m_href = change.attribute(QStringLiteral("href"), QStringLiteral("not set"));
-    info->m_size = parseInt64(change.attribute(QStringLiteral("length")));
+    info->m_size = SafeSize::parse(change.attribute(QStringLiteral("length")));
     info->m_clientId = change.attribute(QStringLiteral("client"));
     if (change.hasChildNodes())
         info->applyEntryRules(change.firstChild().toElement(), EntryRules { false, false });

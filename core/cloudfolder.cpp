@@ -302,15 +302,22 @@ CloudFolder* CloudFolder::fromPortsXML(const QString& drive, const QDomElement& 
 
 QDomElement CloudFolder::findFolderElement(const QString& id, const QDomElement& element)
 {
-    for (QDomNode node = element.firstChild(); !node.isNull(); node = node.nextSibling()) {
+    // Depth first in document order, without a machine stack frame per level.
+    QDomNode node = element.firstChild();
+    while (!node.isNull()) {
         const QDomElement candidate = node.toElement();
         if (candidate.attribute(QStringLiteral("id")) == id)
             return candidate;
         if (node.hasChildNodes()) {
-            const QDomElement found = findFolderElement(id, candidate);
-            if (!found.isNull())
-                return found;
+            node = node.firstChild();
+            continue;
         }
+        while (node.nextSibling().isNull()) {
+            node = node.parentNode();
+            if (node.isNull() || node == element)
+                return QDomElement();
+        }
+        node = node.nextSibling();
     }
     return QDomElement();
 }

@@ -31,7 +31,7 @@ CloudFolderCache* CloudFolderCache::getInstance()
 }
 
 CloudFolderCache::CloudFolderCache()
-    : CloudFolderIndex("CloudFolderCache::dump")
+    : CloudFolderIndex("CloudFolderCache")
 {
 }
 

@@ -4,6 +4,7 @@
 #include "core/cloudfileinfo.h"
 
 #include <QDomNodeList>
+#include <QVector>
 
 #include <mutex>
 
@@ -17,9 +18,55 @@ CloudFavoriteFolder* makeFavorite(const QDomElement& element, CloudFavoriteFolde
     return CloudFavoriteFolder::fromFavoritesXml(element);
 }
 
-bool holdsChildFolder(const QDomElement& entry)
+struct ListedEntry {
+    QDomElement element;
+    bool holdsChildFolder; // a "dc:childFolder" stands anywhere inside it: the entry is a folder
+};
+
+// The "atom:entry" elements below listing in document order, each with its folder test, in one walk over the
+// listing: searching each entry's descendants would read nested entries once per enclosing entry.
+QVector<ListedEntry> listedEntries(const QDomElement& listing)
 {
-    return !entry.elementsByTagName(QStringLiteral("dc:childFolder")).isEmpty();
+    const QString entryTag = QStringLiteral("atom:entry");
+    const QString childFolderTag = QStringLiteral("dc:childFolder");
+    QVector<ListedEntry> entries;
+    QVector<int> open; // the entries enclosing the current node, innermost last
+    const auto leave = [&](const QDomNode& node) {
+        if (!node.isElement() || node.nodeName() != entryTag)
+            return;
+        const int left = open.takeLast();
+        if (entries.at(left).holdsChildFolder && !open.isEmpty())
+            entries[open.last()].holdsChildFolder = true;
+    };
+    QDomNode node = listing.firstChild();
+    while (!node.isNull()) {
+        if (node.isElement()) {
+            const QString tag = node.nodeName();
+            if (tag == entryTag) {
+                open.append(entries.size());
+                entries.append(ListedEntry { node.toElement(), false });
+            } else if (tag == childFolderTag && !open.isEmpty()) {
+                entries[open.last()].holdsChildFolder = true;
+            }
+            if (node.hasChildNodes()) {
+                node = node.firstChild();
+                continue;
+            }
+        }
+        for (;;) {
+            leave(node);
+            if (!node.nextSibling().isNull()) {
+                node = node.nextSibling();
+                break;
+            }
+            node = node.parentNode();
+            if (node.isNull() || node == listing) {
+                node = QDomNode();
+                break;
+            }
+        }
+    }
+    return entries;
 }
 }
 
@@ -31,7 +78,7 @@ CloudFolderFavCache* CloudFolderFavCache::getInstance()
 }
 
 CloudFolderFavCache::CloudFolderFavCache()
-    : CloudFolderIndex("CloudFolderFavCache::dump")
+    : CloudFolderIndex("CloudFolderFavCache")
 {
 }
 
@@ -70,12 +117,12 @@ CloudFavoriteFolder* CloudFolderFavCache::cacheFolderListing(
 {
     QMutexLocker lock(&m_mutex);
     CloudFavoriteFolder* parent = folderLocked(folderId);
-    const QDomNodeList entries = listing.elementsByTagName(QStringLiteral("atom:entry"));
-    if (!parent || entries.isEmpty())
+    if (!parent)
         return parent;
-    for (int i = 0; i < entries.size(); ++i) {
-        const QDomElement entry = entries.item(i).toElement();
-        if (holdsChildFolder(entry)) {
+    const QVector<ListedEntry> entries = listedEntries(listing);
+    for (const ListedEntry& listed : entries) {
+        const QDomElement& entry = listed.element;
+        if (listed.holdsChildFolder) {
             CloudFavoriteFolder* folder = CloudFavoriteFolder::fromFavoriteFolderXml(entry, parent);
             folder->setFavoriteId(favoriteId);
             addFolderLocked(folder, folder->getId());

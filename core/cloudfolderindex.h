@@ -86,7 +86,8 @@ public:
     {
         QMutexLocker lock(&m_mutex);
         for (auto it = m_folders.cbegin(); it != m_folders.cend(); ++it)
-            qDebug().noquote() << m_dumpLabel << it.key() + QLatin1Char(':') + it.value()->getPath();
+            qDebug().noquote() << QString::fromLatin1(m_name) + QLatin1String("::dump")
+                               << it.key() + QLatin1Char(':') + it.value()->getPath();
     }
 
     void clear()
@@ -103,9 +104,9 @@ public:
     }
 
 protected:
-    // dumpLabel starts every line dump() writes.
-    explicit CloudFolderIndex(const char* dumpLabel)
-        : m_dumpLabel(dumpLabel)
+    // name, the cache's class name, starts every line the store logs.
+    explicit CloudFolderIndex(const char* name)
+        : m_name(name)
     {
     }
     ~CloudFolderIndex() { clear(); }
@@ -121,31 +122,61 @@ protected:
 
     // Indexes the folders the "tag" elements below element describe, made by make(child element, parent), under
     // base + "/" + name. A nameless one is dropped with all below it; one named like a folder already there is
-    // merged into that folder.
+    // merged into that folder. A folder whose key would pass maxPathBytes is skipped with all below it: no such
+    // path exists on a Linux disk, and keys of a deep tree of long names would grow with the square of its depth.
+    // Walks with a stack of its own, so a deep tree needs no deep machine stack.
     template <class Make>
     void populateLocked(
         T* parent, const QDomElement& element, const QString& base, const QString& tag, const Make& make)
     {
-        for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        struct Level {
+            T* folder;
+            QDomElement next;
+            QString base;
+            int baseBytes;
+        };
+        QVector<Level> levels { Level { parent, element.firstChildElement(), base, int(base.toUtf8().size()) } };
+        int skipped = 0;
+        while (!levels.isEmpty()) {
+            const QDomElement child = levels.last().next;
+            if (child.isNull()) {
+                levels.removeLast();
+                continue;
+            }
+            levels.last().next = child.nextSiblingElement();
             if (child.nodeName() != tag)
                 continue;
-            T* candidate = make(child, parent);
+            const Level level = levels.last();
+            T* candidate = make(child, level.folder);
             const QString name = candidate->getName();
             if (name.isEmpty()) {
                 delete candidate;
                 continue;
             }
-            T* folder = dynamic_cast<T*>(parent->getChildByName(name));
+            const int keyBytes = level.baseBytes + 1 + int(name.toUtf8().size());
+            if (keyBytes > maxPathBytes) {
+                delete candidate;
+                ++skipped;
+                continue;
+            }
+            const QString key = level.base + QLatin1Char('/') + name;
+            T* folder = dynamic_cast<T*>(level.folder->getChildByName(name));
             if (folder) {
                 delete candidate;
             } else {
                 folder = candidate;
-                addFolderLocked(folder, base + QLatin1Char('/') + name);
-                parent->appendChild(folder);
+                addFolderLocked(folder, key);
+                level.folder->appendChild(folder);
             }
             if (child.hasChildNodes())
-                populateLocked(folder, child, base + QLatin1Char('/') + folder->getName(), tag, make);
+                levels.append(Level { folder, child.firstChildElement(), key, keyBytes });
         }
+        if (skipped > 0)
+            qWarning().noquote() << QStringLiteral("%1: skipped %2 folder(s) below %3 whose path would pass %4 bytes")
+                                        .arg(QLatin1String(m_name))
+                                        .arg(skipped)
+                                        .arg(base.left(200))
+                                        .arg(maxPathBytes);
     }
 
     // The root of a drive's tree, keyed "<drive>://": the folder already cached under rootId, or the one makeRoot()
@@ -198,7 +229,9 @@ private:
         return result;
     }
 
-    const char* const m_dumpLabel;
+    static constexpr int maxPathBytes = 4096;
+
+    const char* const m_name;
     QMap<QString, T*> m_folders;
     // Every folder ever indexed, so that one overwritten under both keys is still deleted by clear().
     QSet<T*> m_owned;

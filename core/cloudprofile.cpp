@@ -1,6 +1,8 @@
 #include "core/cloudprofile.h"
 
 #include "core/clouddrive.h"
+#include "core/safesize.h"
+#include "core/safexml.h"
 
 #include <QDomDocument>
 #include <QDomNodeList>
@@ -11,16 +13,11 @@ const QString CloudProfile::userid = QStringLiteral("userid");
 CloudProfile* CloudProfile::instance = nullptr;
 
 namespace {
-qint64 parseNumber(const QString& text)
-{
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok, 10);
-    return ok ? value : 0;
-}
+const QString driveElement = QStringLiteral("drive");
 
-QDomElement parseReply(QDomDocument& doc, const QByteArray* bytes)
+QDomElement parseReply(QDomDocument& doc, const QByteArray* bytes, const QString& action)
 {
-    if (!bytes || !doc.setContent(*bytes, false))
+    if (!bytes || !SafeXml::setContent(doc, *bytes, action))
         return QDomElement();
     return doc.documentElement();
 }
@@ -40,7 +37,7 @@ CloudProfile* CloudProfile::getInstance()
 void CloudProfile::parseLoginResponse(QByteArray* bytes)
 {
     QDomDocument doc;
-    const QDomElement root = parseReply(doc, bytes);
+    const QDomElement root = parseReply(doc, bytes, QStringLiteral("login"));
     if (root.isNull())
         return;
 
@@ -49,10 +46,10 @@ void CloudProfile::parseLoginResponse(QByteArray* bytes)
     for (QDomElement child = login.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
         const QString tag = child.nodeName();
         if (tag != QLatin1String("drives") && tag != QLatin1String("group"))
-            m_properties.insert(tag, child.text());
+            m_properties.insert(tag, SafeXml::text(child));
     }
 
-    const QDomNodeList driveElements = root.elementsByTagName(QStringLiteral("drive"));
+    const QDomNodeList driveElements = root.elementsByTagName(driveElement);
     for (int i = 0; i < driveElements.size(); ++i) {
         QDomElement element = driveElements.item(i).toElement();
         auto* drive = new CloudDrive;
@@ -64,15 +61,15 @@ void CloudProfile::parseLoginResponse(QByteArray* bytes)
 void CloudProfile::parseDriveInfoResponse(QByteArray* bytes, const QString& sysname)
 {
     QDomDocument doc;
-    const QDomElement root = parseReply(doc, bytes);
-    QDomElement element = root.elementsByTagName(QStringLiteral("drive")).item(0).toElement();
+    const QDomElement root = parseReply(doc, bytes, QStringLiteral("getDriveInfo"));
+    QDomElement element = root.elementsByTagName(driveElement).item(0).toElement();
     // A reply without a drive describes nothing; it must not add a drive of defaults.
     if (element.isNull())
         return;
 
     QString name = sysname;
     if (name.isEmpty())
-        name = element.elementsByTagName(QStringLiteral("sysname")).item(0).toElement().text();
+        name = SafeXml::text(element.elementsByTagName(QStringLiteral("sysname")).item(0).toElement());
 
     QMutexLocker lock(&m_mutex);
     CloudDrive* drive = findDrive(name);
@@ -88,8 +85,13 @@ void CloudProfile::parseDriveInfoResponse(QByteArray* bytes, const QString& sysn
 void CloudProfile::parseDriveNode(QDomElement* element, CloudDrive* drive)
 {
     for (QDomNode node = element->firstChild(); !node.isNull(); node = node.nextSibling()) {
-        const QString text = node.toElement().text();
-        switch (CloudDrive::convertString2Type(node.nodeName())) {
+        const int code = CloudDrive::convertString2Type(node.nodeName());
+        if (code < 0)
+            continue;
+        // Every drive element of a reply is read as a drive of its own, so a drive nested inside a field is not
+        // part of that field's text: each character is read for one drive only.
+        const QString text = SafeXml::text(node.toElement(), driveElement);
+        switch (code) {
         case 0:
             drive->setId(text);
             break;
@@ -112,10 +114,10 @@ void CloudProfile::parseDriveNode(QDomElement* element, CloudDrive* drive)
                 drive->setSystem(text);
             break;
         case 6:
-            drive->setCurrentSize(parseNumber(text));
+            drive->setCurrentSize(SafeSize::parse(text));
             break;
         case 7:
-            drive->setQuotaLimit(parseNumber(text));
+            drive->setQuotaLimit(SafeSize::parse(text));
             break;
         case 8:
             drive->setReadLocked(text == QLatin1String("true"));
@@ -127,7 +129,7 @@ void CloudProfile::parseDriveNode(QDomElement* element, CloudDrive* drive)
             drive->setCreated(QDateTime::fromString(text, QStringLiteral("yyyy-MM-ddTHH:mm:ssZ")));
             break;
         case 11:
-            drive->setMaxFileSize(parseNumber(text));
+            drive->setMaxFileSize(SafeSize::parse(text));
             break;
         default:
             break;

@@ -1,5 +1,6 @@
 #include "store/snapshot.h"
 
+#include "core/safesize.h"
 #include "store/dbtransaction.h"
 #include "store/snapshotentry.h"
 #include "store/snapshotentrymanager.h"
@@ -15,11 +16,23 @@ namespace {
 
 const QString dateFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 
+// Counts and sizes of an old file; a negative or out-of-range one reads as 0.
 long long attributeNumber(const QDomElement& element, const QString& name)
 {
-    bool ok = false;
-    const long long value = element.attribute(name).toLongLong(&ok);
-    return ok ? value : 0;
+    return SafeSize::parse(element.attribute(name));
+}
+
+// Adds to a total without wrapping past the 64-bit limits; the GUI thread reads the totals meanwhile.
+void addTo(std::atomic<long long>& total, long long amount)
+{
+    long long current = total.load();
+    while (!total.compare_exchange_weak(current, SafeSize::add(current, amount))) { }
+}
+
+void subtractFrom(std::atomic<long long>& total, long long amount)
+{
+    long long current = total.load();
+    while (!total.compare_exchange_weak(current, SafeSize::subtract(current, amount))) { }
 }
 
 struct TreeTotals {
@@ -29,7 +42,10 @@ struct TreeTotals {
     long long music = 0;
     long long video = 0;
     long long other = 0;
-    long long bytes() const { return documents + pictures + music + video + other; }
+    long long bytes() const
+    {
+        return SafeSize::add(SafeSize::add(SafeSize::add(SafeSize::add(documents, pictures), music), video), other);
+    }
 };
 
 TreeTotals countTree(SnapshotEntry* root)
@@ -89,9 +105,9 @@ long long Snapshot::getByteCount() const { return m_byteCount; }
 
 void Snapshot::setByteCount(long long count) { m_byteCount = count; }
 
-void Snapshot::incrementBytes(long long count) { m_byteCount += count; }
+void Snapshot::incrementBytes(long long count) { addTo(m_byteCount, count); }
 
-void Snapshot::decrementBytes(long long count) { m_byteCount -= count; }
+void Snapshot::decrementBytes(long long count) { subtractFrom(m_byteCount, count); }
 
 std::atomic<long long>* Snapshot::categorySlot(Utility::FileCategory category)
 {
@@ -162,7 +178,7 @@ SnapshotEntry* Snapshot::addEntry(const QString& path, long long size, QDateTime
     auto* entry = new SnapshotEntry(parent, name, size, modified);
     parent->addChild(entry);
     m_fileCount += 1;
-    m_byteCount += size;
+    addTo(m_byteCount, size);
     return entry;
 }
 
@@ -183,7 +199,7 @@ bool Snapshot::removeEntry(const QString& path)
     if (!entry)
         return false;
     if (entry->isFile()) {
-        m_byteCount -= entry->getSize();
+        subtractFrom(m_byteCount, entry->getSize());
         m_fileCount -= 1;
     }
     delete entry;

@@ -1,5 +1,7 @@
 #include "store/snapshotentry.h"
 
+#include "core/safesize.h"
+#include "core/safexml.h"
 #include "store/snapshotentryxml.h"
 
 #include <QCryptographicHash>
@@ -16,6 +18,8 @@ constexpr qint64 kChecksumBlockSize = 16384;
 const QString kUnavailable = QStringLiteral("unavailable");
 const QString kServiceDateFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ssZ");
 const QString kDumpDateFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+// Listings are read entry by entry; an entry nested in another's field is not part of that field's text.
+const QString entryTag = QStringLiteral("atom:entry");
 } // namespace
 
 SnapshotEntry::SnapshotEntry(SnapshotEntry* parent, const QString& path, const QString& name)
@@ -440,9 +444,10 @@ long long SnapshotEntry::getFileSize(bool uploadedOnly) const
         return 0;
     if (isFile())
         return (!uploadedOnly || isUploaded()) ? m_size : 0;
+    // Cloud sizes come from outside: the total saturates instead of wrapping.
     long long size = 0;
     for (SnapshotEntry* child : qAsConst(m_children))
-        size += child->getFileSize(uploadedOnly);
+        size = SafeSize::add(size, child->getFileSize(uploadedOnly));
     return size;
 }
 
@@ -473,7 +478,7 @@ void SnapshotEntry::countFileTypesInto(long long* counters[6])
     else if (category == 4 || category == 5)
         slot = counters[5];
     if (slot)
-        *slot += m_vellumoSize;
+        *slot = SafeSize::add(*slot, m_vellumoSize);
 }
 
 QString SnapshotEntry::calculateNewChecksum(QString rootPath)
@@ -530,21 +535,21 @@ SnapshotEntry* SnapshotEntry::fromFileXml(QDomElement element, SnapshotEntry* pa
             continue;
         QString const tag = child.tagName();
         if (tag == QLatin1String("atom:title")) {
-            entry->m_name = child.text();
+            entry->m_name = SafeXml::text(child, entryTag);
             // The constructor only saw an empty name.
             entry->m_fileCategory = Utility::getFileCategory(entry->m_name);
         } else if (tag == QLatin1String("atom:published"))
-            entry->m_created = QDateTime::fromString(child.text(), kServiceDateFormat);
+            entry->m_created = QDateTime::fromString(SafeXml::text(child, entryTag), kServiceDateFormat);
         else if (tag == QLatin1String("atom:updated"))
-            entry->m_modified = QDateTime::fromString(child.text(), kServiceDateFormat);
+            entry->m_modified = QDateTime::fromString(SafeXml::text(child, entryTag), kServiceDateFormat);
         else if (tag == QLatin1String("dc:folder"))
-            entry->m_vellumoFolderId = child.text();
+            entry->m_vellumoFolderId = SafeXml::text(child, entryTag);
         else if (tag == QLatin1String("dc:document"))
-            entry->m_vellumoDocumentId = child.text();
+            entry->m_vellumoDocumentId = SafeXml::text(child, entryTag);
         else if (tag == QLatin1String("dc:md5"))
-            entry->m_checksum = child.text();
+            entry->m_checksum = SafeXml::text(child, entryTag);
         else if (tag == QLatin1String("atom:link"))
-            entry->m_size = child.attribute(QStringLiteral("length")).toLongLong();
+            entry->m_size = SafeSize::parse(child.attribute(QStringLiteral("length")));
     }
     return entry;
 }

@@ -1,5 +1,6 @@
 #include "store/snapshotentryxml.h"
 
+#include "core/safesize.h"
 #include "core/utility.h"
 #include "store/snapshotentry.h"
 #include "store/snapshotentrymanager.h"
@@ -7,6 +8,7 @@
 #include <QDateTime>
 #include <QDomElement>
 #include <QDomNode>
+#include <QVector>
 #include <QXmlStreamWriter>
 
 namespace {
@@ -33,12 +35,8 @@ bool present(const QDomElement& element, const QString& longName, const QString&
     return element.hasAttribute(longName) || element.hasAttribute(shortName);
 }
 
-long long number(const QString& text)
-{
-    bool ok = false;
-    const long long value = text.toLongLong(&ok);
-    return ok ? value : 0;
-}
+// A size that is negative or out of range reads as the attribute's default.
+long long sizeValue(const QString& text) { return SafeSize::parse(text); }
 
 QString legacyAttribute(const QString& name, const QString& value)
 {
@@ -148,15 +146,13 @@ QString SnapshotEntryXml::toXMLString(const SnapshotEntry* entry, int level)
     return text;
 }
 
-void SnapshotEntryXml::fromXML(SnapshotEntry* entry, const QDomElement& element, const QString& text)
+SnapshotEntry* SnapshotEntryXml::readEntry(SnapshotEntry* entry, const QDomElement& element)
 {
-    if (!entry)
-        return;
     const QString tag = element.tagName();
     if (tag == QLatin1String("file")) {
         auto* file
             = new SnapshotEntry(entry, Utility::unEntityify(pick(element, QStringLiteral("name"), QStringLiteral("n"))),
-                number(pick(element, QStringLiteral("size"), QStringLiteral("s"), QStringLiteral("0"))),
+                sizeValue(pick(element, QStringLiteral("size"), QStringLiteral("s"), QStringLiteral("0"))),
                 QDateTime::fromString(pick(element, QStringLiteral("modified"), QStringLiteral("m")), dateFormat));
         file->setChecksum(pick(element, QStringLiteral("checksum"), QStringLiteral("c")));
         file->setSkip(present(element, QStringLiteral("skip"), QStringLiteral("sk")));
@@ -166,16 +162,16 @@ void SnapshotEntryXml::fromXML(SnapshotEntry* entry, const QDomElement& element,
             file->setVellumoFolderId(pick(element, QStringLiteral("vellumoFolderId"), QStringLiteral("cfid")));
             file->setVellumoName(Utility::unEntityify(pick(element, QStringLiteral("iname"), QStringLiteral("cn"))));
             file->setVellumoSize(
-                number(pick(element, QStringLiteral("isize"), QStringLiteral("cs"), QStringLiteral("0"))));
+                sizeValue(pick(element, QStringLiteral("isize"), QStringLiteral("cs"), QStringLiteral("0"))));
             file->setVellumoModified(
                 QDateTime::fromString(pick(element, QStringLiteral("imodified"), QStringLiteral("cm")), dateFormat));
         }
         file->setDbLoaded(true);
         SnapshotEntryManager::addChildToParent(entry, file);
-        return;
+        return nullptr;
     }
     if (tag != QLatin1String("folder"))
-        return;
+        return nullptr;
     auto* folder
         = new SnapshotEntry(entry, Utility::unEntityify(pick(element, QStringLiteral("path"), QStringLiteral("p"))),
             Utility::unEntityify(pick(element, QStringLiteral("name"), QStringLiteral("n"))));
@@ -185,10 +181,37 @@ void SnapshotEntryXml::fromXML(SnapshotEntry* entry, const QDomElement& element,
     SnapshotEntryManager::addChildToParent(entry, folder);
     if (present(element, QStringLiteral("skip"), QStringLiteral("sk"))) {
         folder->setSkip(true);
-        return;
+        return nullptr;
     }
-    for (QDomNode node = element.firstChild(); !node.isNull(); node = node.nextSibling()) {
-        if (node.isElement())
-            fromXML(folder, node.toElement(), text);
+    return folder;
+}
+
+void SnapshotEntryXml::fromXML(SnapshotEntry* entry, const QDomElement& element, const QString& text)
+{
+    Q_UNUSED(text);
+    if (!entry)
+        return;
+    SnapshotEntry* folder = readEntry(entry, element);
+    if (!folder)
+        return;
+    // Nested folders are read with a stack of our own: an old file may nest folders deeper than the machine stack
+    // allows frames for.
+    struct Level {
+        SnapshotEntry* folder;
+        QDomNode next;
+    };
+    QVector<Level> levels { Level { folder, element.firstChild() } };
+    while (!levels.isEmpty()) {
+        const QDomNode node = levels.last().next;
+        if (node.isNull()) {
+            levels.removeLast();
+            continue;
+        }
+        levels.last().next = node.nextSibling();
+        if (!node.isElement())
+            continue;
+        const QDomElement child = node.toElement();
+        if (SnapshotEntry* nested = readEntry(levels.last().folder, child))
+            levels.append(Level { nested, child.firstChild() });
     }
 }

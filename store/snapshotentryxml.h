@@ -22,6 +22,9 @@ public:
     // Reads one folder or file element of either form as a new child of entry; other elements are ignored.
     static void fromXML(SnapshotEntry* entry, const QDomElement& element, const QString& text);
 
+    // Reads one element as a new child of entry; the new folder when the elements inside it are to be read too.
+    static SnapshotEntry* readEntry(SnapshotEntry* entry, const QDomElement& element);
+
     // Whether the writers write this child (and, for a folder, its subtree).
     static bool isWritten(const SnapshotEntry* child);
 };
