@@ -20,8 +20,8 @@ public:
     static bool setContent(QDomDocument& doc, const QString& text, const QString& origin,
         QString* errorMessage = nullptr, bool namespaceProcessing = false);
 
-    // The pre-scan alone: true when the document has no DOCTYPE, nests at most MaxDepth levels and is well
-    // formed. Nothing is logged.
+    // The pre-scan alone: true when the document has no DOCTYPE and nests at most MaxDepth levels. Whether it is
+    // well formed is left to the DOM parser. Nothing is logged.
     static bool check(const QByteArray& data, QString* reason = nullptr);
     static bool check(const QString& text, QString* reason = nullptr);
 

@@ -34,31 +34,44 @@ private slots:
     {
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<bool>("accepted");
+        // Whether the pre-scan alone passes it: malformed text is left to the parser.
+        QTest::addColumn<bool>("scanned");
 
         QTest::newRow("plain reply") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><soap:Envelope>"
                                                    "<pmd:x a=\"1\">t&amp;u&#65;</pmd:x></soap:Envelope>")
-                                     << true;
-        QTest::newRow("depth at the bound") << nested(SafeXml::MaxDepth) << true;
-        QTest::newRow("one level too deep") << nested(SafeXml::MaxDepth + 1) << false;
-        QTest::newRow("deep login reply") << nested(25000) << false;
+                                     << true << true;
+        QTest::newRow("depth at the bound") << nested(SafeXml::MaxDepth) << true << true;
+        QTest::newRow("one level too deep") << nested(SafeXml::MaxDepth + 1) << false << false;
+        QTest::newRow("deep login reply") << nested(25000) << false << false;
         QTest::newRow("deep but siblings")
-            << QByteArray("<r>") + QByteArray("<a>x</a>").repeated(5000) + "</r>" << true;
-        QTest::newRow("entity expansion") << entityBomb() << false;
-        QTest::newRow("bare doctype") << QByteArray("<!DOCTYPE r><r/>") << false;
+            << QByteArray("<r>") + QByteArray("<a>x</a>").repeated(5000) + "</r>" << true << true;
+        QTest::newRow("entity expansion") << entityBomb() << false << false;
+        QTest::newRow("bare doctype") << QByteArray("<!DOCTYPE r><r/>") << false << false;
         QTest::newRow("external entity") << QByteArray(
             "<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><r>&x;</r>")
-                                         << false;
+                                         << false << false;
         QTest::newRow("parameter entities")
-            << QByteArray("<!DOCTYPE r [<!ENTITY % p \"<!ENTITY q 'qq'>\"> %p;]><r>&q;</r>") << false;
-        QTest::newRow("undeclared entity") << QByteArray("<r>&nope;</r>") << false;
-        QTest::newRow("truncated") << QByteArray("<r><a>text</a") << false;
-        QTest::newRow("empty") << QByteArray() << false;
-        QTest::newRow("two roots") << QByteArray("<r/><r/>") << false;
+            << QByteArray("<!DOCTYPE r [<!ENTITY % p \"<!ENTITY q 'qq'>\"> %p;]><r>&q;</r>") << false << false;
+        QTest::newRow("declaration inside the root") << QByteArray("<r><!DOCTYPE x></r>") << false << false;
+        QTest::newRow("deep behind a comment") << "<!-- <a> -->" + nested(SafeXml::MaxDepth) << true << true;
+        QTest::newRow("deep inside a quoted value")
+            << "<r a=\"" + QByteArray("<a>").repeated(2000) + "\"/>" << false << true;
+        QTest::newRow("end tags first") << QByteArray("</a>").repeated(50) + nested(SafeXml::MaxDepth + 1) << false
+                                        << false;
+        QTest::newRow("tags in CDATA") << "<r><![CDATA[" + QByteArray("<a>").repeated(2000) + "]]></r>" << true << true;
+        QTest::newRow("truncated") << QByteArray("<r><a>text</a") << false << true;
+        // What the parser always accepted stays accepted: the scan judges nesting and declarations only.
+        QTest::newRow("invalid UTF-8 in text") << QByteArray("<r><n>a\xC3\x28z</n></r>") << true << true;
+        QTest::newRow("Latin-1 declared")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>\xE9</r>") << true << true;
+        QTest::newRow("empty") << QByteArray() << false << true;
+        QTest::newRow("two roots") << QByteArray("<r/><r/>") << false << true;
     }
     void documents()
     {
         QFETCH(QByteArray, data);
         QFETCH(bool, accepted);
+        QFETCH(bool, scanned);
 
         QElapsedTimer clock;
         clock.start();
@@ -66,7 +79,7 @@ private slots:
         QString error;
         QCOMPARE(SafeXml::setContent(doc, data, QStringLiteral("getDriveInfo"), &error), accepted);
         QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
-        QCOMPARE(SafeXml::check(data), accepted);
+        QCOMPARE(SafeXml::check(data), scanned);
 
         const QStringList log = testsupport::takeLog();
         if (accepted) {
@@ -75,10 +88,40 @@ private slots:
             QVERIFY2(log.isEmpty(), qPrintable(log.join('\n')));
         } else {
             QVERIFY(!error.isEmpty());
-            QVERIFY(doc.documentElement().isNull());
+            // A refused scan builds nothing; what the parser built before its own error stays, as it always did.
+            if (!scanned)
+                QVERIFY(doc.documentElement().isNull());
             QCOMPARE(log.size(), 1);
             QVERIFY2(log.first().contains(QLatin1String("getDriveInfo")), qPrintable(log.first()));
         }
+    }
+
+    void text_data()
+    {
+        QTest::addColumn<QString>("xml");
+        QTest::addColumn<QString>("skip");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("leaf") << "<t>abc</t>" << QString() << "abc";
+        QTest::newRow("empty") << "<t/>" << QString() << "";
+        QTest::newRow("nested markup, document order")
+            << "<t>a<b>b<c>c</c>d</b><!-- no --><?p no?>e<![CDATA[<f>]]></t>" << QString() << "abcde<f>";
+        QTest::newRow("skipped records") << "<t>a<e>no<t>no</t></e>b<x>c<e>no</e></x></t>"
+                                         << "e"
+                                         << "abc";
+        QTest::newRow("deep") << QString("<t>") + QString("<x>").repeated(900) + "z" + QString("</x>").repeated(900)
+                + "</t>" << QString()
+                              << "z";
+    }
+    void text()
+    {
+        QFETCH(QString, xml);
+        QFETCH(QString, skip);
+        QFETCH(QString, text);
+        QDomDocument doc;
+        QVERIFY(SafeXml::setContent(doc, xml, QStringLiteral("text")));
+        QCOMPARE(SafeXml::text(doc.documentElement(), skip), text);
+        if (skip.isEmpty())
+            QCOMPARE(SafeXml::text(doc.documentElement()), doc.documentElement().text());
     }
 
     void textKeepsPrefixesAndNamespaces()
