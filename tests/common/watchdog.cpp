@@ -1,8 +1,8 @@
 #include "tests/common/watchdog.h"
 
-#include <QtGlobal>
-
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 namespace testsupport {
 
@@ -11,8 +11,12 @@ Watchdog::Watchdog(int milliseconds, const QString& what)
 {
     m_thread = std::thread([this, milliseconds] {
         std::unique_lock<std::mutex> lock(m_mutex);
-        if (!m_finished.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_done; }))
-            qFatal("watchdog: %s did not finish within %d ms", m_what.constData(), milliseconds);
+        if (!m_finished.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_done; })) {
+            // Straight to stderr: a test's message handler may keep messages instead of printing them.
+            std::fprintf(stderr, "watchdog: %s did not finish within %d ms\n", m_what.constData(), milliseconds);
+            std::fflush(stderr);
+            std::abort();
+        }
     });
 }
 

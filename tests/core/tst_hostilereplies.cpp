@@ -18,7 +18,8 @@
 // grows with the square of the input, fails its own case instead of stalling the run.
 namespace {
 
-constexpr int watchdogMs = 10000;
+// Generous for a loaded sanitizer build; the faults these cases guard against take minutes or crash.
+constexpr int watchdogMs = 60000;
 constexpr qint64 int64Max = std::numeric_limits<qint64>::max();
 constexpr qint64 int64Min = std::numeric_limits<qint64>::min();
 

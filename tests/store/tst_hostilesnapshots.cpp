@@ -17,7 +17,8 @@
 // an overflowing total.
 namespace {
 
-constexpr int watchdogMs = 10000;
+// Generous for a loaded sanitizer build; the faults these cases guard against take minutes or crash.
+constexpr int watchdogMs = 60000;
 constexpr qint64 int64Max = std::numeric_limits<qint64>::max();
 
 int depthOf(SnapshotEntry* entry)
