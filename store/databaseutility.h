@@ -5,6 +5,8 @@
 #include <QString>
 
 class SnapshotEntry;
+class SyncFolder;
+class User;
 
 // Schema builders of cache.db. Every builder creates only what is missing, so running them on an existing
 // file never alters or drops anything.
@@ -28,6 +30,15 @@ public:
     // verbatim, so they are read back verbatim. Null for the root's own folder row.
     static SnapshotEntry* rowFolderToSnapshotEntry(SnapshotEntry* parent, QSqlRecord record);
     static SnapshotEntry* rowDocToSnapshotEntry(SnapshotEntry* parent, QSqlRecord record);
+
+    // The user_table row into the user's settings; the schedule columns missing from the record give -1.
+    static void rowToUser(User* user, QSqlRecord record);
+    // A new folder without parent from a syncfolder_table row; never null. The favourite columns are not part of
+    // the row (SyncFolderDBFacade::loadSFFromFavTable adds them).
+    static SyncFolder* rowSFToSyncFolder(QSqlRecord record);
+    // Display order: the root service folder first, then active folders, then inactivated ones, each by
+    // lower-cased name.
+    static bool LessThanSort(const SyncFolder* a, const SyncFolder* b);
 };
 
 #endif // VELLUMO_STORE_DATABASEUTILITY_H
