@@ -20,6 +20,8 @@ class CloudDrive;
 class CloudFolder;
 class CloudPath;
 class FileWatcher;
+class QDomElement;
+class QXmlStreamWriter;
 class Snapshot;
 class SnapshotEntry;
 class SyncEventDiff;
@@ -319,6 +321,15 @@ public:
 
     // The folder's element of the device configuration document.
     QString exportXMLString() const;
+
+    // The "syncfolder" element of the old per-user settings file. fromXML builds a new folder without parent, with
+    // the snapshot of its "snapshot" child when it has one (read with snapshotFlag), and stores it for the
+    // logged-in account when the store takes it. The writers and fromFollowWebshareXML (always null) have no
+    // caller.
+    static SyncFolder* fromXML(const QDomElement& element, bool snapshotFlag);
+    static SyncFolder* fromFollowWebshareXML(const QDomElement& element);
+    QString toXML(QXmlStreamWriter* writer) const;
+    QString toXMLString() const;
 
     // Tile state, written and read on the GUI thread.
     void updateProgressAngle();
