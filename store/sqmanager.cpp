@@ -2,6 +2,7 @@
 
 #include "store/databaseutility.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -98,6 +99,39 @@ bool schemaComplete(QSqlDatabase& db)
     return found == expected.size();
 }
 
+// SQLite's primary result codes for a file that is no database at all and for a damaged one (a truncated file
+// among them). Busy and locked files answer other codes and are never taken for broken.
+constexpr int sqliteCorrupt = 11;
+constexpr int sqliteNotADatabase = 26;
+
+bool refusedAsDatabase(QSqlDatabase& db)
+{
+    QSqlQuery query(db);
+    if (query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+        return false;
+    bool ok = false;
+    const int code = query.lastError().nativeErrorCode().toInt(&ok) & 0xff;
+    return ok && (code == sqliteCorrupt || code == sqliteNotADatabase);
+}
+
+// Moves the refused file, with its journal files, beside itself under a name of its own; never deletes it.
+// Answers the new name, or nothing when it could not be moved.
+QString setBrokenFileAside(const QString& path)
+{
+    const QString stem = path + QStringLiteral(".broken-")
+        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = stem;
+    for (int n = 2; QFile::exists(target); ++n)
+        target = stem + QLatin1Char('-') + QString::number(n);
+    if (!QFile::rename(path, target))
+        return QString();
+    for (const QString& suffix : { QStringLiteral("-wal"), QStringLiteral("-shm") }) {
+        if (QFile::exists(path + suffix))
+            QFile::rename(path + suffix, target + suffix);
+    }
+    return target;
+}
+
 } // namespace
 
 sqManager::sqManager()
@@ -135,6 +169,25 @@ bool sqManager::openDB()
     if (!tc.db.open()) {
         qDebug().noquote() << QStringLiteral("DB ERROR:") + tc.db.lastError().text();
         return false;
+    }
+
+    // A cache.db that was overwritten or cut short would otherwise fail every statement and keep the client from
+    // starting: it is kept aside and a fresh database is made in its place.
+    if (refusedAsDatabase(tc.db)) {
+        tc.closeConnection();
+        const QString kept = setBrokenFileAside(m_filePath);
+        if (kept.isEmpty()) {
+            qWarning().noquote() << QStringLiteral("sqManager: ") + m_filePath
+                    + QStringLiteral(" is not a usable database and could not be moved aside");
+            return false;
+        }
+        qWarning().noquote() << QStringLiteral("sqManager: ") + m_filePath
+                + QStringLiteral(" is not a usable database; it is kept as ") + kept
+                + QStringLiteral(" and a fresh database is made");
+        if (!tc.db.open()) {
+            qDebug().noquote() << QStringLiteral("DB ERROR:") + tc.db.lastError().text();
+            return false;
+        }
     }
 
     // The pragmas must run outside a transaction; WAL also needs them before the schema is written.
