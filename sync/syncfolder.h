@@ -470,4 +470,4 @@ private:
     QList<Snapshot*> m_retiredSnapshots;
 };
 
-#endif
+#endif // VELLUMO_SYNC_SYNCFOLDER_H
