@@ -9,6 +9,7 @@
 #include "store/snapshot.h"
 #include "store/snapshotentry.h"
 #include "store/snapshotentrymanager.h"
+#include "store/syncfolderdbfacade.h"
 #include "sync/filewatcher.h"
 
 #include <QDebug>
@@ -88,6 +89,24 @@ SyncFolder::SyncFolder(const Utility::Favorite& favorite, QObject* parent)
         m_favoriteType = ReadFavorite;
     setFolderModeLocked(m_favoriteType == ReadFavorite ? DownloadMode : BidirectionalMode);
     m_snapshot->setFolderId(favorite.folderId);
+    if (SyncFolder* stored = SyncFolderDBFacade::getFolderFromFavoritePath(m_cloudPath)) {
+        m_inactivated = stored->isInactivated();
+        if (!m_inactivated)
+            m_snapshot->setAbort(false);
+        m_folderMethod = stored->getFolderMethod();
+        m_hotsyncMode = m_folderMethod == HotsyncMethod;
+        setFolderModeLocked(stored->getFolderMode());
+        m_path = QDir::fromNativeSeparators(stored->getPath());
+        // The snapshot is rebuilt over the stored path here, in memory: a pending cache reset would delete the
+        // stored rows of the root id that this object shares with the stored folder.
+        Snapshot* rebuilt = new Snapshot(m_path, QString(), m_name);
+        rebuilt->setFolderId(m_snapshot->getFolderId());
+        rebuilt->setAbort(m_snapshot->shouldAbort());
+        delete m_snapshot;
+        m_snapshot = rebuilt;
+        m_folderType = FavoriteFolder;
+        delete stored;
+    }
     m_favoriteSharingUser = favorite.webShare.sharingUsername;
 }
 

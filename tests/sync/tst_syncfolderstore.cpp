@@ -5,6 +5,7 @@
 #include "store/snapshotentry.h"
 #include "store/snapshotentrymanager.h"
 #include "store/sqmanager.h"
+#include "store/syncfolderdbfacade.h"
 #include "sync/syncfolder.h"
 #include "tests/common/testsupport.h"
 
@@ -144,6 +145,42 @@ private slots:
         SnapshotEntry* fresh = folder->addEntry(QStringLiteral("g.txt"), 1, QDateTime::currentDateTime());
         addEvents(*folder, fresh);
         folder.reset();
+    }
+    // A followed share that this computer already synchronises takes the stored folder's settings; its snapshot
+    // is made over the stored path at once, so a later watcher call does not rebuild it from the store.
+    void followedShareTakesStoredSettings()
+    {
+        SyncFolder stored(
+            m_local, QStringLiteral("Favorites://Holiday"), QStringLiteral("fav9"), SyncFolder::UpdateFavorite);
+        stored.setInactivated(false);
+        stored.setFolderMethod(SyncFolder::ScheduledMethod);
+        QVERIFY(stored.setFolderMode(SyncFolder::UploadMode));
+        QVERIFY(SyncFolderDBFacade::insertInSFTable(&stored, QStringLiteral("1")));
+        storeTree(stored.getSnapshot());
+
+        Utility::Favorite record;
+        record.name = QStringLiteral("Holiday");
+        record.id = QStringLiteral("fav9");
+        record.folderId = QStringLiteral("100");
+        record.access = QStringLiteral("update");
+        SyncFolder share(record);
+        QCOMPARE(share.getFolderType(), SyncFolder::FavoriteFolder);
+        QVERIFY(!share.isInactivated());
+        QCOMPARE(share.getFolderMethod(), SyncFolder::ScheduledMethod);
+        QCOMPARE(share.getFolderMode(), SyncFolder::UploadMode);
+        QCOMPARE(share.getPath(), m_local);
+        QCOMPARE(share.getSnapshot()->getRootPath(), m_local);
+        QCOMPARE(share.getSnapshot()->getFolderId(), QStringLiteral("100"));
+        share.pauseWatcher();
+        share.setFolderState(SyncFolder::STATE_ANALYZING);
+        QCOMPARE(rows(folderTable), 2);
+        QCOMPARE(rows(documentTable), 1);
+
+        record.name = QStringLiteral("Elsewhere");
+        SyncFolder unknown(record);
+        QCOMPARE(unknown.getFolderType(), SyncFolder::FollowedFavoriteFolder);
+        QVERIFY(unknown.getPath().isEmpty());
+        QVERIFY(unknown.isInactivated());
     }
 };
 
