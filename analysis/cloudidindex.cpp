@@ -17,6 +17,7 @@ void CloudIdIndex::build()
     m_built = true;
     const int count = m_folder->getChildCount();
     m_byIds.reserve(count);
+    m_folders.reserve(count);
     for (int i = 0; i < count; ++i) {
         SnapshotEntry* child = m_folder->getChild(i);
         const QPair<QString, QString> key(child->getVellumoFolderId(), child->getVellumoDocumentId());

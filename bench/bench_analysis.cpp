@@ -145,26 +145,35 @@ void benchDiffs(const QString& scratch, const char* label, int folders, int file
     AnalyzeFolderDB db;
     std::vector<double> findTimes, localDiff, cloudDiff, localPlan, cloudPlan;
     timeShell(QStringLiteral("find '%1' -printf '%s %T@\\n' > /dev/null").arg(root));
-    for (int r = 0; r < rounds; ++r) {
+    for (int r = 0; r < rounds; ++r)
         findTimes.push_back(timeShell(QStringLiteral("find '%1' -printf '%s %T@\\n' > /dev/null").arg(root)));
-        localDiff.push_back(seconds([&] {
+    // Starting a process leaves this one's pages copy-on-write until each is written again; one untimed round
+    // takes those faults, which a real analysis (no fork before it) never pays.
+    for (int r = 0; r <= rounds; ++r) {
+        const double local1 = seconds([&] {
             std::unique_ptr<SnapshotDiff> diff(db.runDiff(&stored, &local, &cloud, false, 2, -1));
             if (!diff->isEmpty())
                 std::printf("unexpected local difference\n");
-        }));
-        cloudDiff.push_back(seconds([&] {
+        });
+        const double cloud1 = seconds([&] {
             std::unique_ptr<SnapshotDiff> diff(db.runDiff(&stored, &cloud, &local, true, 2, -1));
             if (!diff->isEmpty())
                 std::printf("unexpected cloud difference\n");
-        }));
-        localPlan.push_back(seconds([&] {
+        });
+        const double local2 = seconds([&] {
             std::unique_ptr<SnapshotDiff> diff(
                 SnapshotDiff::runDiff(&stored, &local, &cloud, nullptr, nullptr, false, false));
-        }));
-        cloudPlan.push_back(seconds([&] {
+        });
+        const double cloud2 = seconds([&] {
             std::unique_ptr<SnapshotDiff> diff(
                 SnapshotDiff::runDiff(&stored, &cloud, &local, nullptr, nullptr, true, false));
-        }));
+        });
+        if (r == 0)
+            continue;
+        localDiff.push_back(local1);
+        cloudDiff.push_back(cloud1);
+        localPlan.push_back(local2);
+        cloudPlan.push_back(cloud2);
     }
     const double f = median(findTimes);
     auto line = [&](const char* what, const std::vector<double>& times) {
@@ -187,8 +196,11 @@ int main(int argc, char** argv)
     qSetMessagePattern(QStringLiteral("%{if-warning}%{message}%{endif}"));
     QTemporaryDir temp;
     const QString scratch = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
-    benchChecksum(scratch);
-    benchDiffs(scratch, "1000x100", 1000, 100);
+    // A second argument "diffs" skips the checksum, for profiling the walks.
+    if (argc < 3 || QByteArray(argv[2]) != "diffs")
+        benchChecksum(scratch);
+    if (argc < 4 || QByteArray(argv[3]) != "big")
+        benchDiffs(scratch, "1000x100", 1000, 100);
     benchDiffs(scratch, "1x20000", 0, 20000);
     return 0;
 }
