@@ -4,6 +4,8 @@
 #include "analysis/cloudidindex.h"
 #include "analysis/snapshotdiff.h"
 #include "analysis/snapshotdiffentry.h"
+#include "core/localrootcheck.h"
+#include "core/syncplanitem.h"
 #include "core/utility.h"
 #include "store/snapshot.h"
 #include "store/snapshotentry.h"
@@ -203,7 +205,20 @@ void AnalyzeFolderDB::handle(AnalyzeFolder* request)
         return;
     }
     m_stopped = false;
+    m_refused = false;
     switch (kind) {
+    case HOTSYNC_FOLDER:
+        AnalyzeHotsyncFolder(folder, nullptr);
+        break;
+    case SYNC_FOLDER:
+        AnalyzeSyncFolder(folder);
+        break;
+    case MODERN_SYNC_FOLDER:
+        AnalyzeModernSyncFolder(folder);
+        break;
+    case MODERN_HOTSYNC_FOLDER:
+        AnalyzeModernHotsyncFolder(folder, request->getDirLevel());
+        break;
     case LOCAL_FOLDER:
         if (!request->getLocalEntry()) {
             qWarning().noquote() << "AnalyzeFolderDB: no entry to refresh in" << folder->getPath();
@@ -214,6 +229,8 @@ void AnalyzeFolderDB::handle(AnalyzeFolder* request)
     default:
         return;
     }
+    if (m_refused)
+        return;
     if (m_stopped || stopRightNow(snapshot))
         folder->clearSyncItems();
     else
@@ -688,10 +705,15 @@ void AnalyzeFolderDB::compareDirectoriesLocal(
         if (stop(snapshot))
             return;
         local->setChecksum(checksum);
-        if (!SnapshotDiff::sameChecksum(checksum, cloud->getChecksum()) && mode != 1)
+        const bool same = SnapshotDiff::sameChecksum(checksum, cloud->getChecksum());
+        if (!same && mode != 1)
             diff->addDiff(SnapshotDiffEntry::ADDED, local, *diff->getDiff(), true);
-        else
+        else if (same
+            || (SnapshotDiff::isKnownChecksum(cloud->getChecksum()) && SnapshotDiff::isKnownChecksum(checksum)))
             addSnapshotEntryToParent(snapshot, base, local, cloud);
+        else
+            // Content nobody could read is no proof that the two sides agree.
+            qDebug().noquote() << "compareDirectoriesLocal: unknown checksum, not recorded: " + local->getPath(false);
     }
 
     if (stop(snapshot))
@@ -772,4 +794,836 @@ QString AnalyzeFolderDB::changeFileName(const QString& folder, const QString& fi
     if (used.isEmpty())
         return QString();
     return subPath.isEmpty() ? used : subPath + QLatin1Char('/') + used;
+}
+
+// --- the three-way analyses -------------------------------------------------------------------------------------
+
+namespace {
+
+void setEntries(SyncPlanItem* item, SnapshotEntry* stored, SnapshotEntry* local, SnapshotEntry* cloud)
+{
+    if (!item)
+        return;
+    item->setEntry(stored);
+    item->setLocalEntry(local);
+    item->setVellumoEntry(cloud);
+}
+
+enum EntryForm { Plain, RemoteRename, LocalRename };
+
+// The stored, local and cloud entries at a path; a rename looks its other side up under the stored entry's
+// pending new name.
+void standardEntries(SyncFolder* folder, SyncPlanItem* item, const QString& path, EntryForm form = Plain)
+{
+    if (!item)
+        return;
+    SnapshotEntry* stored = folder->getEntryByFilePath(path);
+    Snapshot* local = folder->getLocalSnapshot();
+    Snapshot* cloud = folder->getVellumoSnapshot();
+    const QString localPath = stored && form == RemoteRename ? stored->getPath(false) : path;
+    const QString cloudPath = stored && form == LocalRename ? stored->getPath(false) : path;
+    setEntries(item, stored, local ? local->getEntryByFilePath(localPath) : nullptr,
+        cloud ? cloud->getEntryByFilePath(cloudPath) : nullptr);
+}
+
+SnapshotEntry* cloudAt(SyncFolder* folder, const QString& path)
+{
+    Snapshot* cloud = folder->getVellumoSnapshot();
+    return cloud ? cloud->getEntryByFilePath(path) : nullptr;
+}
+
+SnapshotEntry* localAt(SyncFolder* folder, const QString& path)
+{
+    Snapshot* local = folder->getLocalSnapshot();
+    return local ? local->getEntryByFilePath(path) : nullptr;
+}
+
+// The cloud diff by path, first match in list order, kept in step with the entries the local pass takes out
+// or moves, so pairing costs one lookup per local difference.
+class DiffPathIndex {
+public:
+    explicit DiffPathIndex(SnapshotDiff* diff)
+        : m_diff(diff)
+    {
+        for (SnapshotDiffEntry* entry : *diff->getDiff())
+            m_byPath[entry->getPath()].append(entry);
+    }
+    SnapshotDiffEntry* find(const QString& path) const
+    {
+        const auto it = m_byPath.constFind(path);
+        return it == m_byPath.constEnd() || it->isEmpty() ? nullptr : it->first();
+    }
+    void remove(SnapshotDiffEntry* entry) { m_byPath[entry->getPath()].removeOne(entry); }
+    void repath(SnapshotDiffEntry* entry, const QString& oldPath)
+    {
+        m_byPath[oldPath].removeOne(entry);
+        QList<SnapshotDiffEntry*>& list = m_byPath[entry->getPath()];
+        const int position = m_diff->getDiff()->indexOf(entry);
+        int at = 0;
+        while (at < list.size() && m_diff->getDiff()->indexOf(list.at(at)) < position)
+            ++at;
+        list.insert(at, entry);
+    }
+
+private:
+    SnapshotDiff* m_diff;
+    QHash<QString, QList<SnapshotDiffEntry*>> m_byPath;
+};
+
+// Clears the handled marks of a folder's children when a hotsync level ends, however it ends.
+struct CloudMarkReset {
+    SnapshotEntry* folder;
+    bool active;
+    ~CloudMarkReset()
+    {
+        if (!active || !folder)
+            return;
+        for (int i = 0; i < folder->getChildCount(); ++i)
+            folder->getChild(i)->setHandled(false);
+    }
+};
+
+} // namespace
+
+bool AnalyzeFolderDB::refuse(SyncFolder* folder, const QString& dirLevel, bool withDirLevel)
+{
+    QString what;
+    if (!folder)
+        what = QStringLiteral("no folder");
+    else if (!folder->getSnapshot())
+        what = QStringLiteral("no stored snapshot");
+    else if (!folder->getLocalSnapshot())
+        what = QStringLiteral("no local snapshot");
+    else if (!folder->getVellumoSnapshot())
+        what = QStringLiteral("no cloud snapshot");
+    if (what.isEmpty() && withDirLevel && !dirLevel.isEmpty()) {
+        for (const QString& part : dirLevel.split(QLatin1Char('/'))) {
+            if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+                what
+                    = QStringLiteral("the directory \"") + dirLevel + QStringLiteral("\" is not a clean relative path");
+        }
+    }
+    if (what.isEmpty()) {
+        SnapshotEntry* storedRoot = folder->getSnapshot()->getRoot();
+        QStringList names;
+        for (int i = 0; i < storedRoot->getChildCount(); ++i)
+            names << storedRoot->getChild(i)->getName();
+        QString rootId = folder->getVellumoSnapshot()->getRoot()->getVellumoFolderId();
+        if (rootId.isEmpty())
+            rootId = storedRoot->getVellumoFolderId();
+        what = LocalRootCheck::problem(folder->getPath(), folder->getName(), rootId, names);
+    }
+    if (what.isEmpty())
+        return false;
+    qWarning().noquote() << "AnalyzeFolderDB: folder \"" + (folder ? folder->getPath() : QString())
+            + "\" not analysed: " + what;
+    m_refused = true;
+    return true;
+}
+
+SyncPlanItem* AnalyzeFolderDB::plan(
+    SyncFolder* folder, int itemType, const QString& path, qint64 size, const QString& folderId, bool first)
+{
+    if (!Utility::isSafeLocalPath(folder->getPath(), path)) {
+        qWarning().noquote() << "AnalyzeFolderDB: nothing planned for a path outside the folder: " + path;
+        return nullptr;
+    }
+    switch (itemType) {
+    case SyncPlanItem::Upload:
+        return folder->addUpload(path, size);
+    case SyncPlanItem::Download:
+        return folder->addDownload(path, size);
+    case SyncPlanItem::RemoveLocalFile:
+        return folder->addRemoveLocalFile(path);
+    case SyncPlanItem::RemoveRemoteFile:
+        return folder->addRemoveRemoteFile(path);
+    case SyncPlanItem::CreateLocalFolder:
+        return folder->addCreateLocalFolder(path, folderId, first);
+    case SyncPlanItem::CreateRemoteFolder:
+        return folder->addCreateRemoteFolder(path, first);
+    case SyncPlanItem::RemoveLocalFolder:
+        return folder->addRemoveLocalFolder(path);
+    case SyncPlanItem::RemoveRemoteFolder:
+        return folder->addRemoveRemoteFolder(path);
+    case SyncPlanItem::RenameRemoteFolder:
+        return folder->addRenameRemoteFolder(path, first);
+    case SyncPlanItem::RenameRemoteFile:
+        return folder->addRenameRemoteFile(path, first);
+    case SyncPlanItem::RenameLocalFile:
+        return folder->addRenameLocalFile(path, first);
+    case SyncPlanItem::RenameLocalFolder:
+        return folder->addRenameLocalFolder(path, first);
+    default:
+        return nullptr;
+    }
+}
+
+bool AnalyzeFolderDB::checksumForUpload(SyncFolder* folder, SnapshotEntry* local)
+{
+    Snapshot* stored = folder->getSnapshot();
+    const QString checksum = calculateNewChecksum(folder->getPath(), local->getPath(false), stored);
+    if (stop(stored))
+        return false;
+    local->setChecksum(checksum);
+    return true;
+}
+
+bool AnalyzeFolderDB::hasLocalWork(SnapshotEntry* stored, SnapshotEntry* local)
+{
+    for (int i = 0; i < local->getChildCount(); ++i) {
+        SnapshotEntry* child = local->getChild(i);
+        SnapshotEntry* known = stored->findChildEntry(child, false, false, false);
+        if (!known || known->isFile() != child->isFile())
+            return true;
+        if (child->isFile() ? !SnapshotDiff::isUnchanged(known, child) : hasLocalWork(known, child))
+            return true;
+    }
+    return false;
+}
+
+void AnalyzeFolderDB::compareDirectories(
+    SyncFolder* folder, SnapshotEntry* old, SnapshotEntry* local, SnapshotEntry* cloud)
+{
+    walk(folder, old, local, cloud, false);
+}
+
+void AnalyzeFolderDB::compareHotsyncDirectories(
+    SyncFolder* folder, SnapshotEntry* old, SnapshotEntry* local, SnapshotEntry* cloud)
+{
+    walk(folder, old, local, cloud, true);
+}
+
+void AnalyzeFolderDB::walk(
+    SyncFolder* folder, SnapshotEntry* old, SnapshotEntry* local, SnapshotEntry* cloud, bool hotsync)
+{
+    Snapshot* snapshot = folder->getSnapshot();
+    if (stop(snapshot))
+        return;
+    const int mode = folder->getFolderMode();
+    const QString rootPath = folder->getPath();
+    CloudMarkReset markReset { cloud, hotsync };
+    CloudIdIndex cloudIds(cloud);
+    QList<SnapshotEntry*> deletions;
+
+    // A cloud name that cannot be a local name is left alone together with the entries it pairs with.
+    QSet<SnapshotEntry*> leftAlone;
+    std::unique_ptr<CloudIdIndex> oldIds;
+    for (int k = 0; cloud && k < cloud->getChildCount(); ++k) {
+        SnapshotEntry* c = cloud->getChild(k);
+        if (Utility::isSafeRemoteName(c->getName()))
+            continue;
+        qWarning().noquote() << "compareDirectories: cloud name refused, left alone in \"" + cloud->getPath(false)
+                + "\"";
+        c->setHandled(true);
+        if (!old)
+            continue;
+        if (!oldIds)
+            oldIds.reset(new CloudIdIndex(old));
+        if (SnapshotEntry* o = oldIds->find(c)) {
+            leftAlone.insert(o);
+            if (SnapshotEntry* l = local ? local->findChildEntry(o, false, false, false) : nullptr)
+                l->setHandled(true);
+        }
+    }
+
+    for (int i = 0; old && i < old->getChildCount(); ++i) {
+        if (stop(snapshot))
+            return;
+        SnapshotEntry* o = old->getChild(i);
+        if (leftAlone.contains(o))
+            continue;
+        if (o->isSkipped()) {
+            if (local && local->findChildEntry(o, false, false, false))
+                continue;
+            if (!cloud || cloud->findChildEntry(o, false, false, true)) {
+                qDebug().noquote() << "compareDirectories->Skip file: " + o->getPath(false);
+                continue;
+            }
+            qDebug().noquote() << "compareDirectories->Skip file (& Remove): " + o->getPath(false);
+            removeSnapshotEntryFromParent(snapshot, old, o);
+            --i;
+            continue;
+        }
+        SnapshotEntry* l = local ? local->findChildEntry(o, false, false, false) : nullptr;
+        SnapshotEntry* c = cloudIds.find(o);
+        if (!l && !c) {
+            qDebug().noquote() << "compareDirectories: Neither right or left found: " + o->getName();
+            removeSnapshotEntryFromParent(snapshot, old, o);
+            --i;
+            continue;
+        }
+
+        if (l && c) {
+            l->setHandled(true);
+            c->setHandled(true);
+            const bool sameName = o->getVellumoName() == c->getName();
+            if (!o->isFile()) {
+                if (hotsync || sameName) {
+                    walk(folder, o, l, c, false);
+                    continue;
+                }
+                o->setNewName(c->getName());
+                SyncPlanItem* item = plan(folder, SyncPlanItem::RenameLocalFolder, c->getPath(false));
+                setEntries(item, o, l, c);
+                walk(folder, o, l, c, false);
+                if (m_stopped)
+                    return;
+                if (!item)
+                    o->setNewName(QString());
+                continue;
+            }
+            const bool unchanged = SnapshotDiff::isUnchanged(o, l);
+            if (hotsync || sameName) {
+                const bool same = SnapshotDiff::sameChecksum(o->getChecksum(), c->getChecksum());
+                if (!hotsync && !unchanged && !same) {
+                    folder->addConflict(l->getPath(false),
+                        SnapshotDiff::conflictAnalysis(SnapshotDiffEntry::UPDATED, SnapshotDiffEntry::UPDATED));
+                } else if (!unchanged) {
+                    if (SyncPlanItem* item = plan(folder, SyncPlanItem::Upload, l->getPath(false), l->getSize())) {
+                        if (!checksumForUpload(folder, l))
+                            return;
+                        qDebug().noquote() << "Local Updated addUpload " + l->getPath(false);
+                        setEntries(item, o, l, c);
+                    }
+                } else if (!hotsync && !same) {
+                    setEntries(plan(folder, SyncPlanItem::Download, c->getPath(false), c->getSize()), o, l, c);
+                }
+                continue;
+            }
+            if (unchanged) {
+                o->setNewName(c->getName());
+                SyncPlanItem* item = plan(folder, SyncPlanItem::RenameLocalFile, c->getPath(false));
+                setEntries(item, o, l, c);
+                if (!item)
+                    o->setNewName(QString());
+                continue;
+            }
+            removeSnapshotEntryFromParent(snapshot, old, o);
+            --i;
+            setEntries(plan(folder, SyncPlanItem::Download, c->getPath(false), c->getSize()), nullptr, nullptr, c);
+            qDebug().noquote() << "Renamed->updated addUpload " + l->getPath(false);
+            if (SyncPlanItem* item = plan(folder, SyncPlanItem::Upload, l->getPath(false), l->getSize())) {
+                if (!checksumForUpload(folder, l))
+                    return;
+                setEntries(item, nullptr, l, nullptr);
+            }
+            continue;
+        }
+
+        if (l) {
+            l->setHandled(true);
+            if (!o->isFile()) {
+                if (hotsync)
+                    continue;
+                // Local work below a folder the cloud lost is the user's: never remove it unseen.
+                if (hasLocalWork(o, l)) {
+                    qDebug().noquote() << "compareDirectories: folder gone from the cloud keeps local changes: "
+                            + l->getPath(false);
+                    folder->addConflict(l->getPath(false),
+                        SnapshotDiff::conflictAnalysis(SnapshotDiffEntry::UPDATED, SnapshotDiffEntry::DELETED));
+                } else {
+                    setEntries(plan(folder, SyncPlanItem::RemoveLocalFolder, l->getPath(false)), o, l, nullptr);
+                }
+                continue;
+            }
+            if (mode == 0) {
+                l->setHandled(false);
+                qDebug().noquote() << "compareDirectories: Folder is backup/upload, oldChild removed";
+                removeSnapshotEntryFromParent(snapshot, old, o);
+                --i;
+                continue;
+            }
+            if (SnapshotDiff::isUnchanged(o, l)) {
+                if (!hotsync)
+                    setEntries(plan(folder, SyncPlanItem::RemoveLocalFile, l->getPath(false)), o, l, nullptr);
+                continue;
+            }
+            if (SyncPlanItem* item = plan(folder, SyncPlanItem::Upload, l->getPath(false), l->getSize())) {
+                if (!checksumForUpload(folder, l))
+                    return;
+                qDebug().noquote() << "Removed->updated addUpload " + l->getPath(false);
+                setEntries(item, o, l, nullptr);
+            }
+            continue;
+        }
+
+        c->setHandled(true);
+        if (!o->isFile()) {
+            deletions.append(o);
+            continue;
+        }
+        if (mode == 1 && !hotsync) {
+            c->setHandled(false);
+            qDebug().noquote() << "compareDirectories: Folder is Recover/download, oldChild removed";
+            removeSnapshotEntryFromParent(snapshot, old, o);
+            --i;
+            continue;
+        }
+        if (SnapshotDiff::sameChecksum(o->getChecksum(), c->getChecksum()))
+            deletions.append(o);
+        else
+            c->setHandled(false);
+    }
+
+    const int localCount = local ? local->getChildCount() : 0;
+    for (int j = 0; j < localCount; ++j) {
+        if (stop(snapshot))
+            return;
+        SnapshotEntry* l = local->getChild(j);
+        QString fileChecksum;
+        const bool nameInCloud = cloud && cloud->findChildEntry(l, false, false, false);
+        for (int d = 0; d < deletions.size() && !l->isHandled() && !nameInCloud; ++d) {
+            SnapshotEntry* gone = deletions.at(d);
+            if (gone->isFile() != l->isFile())
+                continue;
+            if (l->isFile()) {
+                if (!SnapshotDiff::isUnchanged(gone, l))
+                    continue;
+                if (fileChecksum.isEmpty()) {
+                    fileChecksum = calculateNewChecksum(rootPath, l->getPath(false), snapshot);
+                    if (stop(snapshot))
+                        return;
+                }
+                if (!SnapshotDiff::sameChecksum(gone->getChecksum(), fileChecksum))
+                    continue;
+                deletions.removeAt(d);
+                gone->setNewName(l->getName());
+                gone->setSkip(false);
+                SyncPlanItem* item = plan(folder, SyncPlanItem::RenameRemoteFile, gone->getPath(true));
+                setEntries(item, gone, l, cloudIds.find(gone));
+                if (!item)
+                    gone->setNewName(QString());
+                l->setHandled(true);
+                break;
+            }
+            const QString created = calculateNewChecksum(rootPath, l->getPath(false), snapshot);
+            if (stop(snapshot))
+                return;
+            if (!SnapshotDiff::sameChecksum(gone->getChecksum(), created))
+                continue;
+            deletions.removeAt(d);
+            gone->setNewName(l->getName());
+            SnapshotEntry* movedCloud = cloudIds.find(gone);
+            SyncPlanItem* item = plan(folder, SyncPlanItem::RenameRemoteFolder, gone->getPath(false));
+            setEntries(item, gone, l, movedCloud);
+            const QString cloudName = movedCloud ? movedCloud->getName() : QString();
+            if (movedCloud)
+                movedCloud->setName(l->getName());
+            l->setHandled(true);
+            walk(folder, gone, l, movedCloud, false);
+            if (movedCloud)
+                movedCloud->setName(cloudName);
+            if (m_stopped)
+                return;
+            if (!item)
+                gone->setNewName(QString());
+            break;
+        }
+
+        if (l->isHandled()) {
+            l->setHandled(false);
+            continue;
+        }
+        SnapshotEntry* c2 = cloud ? cloud->findChildEntry(l, false, false, false) : nullptr;
+        if (l->getChecksum().isEmpty()) {
+            const QString checksum = calculateNewChecksum(rootPath, l->getPath(false), snapshot);
+            if (stop(snapshot))
+                return;
+            l->setChecksum(checksum);
+        }
+        if (c2) {
+            c2->setHandled(true);
+            if (l->isFile() && !SnapshotDiff::sameChecksum(l->getChecksum(), c2->getChecksum())) {
+                SnapshotEntry* stored = hotsync && old ? old->findChildEntry(l, false, false, false) : nullptr;
+                setEntries(plan(folder, SyncPlanItem::Upload, l->getPath(false), l->getSize()), stored, l, c2);
+            } else if (old) {
+                auto* agreed = l->isFile() ? new SnapshotEntry(old, l->getName(), l->getSize(), l->getModified())
+                                           : new SnapshotEntry(old, l->getName(), l->getName());
+                agreed->setVellumoFolderId(c2->getVellumoFolderId());
+                agreed->setVellumoDocumentId(c2->getVellumoDocumentId());
+                agreed->setVellumoSize(c2->getSize());
+                agreed->setVellumoModified(c2->getModified());
+                agreed->setVellumoName(c2->getName());
+                agreed->setChecksum(l->getChecksum());
+                old->addChild(agreed);
+                SnapshotDiff::countFile(snapshot, agreed, 1);
+                if (!l->isFile())
+                    walk(folder, agreed, l, c2, false);
+            } else {
+                // No stored directory to record the agreement in: the next analysis records it.
+                qDebug().noquote() << "compareDirectories: already in the cloud, not recorded: " + l->getPath(false);
+                if (!l->isFile())
+                    walk(folder, nullptr, l, c2, false);
+            }
+        } else if (l->isFile()) {
+            setEntries(plan(folder, SyncPlanItem::Upload, l->getPath(false), l->getSize()), nullptr, l, nullptr);
+        } else {
+            setEntries(plan(folder, SyncPlanItem::CreateRemoteFolder, l->getPath(false)), nullptr, l, nullptr);
+            walk(folder, nullptr, l, nullptr, false);
+        }
+        if (m_stopped)
+            return;
+        l->setHandled(false);
+    }
+
+    for (int k = 0; !hotsync && cloud && k < cloud->getChildCount(); ++k) {
+        if (stop(snapshot))
+            return;
+        SnapshotEntry* c = cloud->getChild(k);
+        if (c->isHandled()) {
+            c->setHandled(false);
+            continue;
+        }
+        if (c->getVellumoFolderId().isEmpty()) {
+            cloud->removeChild(c);
+            --k;
+            continue;
+        }
+        if (c->isFile()) {
+            setEntries(plan(folder, SyncPlanItem::Download, c->getPath(false), c->getSize()), nullptr, nullptr, c);
+        } else {
+            setEntries(plan(folder, SyncPlanItem::CreateLocalFolder, c->getPath(false), 0, c->getVellumoFolderId()),
+                nullptr, nullptr, c);
+            walk(folder, nullptr, nullptr, c, false);
+            if (m_stopped)
+                return;
+        }
+        c->setHandled(false);
+    }
+
+    std::unique_ptr<CloudIdIndex> cloudNow;
+    while (!deletions.isEmpty()) {
+        if (stop(snapshot))
+            return;
+        SnapshotEntry* gone = deletions.takeFirst();
+        if (gone->isFile()) {
+            setEntries(plan(folder, SyncPlanItem::RemoveRemoteFile, gone->getPath(false)), gone, cloud, nullptr);
+            continue;
+        }
+        SyncPlanItem* item = plan(folder, SyncPlanItem::RemoveRemoteFolder, gone->getPath(false));
+        if (!item)
+            continue;
+        setEntries(item, gone, cloud, nullptr);
+        // Phase 3 may have taken children out of the cloud folder: look the counterpart up afresh.
+        if (!cloudNow)
+            cloudNow.reset(new CloudIdIndex(cloud));
+        walk(folder, gone, nullptr, cloudNow->find(gone), false);
+        if (m_stopped)
+            return;
+    }
+}
+
+bool AnalyzeFolderDB::AnalyzeModernSyncFolder(SyncFolder* folder)
+{
+    if (refuse(folder, QString(), false))
+        return false;
+    Snapshot* stored = folder->getSnapshot();
+    if (stop(stored))
+        return true;
+    SnapshotEntry* cloudRoot = folder->getVellumoSnapshot()->getRoot();
+    stored->getRoot()->setVellumoFolderId(cloudRoot->getVellumoFolderId());
+    compareDirectories(folder, stored->getRoot(), folder->getLocalSnapshot()->getRoot(), cloudRoot);
+    return stop(stored);
+}
+
+bool AnalyzeFolderDB::AnalyzeModernHotsyncFolder(SyncFolder* folder, const QString& dirLevel)
+{
+    if (refuse(folder, dirLevel, true))
+        return false;
+    Snapshot* stored = folder->getSnapshot();
+    if (stop(stored))
+        return true;
+    SnapshotEntry* old = stored->getRoot();
+    SnapshotEntry* local = folder->getLocalSnapshot()->getRoot();
+    SnapshotEntry* cloud = folder->getVellumoSnapshot()->getRoot();
+    old->setVellumoFolderId(cloud->getVellumoFolderId());
+    if (!dirLevel.isEmpty()) {
+        for (const QString& part : dirLevel.split(QLatin1Char('/'))) {
+            old = old ? old->findChildEntry(part, false) : nullptr;
+            local = local ? local->findChildEntry(part, false) : nullptr;
+            cloud = cloud ? cloud->findChildEntry(part, true) : nullptr;
+        }
+    }
+    compareHotsyncDirectories(folder, old, local, cloud);
+    if (stop(stored))
+        return true;
+    folder->dumpItemQueue();
+    return false;
+}
+
+void AnalyzeFolderDB::AnalyzeHotsyncFolder(SyncFolder* folder, SyncPlanItem* item)
+{
+    Q_UNUSED(item)
+    if (refuse(folder, QString(), false))
+        return;
+    Snapshot* stored = folder->getSnapshot();
+    if (stop(stored))
+        return;
+    Snapshot* cloud = folder->getVellumoSnapshot();
+    stored->getRoot()->setVellumoFolderId(cloud->getRoot()->getVellumoFolderId());
+    std::unique_ptr<SnapshotDiff> diff(
+        runDiff(stored, folder->getLocalSnapshot(), cloud, false, folder->getFolderMode(), folder->getFavoriteType()));
+    if (stop(stored))
+        return;
+    qDebug().noquote() << "Diffs in folder: " + folder->getPath();
+    qDebug().noquote() << "Dumping local diff";
+    diff->dump();
+    while (!diff->isEmpty()) {
+        if (stop(stored))
+            return;
+        std::unique_ptr<SnapshotDiffEntry> e(diff->takeFirstEntry());
+        const QString& path = e->getPath();
+        switch (e->getAction()) {
+        case SnapshotDiffEntry::ADDED:
+        case SnapshotDiffEntry::UPDATED:
+            if (!e->isFile()) {
+                plan(folder, SyncPlanItem::CreateRemoteFolder, path);
+            } else if (SyncPlanItem* upload = plan(folder, SyncPlanItem::Upload, path, e->getSize())) {
+                const QString checksum = calculateNewChecksum(folder->getPath(), path, stored);
+                if (stop(stored))
+                    return;
+                if (SnapshotEntry* local = localAt(folder, path))
+                    local->setChecksum(checksum);
+                standardEntries(folder, upload, path);
+                upload->setChecksum(checksum);
+            }
+            break;
+        case SnapshotDiffEntry::DELETED:
+            standardEntries(folder,
+                plan(folder, e->isFile() ? SyncPlanItem::RemoveRemoteFile : SyncPlanItem::RemoveRemoteFolder, path),
+                path);
+            break;
+        case SnapshotDiffEntry::RENAME:
+            standardEntries(folder,
+                e->isFile() ? plan(folder, SyncPlanItem::RenameRemoteFile, path)
+                            : plan(folder, SyncPlanItem::RenameRemoteFolder, path, 0, QString(), true),
+                path, RemoteRename);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void AnalyzeFolderDB::AnalyzeSyncFolder(SyncFolder* folder)
+{
+    if (refuse(folder, QString(), false))
+        return;
+    Snapshot* stored = folder->getSnapshot();
+    if (stop(stored))
+        return;
+    Snapshot* local = folder->getLocalSnapshot();
+    Snapshot* cloud = folder->getVellumoSnapshot();
+    stored->getRoot()->setVellumoFolderId(cloud->getRoot()->getVellumoFolderId());
+    const int mode = folder->getFolderMode();
+    const bool removeMode = folder->getRemoveMode();
+    std::unique_ptr<SnapshotDiff> localDiff(runDiff(stored, local, cloud, false, mode, folder->getFavoriteType()));
+    std::unique_ptr<SnapshotDiff> cloudDiff(runDiff(stored, cloud, local, true, mode, -1));
+    if (stop(stored))
+        return;
+    qDebug().noquote() << "Diffs for folder: " + folder->getPath();
+
+    // The upload procedure; false when the analysis was stopped.
+    auto upload = [&](SnapshotDiffEntry* e) {
+        SyncPlanItem* item = plan(folder, SyncPlanItem::Upload, e->getPath(), e->getSize());
+        if (!item)
+            return true;
+        const QString checksum = calculateNewChecksum(folder->getPath(), e->getPath(), stored);
+        if (stop(stored))
+            return false;
+        if (SnapshotEntry* entry = localAt(folder, e->getPath()))
+            entry->setChecksum(checksum);
+        standardEntries(folder, item, e->getPath());
+        item->setChecksum(checksum);
+        return true;
+    };
+    const bool removesRemotely = removeMode && mode != 1;
+
+    DiffPathIndex cloudPaths(cloudDiff.get());
+    while (!localDiff->isEmpty()) {
+        if (stop(stored))
+            return;
+        std::unique_ptr<SnapshotDiffEntry> e(localDiff->takeFirstEntry());
+        const QString path = e->getPath();
+        QString lookup = path;
+        if (SnapshotEntry* known = folder->getEntryByFilePath(path)) {
+            if (!known->getVellumoName().isEmpty() && known->getVellumoName() != known->getName())
+                lookup = path.left(path.lastIndexOf(QLatin1Char('/')) + 1) + known->getVellumoName();
+        }
+        SnapshotDiffEntry* ce = cloudPaths.find(lookup);
+        bool unmatched = ce == nullptr;
+
+        if (ce && ce->isFile() && !e->isFile() && !ce->getPath().contains(QLatin1Char('.')) && ce->getEntry()) {
+            qWarning().noquote() << "File and folder conflict: Folder: " + path;
+            qWarning().noquote() << "File and folder conflict: File: " + ce->getPath();
+            SnapshotEntry* cloudFile = ce->getEntry();
+            const QString newPath = path + QStringLiteral(".file");
+            const QString newName = cloudFile->getName() + QStringLiteral(".file");
+            const QString oldPath = ce->getPath();
+            ce->setPath(newPath, ce->getType());
+            cloudPaths.repath(ce, oldPath);
+            plan(folder, SyncPlanItem::RenameRemoteFile, cloudFile->getPath(true), 0, QString(), true);
+            SnapshotEntry* record = folder->getEntryByFilePath(newPath);
+            if (!record) {
+                // The store counts its files and bytes; the category is ours to keep in step.
+                record = folder->addEntry(newPath, cloudFile->getSize(), cloudFile->getModified());
+                stored->setFileCategorySize(record->getFileCategory(),
+                    stored->getFileCategorySize(record->getFileCategory()) + record->getSize());
+            }
+            record->setVellumoDocumentId(cloudFile->getVellumoDocumentId());
+            record->setVellumoFolderId(cloudFile->getVellumoFolderId());
+            record->setVellumoName(cloudFile->getName());
+            record->setNewName(newName);
+            cloudFile->setName(newName);
+            unmatched = true;
+        } else if (ce && e->isFile() && !ce->isFile() && !path.contains(QLatin1Char('.')) && e->getEntry()) {
+            qWarning().noquote() << "File and folder conflict: Folder: " + ce->getPath();
+            qWarning().noquote() << "File and folder conflict: File: " + path;
+            SnapshotEntry* localFile = e->getEntry();
+            const QString newName = localFile->getName() + QStringLiteral(".file");
+            if (Utility::changeFileName(folder->getPath(), localFile->getPath(false), newName)) {
+                e->setPath(path + QStringLiteral(".file"), e->getType());
+                localFile->setName(newName);
+                unmatched = true;
+            } else {
+                // The disk kept the old name, so the plan must too: the pair is decided as it stands.
+                qWarning().noquote() << "File and folder conflict: could not rename " + path + ", kept its name";
+            }
+        }
+
+        if (!unmatched) {
+            const int local = e->getAction();
+            const int remote = ce->getAction();
+            using D = SnapshotDiffEntry;
+            if (local == D::DELETED && remote == D::DELETED) {
+                emit removeEntry(folder, path);
+                cloud->removeEntry(ce->getPath());
+                folder->getLocalSnapshot()->removeEntry(path);
+            } else if ((local == D::ADDED || local == D::UPDATED) && remote == D::DELETED) {
+                if (!e->isFile())
+                    plan(folder, SyncPlanItem::CreateRemoteFolder, path);
+                else if (!upload(e.get()))
+                    return;
+            } else if (local == D::RENAME && (remote == D::ADDED || remote == D::UPDATED)) {
+                qDebug().noquote() << "Loc: renamed, vellumo: upd/add";
+                SyncPlanItem* item = plan(
+                    folder, e->isFile() ? SyncPlanItem::RenameRemoteFile : SyncPlanItem::RenameRemoteFolder, path);
+                if (item) {
+                    standardEntries(folder, item, path, RemoteRename);
+                    if (ce->getEntry() && e->getEntry())
+                        ce->getEntry()->setName(e->getEntry()->getNewName());
+                }
+                if (e->getEntry())
+                    e->getEntry()->setName(e->getEntry()->getVellumoName());
+            } else if (local == D::RENAME && remote == D::DELETED) {
+                if (!ce->isFile()) {
+                    plan(folder, SyncPlanItem::RemoveLocalFolder, ce->getPath());
+                    plan(folder, SyncPlanItem::CreateRemoteFolder, path);
+                } else if (!upload(e.get())) {
+                    return;
+                }
+            } else if (local == D::RENAME && remote == D::RENAME) {
+            } else if (local == D::DELETED && (remote == D::ADDED || remote == D::UPDATED)) {
+                if (ce->isFile()) {
+                    standardEntries(
+                        folder, plan(folder, SyncPlanItem::Download, ce->getPath(), ce->getSize()), ce->getPath());
+                } else {
+                    setEntries(plan(folder, SyncPlanItem::CreateLocalFolder, ce->getPath(), 0, ce->getFolderId()),
+                        nullptr, nullptr, cloudAt(folder, ce->getPath()));
+                }
+            } else {
+                const int conflict = SnapshotDiff::conflictAnalysis(local, remote);
+                if (e->isFile()) {
+                    folder->addConflict(path, conflict);
+                } else if (conflict == 1) {
+                    setEntries(plan(folder, SyncPlanItem::CreateLocalFolder, path, 0, ce->getFolderId()), nullptr,
+                        localAt(folder, path), cloudAt(folder, path));
+                }
+            }
+            cloudPaths.remove(ce);
+            cloudDiff->removeEntry(ce);
+            continue;
+        }
+
+        switch (e->getAction()) {
+        case SnapshotDiffEntry::ADDED:
+        case SnapshotDiffEntry::UPDATED:
+            if (!e->isFile()) {
+                plan(folder, SyncPlanItem::CreateRemoteFolder, e->getPath());
+            } else if (e->isUpdated() && folder->getFolderType() == SyncFolder::FavoriteFolder
+                && folder->getFavoriteType() == SyncFolder::CreateFavorite) {
+                folder->addConflict(
+                    e->getPath(), SnapshotDiff::conflictAnalysis(SnapshotDiffEntry::UPDATED, SnapshotDiffEntry::ADDED));
+            } else if (!upload(e.get())) {
+                return;
+            }
+            break;
+        case SnapshotDiffEntry::DELETED:
+            if (e->isFile()) {
+                standardEntries(folder,
+                    removesRemotely ? plan(folder, SyncPlanItem::RemoveRemoteFile, e->getPath())
+                                    : plan(folder, SyncPlanItem::Download, e->getPath(), e->getSize()),
+                    e->getPath());
+            } else if (removesRemotely) {
+                standardEntries(folder, plan(folder, SyncPlanItem::RemoveRemoteFolder, e->getPath()), e->getPath());
+            } else {
+                setEntries(plan(folder, SyncPlanItem::CreateLocalFolder, e->getPath(), 0, e->getFolderId(), true),
+                    nullptr, nullptr, cloudAt(folder, e->getPath()));
+            }
+            break;
+        case SnapshotDiffEntry::RENAME:
+            standardEntries(folder,
+                plan(folder, e->isFile() ? SyncPlanItem::RenameRemoteFile : SyncPlanItem::RenameRemoteFolder,
+                    e->getPath()),
+                e->getPath(), RemoteRename);
+            break;
+        default:
+            break;
+        }
+    }
+
+    while (!cloudDiff->isEmpty()) {
+        if (stop(stored))
+            return;
+        std::unique_ptr<SnapshotDiffEntry> e(cloudDiff->takeFirstEntry());
+        const QString& path = e->getPath();
+        switch (e->getAction()) {
+        case SnapshotDiffEntry::DELETED:
+            if (!removeMode && mode == 0) {
+                if (!e->isFile())
+                    plan(folder, SyncPlanItem::CreateRemoteFolder, path, 0, QString(), true);
+                else if (!upload(e.get()))
+                    return;
+            } else if (e->isFile()) {
+                standardEntries(folder, plan(folder, SyncPlanItem::RemoveLocalFile, path), path);
+            } else {
+                SnapshotEntry* known = folder->getEntryByFilePath(path);
+                SnapshotEntry* onDisk = localAt(folder, path);
+                if (known && onDisk && hasLocalWork(known, onDisk)) {
+                    qDebug().noquote() << "Folder gone from the cloud keeps local changes: " + path;
+                    folder->addConflict(
+                        path, SnapshotDiff::conflictAnalysis(SnapshotDiffEntry::UPDATED, SnapshotDiffEntry::DELETED));
+                } else {
+                    standardEntries(folder, plan(folder, SyncPlanItem::RemoveLocalFolder, path), path);
+                }
+            }
+            break;
+        case SnapshotDiffEntry::RENAME:
+            standardEntries(folder,
+                plan(folder, e->isFile() ? SyncPlanItem::RenameLocalFile : SyncPlanItem::RenameLocalFolder, path), path,
+                LocalRename);
+            break;
+        case SnapshotDiffEntry::ADDED:
+        case SnapshotDiffEntry::UPDATED:
+            if (e->isFile()) {
+                standardEntries(folder, plan(folder, SyncPlanItem::Download, path, e->getSize()), path);
+            } else {
+                setEntries(plan(folder, SyncPlanItem::CreateLocalFolder, path, 0, e->getFolderId()), nullptr, nullptr,
+                    cloudAt(folder, path));
+            }
+            break;
+        default:
+            break;
+        }
+    }
 }

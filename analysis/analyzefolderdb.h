@@ -13,6 +13,7 @@ class SnapshotDiff;
 class SnapshotDiffEntry;
 class SnapshotEntry;
 class SyncFolder;
+class SyncPlanItem;
 
 // A low-priority worker that runs the three-way analyses of sync folders, one request at a time, first in,
 // first out, and fills each folder's plan queue.
@@ -63,6 +64,17 @@ public:
     SnapshotEntry* addSnapshotEntryToParent(
         Snapshot* snapshot, SnapshotEntry* parent, SnapshotEntry* local, SnapshotEntry* cloud);
     void removeSnapshotEntryFromParent(Snapshot* snapshot, SnapshotEntry* parent, SnapshotEntry* entry);
+    // The whole-folder analyses. Each refuses (one warning, nothing planned, no tree changed, no
+    // analyzeFinished) a folder whose stored, local or cloud snapshot is missing, whose local directory is
+    // missing, or whose local directory is an empty stand-in (LocalRootCheck).
+    void AnalyzeSyncFolder(SyncFolder* folder);
+    bool AnalyzeModernSyncFolder(SyncFolder* folder);
+    void AnalyzeHotsyncFolder(SyncFolder* folder, SyncPlanItem* item);
+    // dirLevel: "" for the root, else "/"-separated names; an empty part, "." or ".." refuses the request.
+    bool AnalyzeModernHotsyncFolder(SyncFolder* folder, const QString& dirLevel);
+    void compareDirectories(SyncFolder* folder, SnapshotEntry* old, SnapshotEntry* local, SnapshotEntry* cloud);
+    void compareHotsyncDirectories(SyncFolder* folder, SnapshotEntry* old, SnapshotEntry* local, SnapshotEntry* cloud);
+
     // Renames folder/file to newName, or to newName + " - n" for n up to 10 when the name is taken. The
     // relative path of the name used, or "" when nothing was renamed.
     QString changeFileName(const QString& folder, const QString& file, const QString& newName);
@@ -84,6 +96,17 @@ private:
     void progress(SnapshotDiff* diff, const QString& path, const QString& name);
     bool cloudContentChanged(SnapshotDiff* diff, SnapshotEntry* stored, SnapshotEntry* cloud, int mode);
     SnapshotEntry* folderWithChecksum(SnapshotDiff* diff, SnapshotEntry* parent, const QString& checksum);
+    // The three-way walk; the hotsync variant looks at the local side of its own level only.
+    void walk(SyncFolder* folder, SnapshotEntry* old, SnapshotEntry* local, SnapshotEntry* cloud, bool hotsync);
+    // Whether anything below a local folder is new or changed against its stored folder (sizes and seconds only).
+    static bool hasLocalWork(SnapshotEntry* stored, SnapshotEntry* local);
+    // Refuses a folder that must not be analysed; sets m_refused and warns once.
+    bool refuse(SyncFolder* folder, const QString& dirLevel, bool withDirLevel);
+    // A plan item for a path inside the folder, through the plan queue's own gates; null when refused.
+    SyncPlanItem* plan(SyncFolder* folder, int itemType, const QString& path, qint64 size = 0,
+        const QString& folderId = QString(), bool first = false);
+    // The checksum of a local entry for an upload, stored on it; false when the analysis was stopped.
+    bool checksumForUpload(SyncFolder* folder, SnapshotEntry* local);
     void newLocalFolder(
         SnapshotDiff* diff, SnapshotEntry* base, SnapshotEntry* local, SnapshotEntry* other, int mode, int favType);
 
@@ -101,8 +124,9 @@ private:
     // Whether run() is inside its loop. Start-or-wake follows this, not QThread::isRunning(): a thread whose
     // loop has just seen the abort is still "running" but will never take another request.
     bool m_loopRunning = false;
-    // Worker thread only: the running request was told to stop.
+    // Worker thread only: the running request was told to stop, or refused its folder.
     bool m_stopped = false;
+    bool m_refused = false;
 };
 
 #endif

@@ -233,9 +233,7 @@ SnapshotEntry* SnapshotDiff::recordEntry(
         entry->setVellumoFolderId(cloud->getVellumoFolderId());
         entry->setChecksum(cloud->getChecksum());
     } else {
-        addCategoryBytes(snapshot, local->getFileCategory(), local->getSize());
-        snapshot->incrementFiles(1);
-        snapshot->incrementBytes(local->getSize());
+        countFile(snapshot, local, 1);
         entry = new SnapshotEntry(parent, local->getName(), local->getSize(), local->getModified());
         entry->setVellumoDocumentId(cloud->getVellumoDocumentId());
         entry->setVellumoFolderId(cloud->getVellumoFolderId());
@@ -248,14 +246,21 @@ SnapshotEntry* SnapshotDiff::recordEntry(
     return entry;
 }
 
+void SnapshotDiff::countFile(Snapshot* snapshot, const SnapshotEntry* file, int sign)
+{
+    if (!snapshot || !file || !file->isFile())
+        return;
+    addCategoryBytes(snapshot, file->getFileCategory(), sign * file->getSize());
+    snapshot->incrementFiles(sign);
+    snapshot->incrementBytes(sign * file->getSize());
+}
+
 void SnapshotDiff::dropEntry(Snapshot* snapshot, SnapshotEntry* parent, SnapshotEntry* entry)
 {
     if (!snapshot || !parent || !entry)
         return;
     if (entry->isFile()) {
-        addCategoryBytes(snapshot, entry->getFileCategory(), -entry->getSize());
-        snapshot->decrementFiles(1);
-        snapshot->decrementBytes(entry->getSize());
+        countFile(snapshot, entry, -1);
     } else {
         while (entry->getChildCount() > 0)
             dropEntry(snapshot, entry, entry->getChild(entry->getChildCount() - 1));

@@ -76,6 +76,8 @@ public:
     static SnapshotEntry* recordEntry(
         Snapshot* snapshot, SnapshotEntry* parent, SnapshotEntry* local, SnapshotEntry* cloud);
     static void dropEntry(Snapshot* snapshot, SnapshotEntry* parent, SnapshotEntry* entry);
+    // Adds (sign 1) or takes away (sign -1) one stored file in the snapshot's file, byte and category totals.
+    static void countFile(Snapshot* snapshot, const SnapshotEntry* file, int sign);
 
 private:
     // The path a difference for the entry gets.

@@ -6,10 +6,12 @@
 #include "core/syncplanitem.h"
 #include "store/snapshot.h"
 #include "store/snapshotentry.h"
+#include "sync/syncfolder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 
 namespace treefixture {
@@ -269,6 +271,51 @@ QStringList planLines(const QList<SyncPlanItem*>& items)
         out << QString::fromLatin1(type >= 0 && type < 12 ? kTypeWords[type] : "?") + QLatin1Char(' ')
                 + item->getPath();
     }
+    return out;
+}
+
+QStringList planLines(SyncFolder* folder)
+{
+    QStringList out;
+    const QList<SyncPlanItem*>* queue = folder->getItemQueue();
+    if (!queue)
+        return out;
+    const QStringList plain = planLines(*queue);
+    for (int i = 0; i < queue->size(); ++i) {
+        SyncPlanItem* item = queue->at(i);
+        out << plain.at(i) + QStringLiteral(" [") + QLatin1Char(item->getEntry() ? 'o' : '-')
+                + QLatin1Char(item->getLocalEntry() ? 'l' : '-') + QLatin1Char(item->getVellumoEntry() ? 'c' : '-')
+                + QLatin1Char(']');
+    }
+    return out;
+}
+
+SyncFolder* makeSyncFolder(
+    const QString& rootPath, const QString& stored, const QString& local, const QString& cloud, bool withMarker)
+{
+    auto split = [](const QString& text) { return text.split(QLatin1Char('|'), Qt::SkipEmptyParts); };
+    auto* folder = new SyncFolder(rootPath, QStringLiteral("quilm://Documents/root"));
+    fill(folder->getSnapshot(), split(stored));
+    if (local != QLatin1String("!")) {
+        QDir().mkpath(rootPath);
+        mirror(fill(folder->createLocalSnapshot(), split(local)));
+    }
+    if (cloud != QLatin1String("!"))
+        fill(folder->createVellumoSnapshot(), split(cloud));
+    if (withMarker && QFileInfo(rootPath).isDir())
+        Utility::createLocalFolderIdFile(rootPath, QStringLiteral("id:"), folder->getName());
+    return folder;
+}
+
+QStringList takeConflictLines(SyncFolder* folder)
+{
+    QList<SyncPlanConflict*> conflicts;
+    while (SyncPlanConflict* conflict = folder->getNextConflict()) {
+        folder->resolveConflict(conflict);
+        conflicts << conflict;
+    }
+    const QStringList out = conflictLines(conflicts);
+    qDeleteAll(conflicts);
     return out;
 }
 

@@ -11,6 +11,7 @@
 class Snapshot;
 class SnapshotDiff;
 class SyncPlanConflict;
+class SyncFolder;
 class SyncPlanItem;
 
 // Snapshot trees written as lines, so that an analysis case reads as data:
@@ -54,6 +55,16 @@ struct ThreeTrees {
 
 // "upload a/b.txt", "download a", "mkremote a", ... one per item in queue order.
 QStringList planLines(const QList<SyncPlanItem*>& items);
+// The same for a folder's plan, each line ending in the entries the item carries: "upload a.txt [olc]", a
+// letter for each of stored, local and cloud that is set, "-" for one that is not.
+QStringList planLines(SyncFolder* folder);
+// A sync folder "root" on rootPath whose stored, local and cloud trees hold the lines (an empty local or cloud
+// text still makes that snapshot; pass nullptr-like "!" to leave it missing). The local tree is mirrored on disk
+// and the folder's marker written unless withMarker is false.
+SyncFolder* makeSyncFolder(
+    const QString& rootPath, const QString& stored, const QString& local, const QString& cloud, bool withMarker = true);
+// Takes the folder's conflicts: "conflict 4 a/b.txt".
+QStringList takeConflictLines(SyncFolder* folder);
 // "conflict 4 a/b.txt".
 QStringList conflictLines(const QList<SyncPlanConflict*>& conflicts);
 // "ADDED FILE a/b.txt", "RENAME FOLDER a -> b".
