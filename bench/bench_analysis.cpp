@@ -193,7 +193,11 @@ void benchDiffs(const QString& scratch, const char* label, int folders, int file
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    qSetMessagePattern(QStringLiteral("%{if-warning}%{message}%{endif}"));
+    // The plan queue logs a debug line per item; a run of many thousands measures the terminal, not the work.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type != QtDebugMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+    });
     QTemporaryDir temp;
     const QString scratch = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
     // A second argument "diffs" skips the checksum, for profiling the walks.
