@@ -1,5 +1,5 @@
 // Fills one remote folder with many document records and prints how long it takes.
-// Run by hand from a release build: ./bench_cloudfolder
+// Run by hand from a release build: ./bench_cloudfolder [lookups after a rename elsewhere, default 1000]
 #include "core/cloudfileinfo.h"
 #include "core/cloudfolder.h"
 #include "core/cloudfoldercache.h"
@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 CloudFileInfo* record(const QString& name, int i)
@@ -101,6 +102,31 @@ void runCache(int count)
         recordCount, static_cast<long long>(clear));
 }
 
+// A rename in one folder before every lookup in another large one, as rename replies interleave with listings.
+void runRenameElsewhere(int count, int lookups)
+{
+    CloudFolder a(QStringLiteral("quilm"), QStringLiteral("A"), false);
+    CloudFolder b(QStringLiteral("quilm"), QStringLiteral("B"), false);
+    for (int i = 0; i < count; ++i)
+        a.addFile(record(QStringLiteral("IMG_%1.jpg").arg(i, 6, 10, QLatin1Char('0')), i));
+    CloudFileInfo* moving = record(QStringLiteral("moving"), count);
+    b.addFile(moving);
+    a.getFileByName(QStringLiteral("IMG_000000.jpg"));
+
+    QElapsedTimer timer;
+    timer.start();
+    int found = 0;
+    for (int i = 0; i < lookups; ++i) {
+        moving->setName(QStringLiteral("moving%1").arg(i));
+        found += a.getFileByName(QStringLiteral("IMG_%1.jpg").arg(i * 97 % count, 6, 10, QLatin1Char('0'))) ? 1 : 0;
+    }
+    const qint64 elapsed = timer.nsecsElapsed();
+    std::printf("%7d records: rename in B, look up in A: %d lookups %9.3f ms (%9.4f ms each)\n", count, found,
+        elapsed / 1e6, elapsed / 1e6 / lookups);
+    a.clearAll();
+    b.clearAll();
+}
+
 // What the first-match scan alone costs, for comparison.
 void runScan(int count)
 {
@@ -124,12 +150,15 @@ void runScan(int count)
 }
 }
 
-int main()
+int main(int argc, char** argv)
 {
     run(10000);
     run(100000);
     runCache(10000);
     runCache(100000);
     runScan(10000);
+    const int lookups = argc > 1 ? std::atoi(argv[1]) : 1000;
+    runRenameElsewhere(10000, lookups);
+    runRenameElsewhere(100000, lookups);
     return 0;
 }

@@ -1,11 +1,5 @@
 #include "core/cloudfileobject.h"
 
-#include <atomic>
-
-namespace {
-std::atomic<quint64> renameGeneration { 0 };
-}
-
 CloudFileObject::CloudFileObject() = default;
 
 CloudFileObject::CloudFileObject(const QString& name)
@@ -21,13 +15,26 @@ CloudFileObject::CloudFileObject(const QString& name, const QString& id)
 
 CloudFileObject::~CloudFileObject() = default;
 
+CloudFileObject::CloudFileObject(const CloudFileObject& other)
+    : CloudPermissionObject(other)
+    , m_name(other.m_name)
+{
+}
+
+CloudFileObject& CloudFileObject::operator=(const CloudFileObject& other)
+{
+    CloudPermissionObject::operator=(other);
+    setName(other.m_name);
+    return *this;
+}
+
 QString CloudFileObject::getName() const { return m_name; }
 
 void CloudFileObject::setName(const QString& newName)
 {
-    if (m_heldByFolder && newName != m_name)
-        renameGeneration.fetch_add(1, std::memory_order_relaxed);
+    if (newName != m_name) {
+        for (const RenameCounter& counter : qAsConst(m_listings))
+            counter->fetch_add(1, std::memory_order_relaxed);
+    }
     m_name = newName;
 }
-
-quint64 CloudFileObject::nameGeneration() { return renameGeneration.load(std::memory_order_relaxed); }

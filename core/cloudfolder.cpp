@@ -2,6 +2,8 @@
 
 #include "core/cloudfileinfo.h"
 
+#include <algorithm>
+
 namespace {
 // Below this length a scan is cheaper than keeping a hash.
 constexpr int indexThreshold = 32;
@@ -25,7 +27,10 @@ template <class T> T* scanById(const QList<T*>& list, const QString& id)
 }
 }
 
-bool CloudFolder::NameIndex::usable() const { return m_valid && m_generation == CloudFileObject::nameGeneration(); }
+bool CloudFolder::NameIndex::usable() const
+{
+    return m_valid && m_generation == m_renames->load(std::memory_order_relaxed);
+}
 
 void CloudFolder::NameIndex::invalidate()
 {
@@ -43,7 +48,7 @@ template <class T> void CloudFolder::NameIndex::rebuild(const QList<T*>& list)
 {
     m_entries.clear();
     m_entries.reserve(list.size());
-    m_generation = CloudFileObject::nameGeneration();
+    m_generation = m_renames->load(std::memory_order_relaxed);
     for (T* object : list) {
         auto it = m_entries.find(object->getName());
         if (it == m_entries.end())
@@ -67,6 +72,7 @@ template <class T> T* CloudFolder::NameIndex::find(const QList<T*>& list, const 
 
 template <class T> void CloudFolder::NameIndex::appended(T* object)
 {
+    object->m_listings.append(m_renames);
     QMutexLocker lock(&m_mutex);
     if (!usable()) {
         invalidateLocked();
@@ -81,6 +87,10 @@ template <class T> void CloudFolder::NameIndex::appended(T* object)
 
 template <class T> void CloudFolder::NameIndex::removed(const QList<T*>& listAfter, T* object)
 {
+    auto& listings = object->m_listings;
+    const auto listing = std::find(listings.begin(), listings.end(), m_renames);
+    if (listing != listings.end())
+        listings.erase(listing);
     QMutexLocker lock(&m_mutex);
     if (!usable()) {
         invalidateLocked();
@@ -151,7 +161,6 @@ CloudFolder* CloudFolder::getParent() const { return m_parent; }
 
 void CloudFolder::appendChild(CloudFolder* child)
 {
-    child->m_heldByFolder = true;
     m_children.append(child);
     m_childIndex.appended(child);
 }
@@ -200,7 +209,6 @@ void CloudFolder::addFile(CloudFileInfo* file)
         existing->setRemoteChecksum(file->getRemoteChecksum());
         return;
     }
-    file->m_heldByFolder = true;
     m_files.append(file);
     m_fileIndex.appended(file);
 }

@@ -103,6 +103,7 @@ private:
         template <class T> void rebuild(const QList<T*>& list);
 
         QMutex m_mutex; // guards m_entries, m_generation and m_valid
+        const CloudFileObject::RenameCounter m_renames = std::make_shared<std::atomic<quint64>>(0);
         QHash<QString, Slot> m_entries;
         quint64 m_generation = 0;
         bool m_valid = false;

@@ -556,6 +556,75 @@ private slots:
         folder.clearAll();
     }
 
+    // Each folder's index goes stale only through its own records: the other folder's cost stays at a lookup.
+    void renameElsewhereKeepsIndex()
+    {
+        CloudFolder a(QStringLiteral("quilm"), QStringLiteral("A"), false);
+        CloudFolder b(QStringLiteral("quilm"), QStringLiteral("B"), false);
+        const int count = 20000;
+        for (int i = 0; i < count; ++i)
+            a.addFile(record(QStringLiteral("file%1").arg(i)));
+        CloudFileInfo* moving = record(QStringLiteral("moving"));
+        b.addFile(moving);
+        QElapsedTimer timer;
+        timer.start();
+        for (int round = 0; round < 500; ++round) {
+            moving->setName(QStringLiteral("moving%1").arg(round));
+            QVERIFY(a.getFileByName(QStringLiteral("file%1").arg(round * 37 % count)));
+        }
+        // Rebuilding a 20 000-entry index before each lookup takes many seconds; keeping it, milliseconds.
+        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(b.getFileByName(QStringLiteral("moving499")), moving);
+        a.clearAll();
+        b.clearAll();
+    }
+
+    // Only the lists that hold an object see its renames: one listing per append, dropped by each removal, and
+    // a folder may go before the records it listed.
+    void renameReachesHoldingLists_data()
+    {
+        QTest::addColumn<int>("fillers");
+        QTest::newRow("scanned") << 2;
+        QTest::newRow("indexed") << 200;
+    }
+    void renameReachesHoldingLists()
+    {
+        QFETCH(int, fillers);
+        auto* a = new CloudFolder(QStringLiteral("quilm"), QStringLiteral("A"), false);
+        CloudFolder b(QStringLiteral("quilm"), QStringLiteral("B"), false);
+        for (int i = 0; i < fillers; ++i) {
+            a->addFile(record(QStringLiteral("a%1").arg(i)));
+            b.addFile(record(QStringLiteral("b%1").arg(i)));
+        }
+        std::unique_ptr<CloudFileInfo> shared(record(QStringLiteral("shared")));
+        a->addFile(shared.get());
+        b.addFile(shared.get());
+        QCOMPARE(a->getFileByName(QStringLiteral("shared")), shared.get());
+        QCOMPARE(b.getFileByName(QStringLiteral("shared")), shared.get());
+
+        shared->setName(QStringLiteral("both"));
+        QCOMPARE(a->getFileByName(QStringLiteral("both")), shared.get());
+        QCOMPARE(b.getFileByName(QStringLiteral("both")), shared.get());
+
+        // Assigning a record's fields renames it too.
+        CloudFileInfo update;
+        update.setName(QStringLiteral("assigned"));
+        *shared = update;
+        QCOMPARE(a->getFileByName(QStringLiteral("assigned")), shared.get());
+        QCOMPARE(b.getFileByName(QStringLiteral("both")), nullptr);
+        QCOMPARE(b.getFileByName(QStringLiteral("assigned")), shared.get());
+
+        // A folder deleted before its record: the record's later rename must not reach it.
+        QVERIFY(a->removeFile(QStringLiteral("assigned")));
+        a->clearAll();
+        a->addFile(shared.get());
+        delete a;
+        shared->setName(QStringLiteral("after"));
+        QCOMPARE(b.getFileByName(QStringLiteral("after")), shared.get());
+        QVERIFY(b.removeFile(QStringLiteral("after")));
+        b.clearAll();
+    }
+
     void sameIdsCompareEqual()
     {
         CloudFolder a(QStringLiteral("quilm"), QStringLiteral("x"), QStringLiteral("ID"), false);
