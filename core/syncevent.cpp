@@ -59,14 +59,14 @@ void SyncEvent::setLiveUpdateEvent(bool value) { m_liveUpdateEvent = value; }
 void SyncEvent::changeAction(Action value) { m_action = value; }
 
 SyncEvent::Action SyncEvent::getAction() const { return m_action; }
-QString SyncEvent::getPath() const { return m_path; }
-QString SyncEvent::getName() const { return m_name; }
-QString SyncEvent::getNewName() const { return m_newName; }
-QString SyncEvent::getId() const { return m_id; }
-QString SyncEvent::getParentId() const { return m_parentId; }
-QString SyncEvent::getRootId() const { return m_rootId; }
-QString SyncEvent::getHref() const { return m_href; }
-QString SyncEvent::getChecksum() const { return m_checksum; }
+const QString& SyncEvent::getPath() const { return m_path; }
+const QString& SyncEvent::getName() const { return m_name; }
+const QString& SyncEvent::getNewName() const { return m_newName; }
+const QString& SyncEvent::getId() const { return m_id; }
+const QString& SyncEvent::getParentId() const { return m_parentId; }
+const QString& SyncEvent::getRootId() const { return m_rootId; }
+const QString& SyncEvent::getHref() const { return m_href; }
+const QString& SyncEvent::getChecksum() const { return m_checksum; }
 qint64 SyncEvent::getSize() const { return m_size; }
 qint64 SyncEvent::getStreamCount() const { return m_streamCount; }
 QDateTime SyncEvent::getModified() const { return m_modified; }

@@ -36,14 +36,14 @@ public:
     void changeAction(Action action);
 
     Action getAction() const;
-    QString getPath() const;
-    QString getName() const;
-    QString getNewName() const;
-    QString getId() const;
-    QString getParentId() const;
-    QString getRootId() const;
-    QString getHref() const;
-    QString getChecksum() const;
+    const QString& getPath() const;
+    const QString& getName() const;
+    const QString& getNewName() const;
+    const QString& getId() const;
+    const QString& getParentId() const;
+    const QString& getRootId() const;
+    const QString& getHref() const;
+    const QString& getChecksum() const;
     qint64 getSize() const;
     qint64 getStreamCount() const;
     QDateTime getModified() const;

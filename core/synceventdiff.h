@@ -3,7 +3,11 @@
 
 #include "core/syncevent.h"
 
+#include <QHash>
 #include <QList>
+#include <QPair>
+
+#include <deque>
 
 // The events of one run on one side (local or remote) of a sync folder.
 //
@@ -12,6 +16,10 @@
 // is free exactly when no list holds an event for it. The entries must therefore outlive the events held here:
 // clear the lists before the snapshot they point into is deleted. The destructor deletes the remaining events
 // without touching their entries, which may already be gone when the owning folder is torn down.
+//
+// getConflict is asked once per event of the other side, so the held events are also indexed by the keys it
+// compares, in list order. An event is keyed by its parent id, name, new name, id and action when it is added:
+// change those only before adding it.
 class SyncEventDiff {
 public:
     explicit SyncEventDiff(bool local);
@@ -35,11 +43,38 @@ public:
     void clearEvents();
 
 private:
+    using Key = QPair<QString, QString>; // parent id and one of name, new name or id
+    struct Slot {
+        quint64 order;
+        SyncEvent* event;
+    };
+    using Index = QHash<Key, QList<Slot>>; // each list in list order
+    struct Keys {
+        quint64 order;
+        QString parentId;
+        QString name;
+        QString newName;
+        QString id;
+        bool rename;
+    };
+
     SyncEvent* takeAt(int index);
+    SyncEvent* release(SyncEvent* event);
+    void unindex(SyncEvent* event);
+    void compact();
     template <typename Predicate> QList<SyncEvent*> select(Predicate matches, bool take);
 
     bool m_local;
-    QList<SyncEvent*> m_events;
+    // In list order. getConflict leaves a null event where it took one, so that taking from the middle costs no
+    // shift; anything that counts positions first drops those holes.
+    std::deque<Slot> m_events;
+    int m_holes = 0;
+    quint64 m_nextOrder = 0;
+    QHash<SyncEvent*, Keys> m_keys;
+    Index m_byName;
+    Index m_byId;
+    Index m_renameByName; // rename events only
+    Index m_renameByNewName; // rename events only
 };
 
 #endif // VELLUMO_CORE_SYNCEVENTDIFF_H

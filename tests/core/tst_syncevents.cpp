@@ -362,6 +362,86 @@ private slots:
         QCOMPARE(found.get(), first);
         QCOMPARE(remote.getEvent(0), second);
     }
+
+    // A rename is matched three ways; each pairing takes the earliest candidate left, and events that left the
+    // list by any other way are never paired again.
+    void renamePairsInListOrder()
+    {
+        const QString p = QStringLiteral("P");
+        SyncEventDiff remote(false);
+        SyncEvent* gone = fileEvent(SyncEvent::Add, QStringLiteral("b.txt"), QStringLiteral("1"), p);
+        SyncEvent* addB = fileEvent(SyncEvent::Add, QStringLiteral("b.txt"), QStringLiteral("2"), p);
+        SyncEvent* oldA = renameEvent(QStringLiteral("a.txt"), QStringLiteral("c.txt"), QStringLiteral("3"), p);
+        SyncEvent* toB = renameEvent(QStringLiteral("x.txt"), QStringLiteral("b.txt"), QStringLiteral("4"), p);
+        SyncEvent* taken = renameEvent(QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("5"), p);
+        for (SyncEvent* event : { gone, addB, oldA, toB, taken })
+            remote.addEvent(event);
+        delete remote.takeFirstEvent();
+        QCOMPARE(remote.findEvents(QStringLiteral("P"), false).size(), 4);
+        QCOMPARE(remote.removeEvent(taken), 3);
+        delete taken;
+
+        std::unique_ptr<SyncEvent> probe(
+            renameEvent(QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("9"), p));
+        QList<SyncEvent*> order;
+        while (SyncEvent* found = remote.getConflict(probe.get(), nullptr))
+            order.append(found);
+        QCOMPARE(order, (QList<SyncEvent*> { addB, oldA, toB }));
+        qDeleteAll(order);
+        QCOMPARE(remote.getEventCount(), 0);
+    }
+
+    // Pairings taken from the middle leave positions, counts and the other ways out as if the list had shrunk.
+    void pairingFromTheMiddle()
+    {
+        SnapshotEntry entry(nullptr, QStringLiteral("e"), 0, QDateTime());
+        SyncEventDiff remote(false);
+        QList<SyncEvent*> held;
+        for (int i = 0; i < 5; ++i) {
+            held.append(fileEvent(
+                SyncEvent::Update, QStringLiteral("f%1").arg(i), QString::number(i), QStringLiteral("P"), &entry));
+            remote.addEvent(held.last());
+        }
+        auto pair = [&remote](const QString& id) {
+            SyncEvent probe(SyncEvent::Remove, QStringLiteral("x"), id, QStringLiteral("P"), nullptr);
+            return std::unique_ptr<SyncEvent>(remote.getConflict(&probe, nullptr));
+        };
+        QCOMPARE(pair(QStringLiteral("2")).get(), held.at(2));
+        QCOMPARE(pair(QStringLiteral("3")).get(), held.at(3));
+        QCOMPARE(remote.getEventCount(), 3);
+        QCOMPARE(remote.getEvent(2), held.at(4));
+        QVERIFY(!pair(QStringLiteral("2")));
+        QCOMPARE(pair(QStringLiteral("1")).get(), held.at(1));
+        std::unique_ptr<SyncEvent> front(remote.takeFirstEvent());
+        QCOMPARE(front.get(), held.at(0));
+        QCOMPARE(remote.findEvents(QStringLiteral("P"), false), QList<SyncEvent*> { held.at(4) });
+        QCOMPARE(pair(QStringLiteral("4")).get(), held.at(4));
+        QCOMPARE(remote.getEventCount(), 0);
+        QVERIFY(!remote.takeFirstEvent());
+        QVERIFY(entry.isFree());
+    }
+
+    // Pairing thousands of events against thousands of unpaired ones costs a lookup each, not a scan.
+    void manyUnpairedStayLinear()
+    {
+        const int count = 8000;
+        SyncEventDiff remote(false);
+        for (int i = 0; i < count; ++i)
+            remote.addEvent(fileEvent(
+                SyncEvent::Update, QStringLiteral("r%1").arg(i), QStringLiteral("R%1").arg(i), QStringLiteral("P")));
+        QList<SyncEvent*> local;
+        for (int i = 0; i < count; ++i)
+            local.append(fileEvent(SyncEvent::Action(i % 4), QStringLiteral("l%1").arg(i), QStringLiteral("L%1").arg(i),
+                QStringLiteral("P")));
+        QElapsedTimer timer;
+        timer.start();
+        int paired = 0;
+        for (SyncEvent* event : qAsConst(local))
+            paired += remote.getConflict(event, nullptr) ? 1 : 0;
+        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(paired, 0);
+        qDeleteAll(local);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSyncEvents)
