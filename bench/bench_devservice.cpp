@@ -26,8 +26,17 @@ const QString password = QStringLiteral("bench password");
 struct Figures {
     double medianMs = 0;
     double meanMs = 0;
+    double p99Ms = 0;
     int failed = 0;
 };
+
+double percentile(QVector<double> values, double p)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, int(values.size() * p))];
+}
 
 double median(QVector<double> values)
 {
@@ -42,8 +51,10 @@ Figures curlCalls(DevService& service, const QUrl& url, int calls, bool newConne
 {
     const QString configPath = folder + QStringLiteral("/curl.config");
     QFile config(configPath);
+    Figures failed;
+    failed.failed = calls;
     if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return { 0, 0, calls };
+        return failed;
     QTextStream out(&config);
     out << "silent\ncacert = \"" << service.caCertificatePath() << "\"\nbasic\nuser = \"" << user << ':'
         << service.ha1(user, password) << "\"\nwrite-out = \"%{http_code} %{time_total}\\n\"\n";
@@ -59,7 +70,7 @@ Figures curlCalls(DevService& service, const QUrl& url, int calls, bool newConne
     QElapsedTimer timer;
     timer.start();
     if (!curl.waitForFinished(600000))
-        return { 0, 0, calls };
+        return failed;
     const double totalMs = timer.nsecsElapsed() / 1e6;
     QVector<double> times;
     Figures f;
@@ -73,6 +84,7 @@ Figures curlCalls(DevService& service, const QUrl& url, int calls, bool newConne
     }
     f.failed += calls - times.size();
     f.medianMs = median(times);
+    f.p99Ms = percentile(times, 0.99);
     f.meanMs = totalMs / calls;
     return f;
 }
@@ -106,6 +118,7 @@ Figures qtCalls(DevService& service, const QUrl& url, int calls)
     }
     f.meanMs = total.nsecsElapsed() / 1e6 / calls;
     f.medianMs = median(times);
+    f.p99Ms = percentile(times, 0.99);
     return f;
 }
 
@@ -135,17 +148,19 @@ int main(int argc, char* argv[])
         const QUrl url = service.baseUrl().resolved(QUrl(QStringLiteral("folders/%1").arg(root)));
 
         auto report = [&](const char* what, const std::function<Figures()>& run) {
-            QVector<double> medians, means;
+            QVector<double> medians, means, p99s;
             int failed = 0;
             for (int r = 0; r < runs; ++r) {
                 const Figures f = run();
                 medians.append(f.medianMs);
                 means.append(f.meanMs);
+                p99s.append(f.p99Ms);
                 failed += f.failed;
                 QCoreApplication::processEvents();
             }
-            std::printf("%-44s %8.3f ms median per call, %8.3f ms mean (%d calls, median of %d runs, %d failed)\n",
-                what, median(medians), median(means), calls, runs, failed);
+            std::printf("%-44s %7.3f ms median per call, %7.3f ms 99th percentile, %7.3f ms mean wall time "
+                        "(%d calls, median of %d runs, %d failed)\n",
+                what, median(medians), median(p99s), median(means), calls, runs, failed);
             std::fflush(stdout);
         };
         if (scheme == DevAuth::Basic) {

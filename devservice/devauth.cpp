@@ -73,6 +73,7 @@ DevAuth::DevAuth(const DevModel& model, Scheme scheme, const QString& realmSetti
         m_httpRealm = QStringLiteral("Vellumo");
     m_secret.resize(32);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(m_secret.data()), 8);
+    m_decoyHa1 = QString::fromLatin1(md5Hex(m_secret));
 }
 
 QString DevAuth::makeHA1(const QString& userName, const QString& realmSetting, const QString& password)
@@ -103,7 +104,10 @@ std::optional<DevModel::Account> DevAuth::checkBasic(const QByteArray& credentia
     const int colon = decoded.indexOf(':');
     if (colon < 0)
         return std::nullopt;
-    for (const DevModel::Account& account : accountsNamed(decoded.left(colon))) {
+    const QList<DevModel::Account> accounts = accountsNamed(decoded.left(colon));
+    if (accounts.isEmpty())
+        sameSecret(decoded.mid(colon + 1), m_decoyHa1.toLatin1());
+    for (const DevModel::Account& account : accounts) {
         if (sameSecret(decoded.mid(colon + 1), account.ha1.toLatin1()))
             return account;
     }
@@ -143,7 +147,11 @@ std::optional<DevModel::Account> DevAuth::checkDigest(
     const QByteArray qop = p.value("qop");
     if (!qop.isEmpty() && qop != "auth")
         return std::nullopt;
-    for (const DevModel::Account& account : accountsNamed(p.value("username"))) {
+    const QList<DevModel::Account> accounts = accountsNamed(p.value("username"));
+    // An unknown name is checked against a decoy digest, so the time taken does not tell which names exist.
+    DevModel::Account decoy;
+    decoy.ha1 = m_decoyHa1;
+    for (const DevModel::Account& account : accounts.isEmpty() ? QList<DevModel::Account> { decoy } : accounts) {
         // The client's password is the HA1 text itself, so the digest's own HA1 is made from it.
         const QByteArray ha1 = md5Hex(p.value("username") + ':' + m_httpRealm.toUtf8() + ':' + account.ha1.toLatin1());
         // Qt hashes the encoded request target but may write the path decoded into "uri"; either form is
@@ -153,9 +161,12 @@ std::optional<DevModel::Account> DevAuth::checkDigest(
             const QByteArray expected = qop.isEmpty()
                 ? md5Hex(ha1 + ':' + nonce + ':' + ha2)
                 : md5Hex(ha1 + ':' + nonce + ':' + p.value("nc") + ':' + p.value("cnonce") + ':' + qop + ':' + ha2);
-            if (sameSecret(expected, p.value("response").toLower())) {
-                // Right credentials on an outdated nonce: the client is told to retry with a fresh one.
-                if (nonceIs == 0) {
+            if (sameSecret(expected, p.value("response").toLower()) && !accounts.isEmpty()) {
+                // Right credentials on an outdated nonce, or a nonce count used before (a captured header sent
+                // again): the client is told to retry with a fresh nonce.
+                bool countOk = false;
+                const quint64 count = qop.isEmpty() ? 0 : p.value("nc").toULongLong(&countOk, 16);
+                if (nonceIs == 0 || (!qop.isEmpty() && !countOk) || !takeNonceCount(nonce, count)) {
                     if (stale)
                         *stale = true;
                     return std::nullopt;
@@ -167,11 +178,17 @@ std::optional<DevModel::Account> DevAuth::checkDigest(
     return std::nullopt;
 }
 
+QByteArray DevAuth::nonceMac(const QByteArray& stamp) const
+{
+    return QMessageAuthenticationCode::hash(stamp, m_secret, QCryptographicHash::Sha256).toHex().left(32);
+}
+
 QByteArray DevAuth::makeNonce(qint64 seconds) const
 {
-    const QByteArray stamp = QByteArray::number(seconds);
-    const QByteArray mac = QMessageAuthenticationCode::hash(stamp, m_secret, QCryptographicHash::Sha256).toHex();
-    return stamp + '-' + mac.left(32);
+    // Each challenge gets a nonce of its own: connections challenged in the same second count separately.
+    const QByteArray stamp
+        = QByteArray::number(seconds) + '.' + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+    return stamp + '-' + nonceMac(stamp);
 }
 
 int DevAuth::nonceState(const QByteArray& nonce) const
@@ -179,12 +196,32 @@ int DevAuth::nonceState(const QByteArray& nonce) const
     const int dash = nonce.indexOf('-');
     if (dash < 0)
         return -1;
+    const QByteArray stamp = nonce.left(dash);
     bool ok = false;
-    const qint64 seconds = nonce.left(dash).toLongLong(&ok);
-    if (!ok || !sameSecret(makeNonce(seconds), nonce))
+    const qint64 seconds = stamp.left(stamp.indexOf('.')).toLongLong(&ok);
+    if (!ok || !sameSecret(nonceMac(stamp), nonce.mid(dash + 1)))
         return -1;
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     return seconds <= now && now - seconds < nonceLifetimeSeconds ? 1 : 0;
+}
+
+bool DevAuth::takeNonceCount(const QByteArray& nonce, quint64 count) const
+{
+    std::lock_guard<std::mutex> lock(m_nonceMutex);
+    auto it = m_nonceCounts.find(nonce);
+    if (it != m_nonceCounts.end()) {
+        if (count <= *it)
+            return false;
+        *it = count;
+        return true;
+    }
+    // Outdated nonces are refused before their counts are looked at, so they need not be kept.
+    if (m_nonceCounts.size() >= 10000) {
+        for (auto old = m_nonceCounts.begin(); old != m_nonceCounts.end();)
+            old = nonceState(old.key()) == 1 ? std::next(old) : m_nonceCounts.erase(old);
+    }
+    m_nonceCounts.insert(nonce, count);
+    return true;
 }
 
 DevReply DevAuth::challenge(bool stale) const

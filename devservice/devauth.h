@@ -6,8 +6,10 @@
 #include "devservice/devrequest.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <mutex>
 #include <optional>
 
 // HTTP authentication of the API: the client answers every challenge with its user name and, as the password,
@@ -36,13 +38,20 @@ private:
     std::optional<DevModel::Account> checkDigest(
         const DevRequest& request, const QByteArray& params, bool* stale) const;
     QByteArray makeNonce(qint64 seconds) const;
+    QByteArray nonceMac(const QByteArray& stamp) const;
     // 1: ours and current, 0: ours but outdated, -1: not ours.
     int nonceState(const QByteArray& nonce) const;
+    // Records the nonce count; false when it is not above every count seen with the nonce (a replay).
+    bool takeNonceCount(const QByteArray& nonce, quint64 count) const;
 
     const DevModel& m_model;
     Scheme m_scheme;
     QString m_httpRealm;
     QByteArray m_secret;
+    // Stands in for the digest of an unknown user, so that refusing one costs as much as a wrong password.
+    QString m_decoyHa1;
+    mutable std::mutex m_nonceMutex; // guards m_nonceCounts
+    mutable QHash<QByteArray, quint64> m_nonceCounts; // highest nonce count accepted, by nonce
 };
 
 #endif // VELLUMO_DEVSERVICE_DEVAUTH_H

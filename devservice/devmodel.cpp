@@ -112,6 +112,10 @@ bool DevModel::open(const QString& dataFolder, QString* error)
         m_lifeStream.insert(e.id, e);
         seen(e.id);
     }
+    m_nextId = maxId + 1;
+    m_store = std::move(store);
+    for (const Account& a : c.accounts)
+        completeAccount(a, true);
     // Child lists are not stored; rebuild them in id (creation) order.
     for (auto it = m_folders.begin(); it != m_folders.end(); ++it) {
         it->childIds.clear();
@@ -131,8 +135,6 @@ bool DevModel::open(const QString& dataFolder, QString* error)
         if (m_folders.contains(parent))
             m_folders[parent].documentIds.append(id);
     }
-    m_nextId = maxId + 1;
-    m_store = std::move(store);
     return true;
 }
 
@@ -168,27 +170,53 @@ QString DevModel::ensureAccount(const QString& userName, const QString& ha1)
     a.firstName = name;
     a.email = name + QStringLiteral("@example.invalid");
     m_accounts.insert(a.userId, a);
-    if (m_store)
-        m_store->saveAccount(a);
-    addDrive(a.userId, QStringLiteral("quilm"), QStringLiteral("Vellumo"), QStringLiteral("home"));
-    addDrive(a.userId, QStringLiteral("lib"), QStringLiteral("Library"), QStringLiteral("library"));
-    // The library drive carries the devices' configuration folder.
-    Drive* lib = findDrive(a.userId, QStringLiteral("lib"));
-    Folder devices;
-    devices.id = nextId();
-    devices.parentId = lib->rootFolderId;
-    devices.ownerId = a.userId;
-    devices.drive = lib->sysname;
-    devices.name = QStringLiteral("Devices");
-    devices.created = devices.modified = nowUtc();
-    m_folders.insert(devices.id, devices);
-    m_folders[lib->rootFolderId].childIds.append(devices.id);
-    if (m_store)
-        m_store->saveFolder(devices);
+    completeAccount(a, false);
     return a.userId;
 }
 
-void DevModel::addDrive(const QString& userId, const QString& sysname, const QString& name, const QString& system)
+void DevModel::completeAccount(const Account& a, bool stored)
+{
+    QList<Drive> drives;
+    QList<Folder> folders;
+    auto ensureDrive = [&](const QString& sysname, const QString& name, const QString& system) {
+        Drive* d = findDrive(a.userId, sysname);
+        if (!d) {
+            drives.append(addDrive(a.userId, sysname, name, system));
+            folders.append(m_folders.value(drives.last().rootFolderId));
+            return true;
+        }
+        if (!m_folders.contains(d->rootFolderId)) {
+            Folder root;
+            root.id = d->rootFolderId;
+            root.ownerId = a.userId;
+            root.drive = sysname;
+            root.created = root.modified = d->created.isValid() ? d->created : nowUtc();
+            m_folders.insert(root.id, root);
+            folders.append(root);
+        }
+        return false;
+    };
+    ensureDrive(QStringLiteral("quilm"), QStringLiteral("Vellumo"), QStringLiteral("home"));
+    if (ensureDrive(QStringLiteral("lib"), QStringLiteral("Library"), QStringLiteral("library"))) {
+        // The library drive carries the devices' configuration folder.
+        const Drive* lib = findDrive(a.userId, QStringLiteral("lib"));
+        Folder devices;
+        devices.id = nextId();
+        devices.parentId = lib->rootFolderId;
+        devices.ownerId = a.userId;
+        devices.drive = lib->sysname;
+        devices.name = QStringLiteral("Devices");
+        devices.created = devices.modified = nowUtc();
+        m_folders.insert(devices.id, devices);
+        m_folders[lib->rootFolderId].childIds.append(devices.id);
+        folders.append(devices);
+    }
+    if (m_store && (!stored || !folders.isEmpty()))
+        m_store->saveAccount(a, drives, folders);
+}
+
+DevModel::Drive DevModel::addDrive(
+    const QString& userId, const QString& sysname, const QString& name, const QString& system)
 {
     Drive d;
     d.id = nextId();
@@ -206,10 +234,7 @@ void DevModel::addDrive(const QString& userId, const QString& sysname, const QSt
     d.rootFolderId = root.id;
     m_drives.append(d);
     m_folders.insert(root.id, root);
-    if (m_store) {
-        m_store->saveDrive(d);
-        m_store->saveFolder(root);
-    }
+    return d;
 }
 
 void DevModel::setAccountDetails(

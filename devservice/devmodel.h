@@ -206,7 +206,11 @@ public:
 
 private:
     QString nextId();
-    void addDrive(const QString& userId, const QString& sysname, const QString& name, const QString& system);
+    // Gives an account what a login needs: both drives and their root folders (a new account, or one stored by a
+    // service that was killed between writing the account and its drives). What is added is stored with the
+    // account in one transaction. `stored`: the account itself is in the store already.
+    void completeAccount(const Account& a, bool stored);
+    Drive addDrive(const QString& userId, const QString& sysname, const QString& name, const QString& system);
     Drive* findDrive(const QString& userId, const QString& idOrSysname);
     // Changes one drive under the model lock and writes it through to the store.
     bool updateDrive(const QString& userId, const QString& sysname, const std::function<void(Drive&)>& change);

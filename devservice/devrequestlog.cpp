@@ -1,5 +1,7 @@
 #include "devservice/devrequestlog.h"
 
+#include <QCryptographicHash>
+
 void DevRequestLog::setLimit(int limit)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -8,14 +10,22 @@ void DevRequestLog::setLimit(int limit)
         m_records.removeFirst();
 }
 
-int DevRequestLog::append(const DevRequest& request)
+int DevRequestLog::append(const DevRequest& request, bool keepBody)
 {
+    // Uploads may be as large as the service allows; the log keeps their head, enough to check what was sent.
+    Record r;
+    r.request = request;
+    r.bodySize = request.body.size();
+    if (keepBody) {
+        r.bodyMd5 = QCryptographicHash::hash(request.body, QCryptographicHash::Md5).toHex();
+        r.request.body = request.body.left(bodyKept);
+    } else {
+        r.request.body.clear();
+    }
     std::lock_guard<std::mutex> lock(m_mutex);
     while (m_limit >= 0 && !m_records.isEmpty() && m_records.size() >= m_limit)
         m_records.removeFirst();
-    Record r;
     r.id = m_nextId++;
-    r.request = request;
     r.received = QDateTime::currentDateTimeUtc();
     if (m_limit != 0)
         m_records.append(r);

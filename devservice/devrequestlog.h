@@ -18,11 +18,16 @@ public:
         QDateTime received;
         QString userName; // the authenticated account, empty when none
         int status = 0; // the reply's status; 0 while the request is still being answered
+        qint64 bodySize = 0; // of the whole body; request.body holds at most its first bodyKept bytes
+        QByteArray bodyMd5; // hex, of the whole body; empty when the body was not kept
     };
+
+    static constexpr int bodyKept = 64 * 1024;
 
     // Keeps at most `limit` records, dropping the oldest (limit < 0: keep all, as tests need).
     void setLimit(int limit);
-    int append(const DevRequest& request);
+    // Without keepBody the record has no body at all (requests without valid credentials).
+    int append(const DevRequest& request, bool keepBody = true);
     void setOutcome(int id, int status, const QString& userName);
 
     QList<Record> records() const;

@@ -4,6 +4,8 @@
 #include "devservice/devcertificates.h"
 #include "devservice/devfoldercalls.h"
 #include "devservice/devsitecalls.h"
+#include "devservice/devsockets.h"
+#include "devservice/devworkerpool.h"
 #include "devservice/devxml.h"
 
 #include <QDir>
@@ -25,6 +27,40 @@ const char* stashedContentType = "X-Devservice-Stashed-Content-Type";
 bool startsWithNoCase(const std::string& text, const char* prefix)
 {
     return QByteArray::fromStdString(text).toLower().startsWith(QByteArray(prefix));
+}
+
+// Deeper SOAP bodies are refused before the DOM parser, which recurses once per level, can run out of stack.
+const int soapDepthLimit = 256;
+const int listenBacklog = 1024;
+
+bool isChunked(const httplib::Request& req)
+{
+    return QByteArray::fromStdString(req.get_header_value("Transfer-Encoding")).trimmed().toLower() == "chunked";
+}
+
+// 0 when the body may be read; otherwise the status to refuse it with. A method that may carry a body but has
+// neither a length nor chunks has none: it is given a length of 0, so that the library does not wait for the
+// connection to close.
+int bodyStatus(httplib::Request& req, qint64 limit)
+{
+    auto range = req.headers.equal_range("Content-Length");
+    if (range.first == range.second) {
+        if (!isChunked(req)
+            && (req.method == "POST" || req.method == "PUT" || req.method == "PATCH" || req.method == "DELETE"))
+            req.headers.emplace("Content-Length", "0");
+        return 0;
+    }
+    qint64 length = -1;
+    for (auto it = range.first; it != range.second; ++it) {
+        const QByteArray text = QByteArray::fromStdString(it->second).trimmed();
+        bool digits = !text.isEmpty() && text.size() <= 18;
+        for (const char c : text)
+            digits = digits && c >= '0' && c <= '9';
+        if (!digits || (length >= 0 && text.toLongLong() != length))
+            return 400;
+        length = text.toLongLong();
+    }
+    return !isChunked(req) && length > limit ? 413 : 0;
 }
 
 } // namespace
@@ -53,20 +89,46 @@ QString DevService::addAccount(const QString& userName, const QString& password)
 
 void DevService::setUp(httplib::Server& server, int kind)
 {
-    const int threads = kind == DevRequest::Api ? std::max(4, m_options.workerThreads) : 8;
-    server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    const int minimum = kind == DevRequest::Api ? std::max(1, m_options.workerThreads) : 4;
+    const int maximum = std::max(minimum, m_options.maxWorkerThreads);
+    const std::chrono::milliseconds hold(m_options.workerHoldMs);
+    server.new_task_queue = [minimum, maximum, hold] { return new DevWorkerPool(minimum, maximum, hold); };
+    // Replies are written as head and body apart: without this each one waits for the peer's delayed ACK.
+    // Accepted connections inherit the option from the listening socket.
+    server.set_tcp_nodelay(true);
     // Without the library's SO_REUSEPORT: a second service on the same port must fail, not share the port.
-    server.set_socket_options([](socket_t sock) {
+    int* listening = &m_listeningSockets[kind];
+    server.set_socket_options([listening](socket_t sock) {
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        *listening = sock;
     });
     server.set_keep_alive_max_count(1000);
     server.set_keep_alive_timeout(2);
     server.set_read_timeout(30);
     server.set_write_timeout(30);
-    server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+    server.set_payload_max_length(size_t(m_options.bodyLimit));
+    server.set_expect_100_continue_handler([this, kind](const httplib::Request& req, httplib::Response& res) {
+        const int status = bodyStatus(const_cast<httplib::Request&>(req), m_options.bodyLimit);
+        if (status == 0)
+            return 100;
+        // The client has not sent the body, so the connection stays usable.
+        refuse(kind, req, status, res, false);
+        return status;
+    });
+    server.set_pre_routing_handler([this, kind](const httplib::Request& req, httplib::Response& res) {
         // The request object is the server's own, non-const one; only the handlers see it as const.
         auto& r = const_cast<httplib::Request&>(req);
+        const int status = bodyStatus(r, m_options.bodyLimit);
+        if (status != 0) {
+            refuse(kind, req, status, res, true);
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        if (DevWorkerPool::shouldReleaseWorker()) {
+            // The reply then says "Connection: close", and the client's next call waits its turn.
+            r.headers.erase("Connection");
+            r.headers.emplace("Connection", "close");
+        }
         auto it = r.headers.find("Content-Type");
         if (it != r.headers.end() && startsWithNoCase(it->second, "multipart/")) {
             const std::string value = it->second;
@@ -125,18 +187,20 @@ bool DevService::start(const Options& options)
     setUp(*web, DevRequest::Web);
     setUp(*alive, DevRequest::Alive);
 
-    auto listenOn = [this](httplib::Server& s, quint16 port, const char* what) {
+    auto listenOn = [this](httplib::Server& s, int kind, quint16 port, const char* what) {
         const int bound = port ? (s.bind_to_port(host, port) ? port : -1) : s.bind_to_any_port(host);
         if (bound <= 0)
             m_error = QStringLiteral("cannot listen on %1:%2 (%3)")
                           .arg(QLatin1String(host))
                           .arg(port)
                           .arg(QLatin1String(what));
+        else if (!DevSockets::raiseBacklog(m_listeningSockets[kind], listenBacklog))
+            qWarning("DevService: the %s server keeps the library's listen backlog", what);
         return bound;
     };
-    m_apiPort = listenOn(*api, options.apiPort, "api");
-    m_webPort = m_apiPort > 0 ? listenOn(*web, options.webPort, "web host") : -1;
-    m_alivePort = m_webPort > 0 ? listenOn(*alive, options.alivePort, "alive") : -1;
+    m_apiPort = listenOn(*api, DevRequest::Api, options.apiPort, "api");
+    m_webPort = m_apiPort > 0 ? listenOn(*web, DevRequest::Web, options.webPort, "web host") : -1;
+    m_alivePort = m_webPort > 0 ? listenOn(*alive, DevRequest::Alive, options.alivePort, "alive") : -1;
     if (m_apiPort <= 0 || m_webPort <= 0 || m_alivePort <= 0)
         return false;
     m_baseUrl = QStringLiteral("https://%1:%2/v1/").arg(QLatin1String(host)).arg(m_apiPort);
@@ -165,6 +229,16 @@ void DevService::stop()
     m_faults.shutdown();
     for (httplib::Server* s : { m_api.get(), m_web.get(), m_alive.get() })
         s->stop();
+    // Replies under way get a moment to finish. A connection that keeps sending a byte now and then would keep
+    // its worker (and the service) for ever, so what is still open after that is shut down.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    auto running = [this] { return m_api->is_running() || m_web->is_running() || m_alive->is_running(); };
+    while (running() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (running()) {
+        DevSockets::shutdownAccepted({ m_apiPort, m_webPort, m_alivePort });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     for (std::thread* t : { &m_apiThread, &m_webThread, &m_aliveThread }) {
         if (t->joinable())
             t->join();
@@ -249,7 +323,10 @@ void DevService::post(void (DevService::*signal)(int), int id)
         this, [this, signal, id] { (this->*signal)(id); }, Qt::QueuedConnection);
 }
 
-void DevService::serve(int kind, const httplib::Request& req, httplib::Response& res)
+namespace {
+
+// The request as the service sees it, without its body.
+DevRequest requestOf(int kind, const httplib::Request& req)
 {
     DevRequest r;
     r.server = static_cast<DevRequest::Server>(kind);
@@ -264,34 +341,68 @@ void DevService::serve(int kind, const httplib::Request& req, httplib::Response&
         r.headers.append(
             { name == stashedContentType ? QByteArray("Content-Type") : name, QByteArray::fromStdString(h.second) });
     }
+    return r;
+}
+
+} // namespace
+
+void DevService::serve(int kind, const httplib::Request& req, httplib::Response& res)
+{
+    DevRequest r = requestOf(kind, req);
     r.body = QByteArray::fromStdString(req.body);
 
-    const int id = m_log.append(r);
+    QStringList captures;
+    const DevRouter::Route* route = m_router.find(r, &captures);
+    const bool needsAuth = route ? route->auth == DevRouter::HttpAuth : r.server == DevRequest::Api;
+    std::optional<DevModel::Account> account;
+    bool stale = false;
+    if (needsAuth)
+        account = m_auth->check(r, &stale);
+    // Anyone can send a body without credentials, so the log keeps none of it.
+    const int id = m_log.append(r, !needsAuth || account);
     post(&DevService::requestReceived, id);
-    QString userName;
     std::optional<DevFault> fault;
-    const DevReply reply = answer(r, id, &userName, &fault);
-    m_log.setOutcome(id, reply.status, userName);
+    const DevReply reply
+        = needsAuth && !account ? m_auth->challenge(stale) : answer(r, route, captures, account, id, &fault);
+    m_log.setOutcome(id, reply.status, account ? account->userName : QString());
     writeReply(reply, fault, res);
     const int status = reply.status;
     QMetaObject::invokeMethod(
         this, [this, id, status] { emit requestAnswered(id, status); }, Qt::QueuedConnection);
 }
 
-DevReply DevService::answer(const DevRequest& request, int id, QString* userName, std::optional<DevFault>* fault)
+void DevService::refuse(int kind, const httplib::Request& req, int status, httplib::Response& res, bool close)
 {
-    QStringList captures;
-    const DevRouter::Route* route = m_router.find(request, &captures);
-    DevCall call(request, m_model);
-    const bool needsAuth = route ? route->auth == DevRouter::HttpAuth : request.server == DevRequest::Api;
-    if (needsAuth) {
-        bool stale = false;
-        std::optional<DevModel::Account> account = m_auth->check(request, &stale);
-        if (!account)
-            return m_auth->challenge(stale);
-        call.account = *account;
-        *userName = account->userName;
+    const int id = m_log.append(requestOf(kind, req), false);
+    post(&DevService::requestReceived, id);
+    const DevReply reply = DevXml::error(
+        status, status == 413 ? QStringLiteral("Request Entity Too Large") : QStringLiteral("Bad Content-Length"));
+    m_log.setOutcome(id, status, QString());
+    res.status = status;
+    if (close) {
+        auto body = std::make_shared<std::string>(reply.body.toStdString());
+        res.set_chunked_content_provider(reply.contentType.toStdString(), [body](size_t, httplib::DataSink& sink) {
+            sink.write(body->data(), body->size());
+            sink.done();
+            // Failing after the last chunk makes the library close the connection, so the unread body that
+            // follows is never taken for the next request.
+            return false;
+        });
+    } else {
+        // Answered before the body, where the library adds no length of its own.
+        res.set_content(reply.body.constData(), size_t(reply.body.size()), reply.contentType.toStdString());
+        res.set_header("Content-Length", std::to_string(reply.body.size()));
     }
+    QMetaObject::invokeMethod(
+        this, [this, id, status] { emit requestAnswered(id, status); }, Qt::QueuedConnection);
+}
+
+DevReply DevService::answer(const DevRequest& request, const DevRouter::Route* route, const QStringList& captures,
+    const std::optional<DevModel::Account>& account, int id, std::optional<DevFault>* fault)
+{
+    DevCall call(request, m_model);
+    if (account)
+        call.account = *account;
 
     *fault = m_faults.take(request);
     if (*fault) {
@@ -318,7 +429,7 @@ DevReply DevService::answer(const DevRequest& request, int id, QString* userName
     call.baseUrl = m_baseUrl;
     QDomDocument doc;
     if (!route->action.isEmpty()) {
-        if (!doc.setContent(request.body, false))
+        if (!DevXml::nestedWithin(request.body, soapDepthLimit) || !doc.setContent(request.body, false))
             return DevXml::error(400, QStringLiteral("Malformed request"));
         call.operation = DevXml::operation(doc);
         if (call.operation.isNull())

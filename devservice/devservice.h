@@ -40,7 +40,13 @@ public:
         QString dataFolder; // empty: in memory, certificates in a temporary folder
         QString realm = defaultRealm();
         DevAuth::Scheme authScheme = DevAuth::Digest;
-        int workerThreads = 48; // of the API server; held replies each keep one busy
+        // Each open connection keeps a worker (held replies and slow clients included): the API server starts
+        // workerThreads and adds more while all are busy, up to maxWorkerThreads. Beyond that connections wait,
+        // and one that has kept its worker workerHoldMs is asked to close after its current reply.
+        int workerThreads = 16;
+        int maxWorkerThreads = 512;
+        int workerHoldMs = 1000;
+        qint64 bodyLimit = 1024LL * 1024 * 1024; // larger bodies are refused with 413 before they are read
         int requestLogLimit = -1; // records kept (oldest dropped first); < 0: all
     };
 
@@ -98,7 +104,11 @@ signals:
 
 private:
     void serve(int server, const httplib::Request& req, httplib::Response& res);
-    DevReply answer(const DevRequest& request, int id, QString* userName, std::optional<DevFault>* fault);
+    DevReply answer(const DevRequest& request, const DevRouter::Route* route, const QStringList& captures,
+        const std::optional<DevModel::Account>& account, int id, std::optional<DevFault>* fault);
+    // Answers a request whose body will not be read; `close`: the body may be on its way, so the connection is
+    // closed after the reply.
+    void refuse(int server, const httplib::Request& req, int status, httplib::Response& res, bool close);
     void writeReply(const DevReply& reply, const std::optional<DevFault>& fault, httplib::Response& res);
     void setUp(httplib::Server& server, int kind);
     void post(void (DevService::*signal)(int), int id);
@@ -120,6 +130,7 @@ private:
     std::thread m_apiThread;
     std::thread m_webThread;
     std::thread m_aliveThread;
+    int m_listeningSockets[3] = { -1, -1, -1 }; // by DevRequest::Server
     int m_apiPort = 0;
     int m_webPort = 0;
     int m_alivePort = 0;

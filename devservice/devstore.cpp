@@ -33,6 +33,28 @@ QStringList listFrom(const QJsonValue& v)
     return l;
 }
 
+QJsonObject toJson(const DevModel::Account& a)
+{
+    // The password digest is given at every start and never written down.
+    return { { "userName", a.userName }, { "firstName", a.firstName }, { "lastName", a.lastName },
+        { "email", a.email } };
+}
+
+QJsonObject toJson(const DevModel::Drive& d)
+{
+    return { { "ownerId", d.ownerId }, { "sysname", d.sysname }, { "name", d.name }, { "system", d.system },
+        { "rootFolderId", d.rootFolderId }, { "currentSize", QString::number(d.currentSize) },
+        { "quotaLimit", QString::number(d.quotaLimit) }, { "maxFileSize", QString::number(d.maxFileSize) },
+        { "readLocked", d.readLocked }, { "writeLocked", d.writeLocked }, { "created", timeText(d.created) } };
+}
+
+QJsonObject toJson(const DevModel::Folder& f)
+{
+    return { { "parentId", f.parentId }, { "ownerId", f.ownerId }, { "drive", f.drive }, { "name", f.name },
+        { "created", timeText(f.created) }, { "modified", timeText(f.modified) }, { "link", f.link },
+        { "system", f.system } };
+}
+
 // Documents keep the stream list; the bytes live in files.
 QJsonObject toJson(const DevModel::Document& d)
 {
@@ -281,16 +303,26 @@ void DevStore::flush()
 
 void DevStore::save(const QString& kind, const QString& id, const QJsonObject& data)
 {
-    const QByteArray json = QJsonDocument(data).toJson(QJsonDocument::Compact);
-    enqueue([kind, id, json](QSqlDatabase& db) {
+    saveTogether({ { kind, id, data } });
+}
+
+void DevStore::saveTogether(const QList<Row>& rows)
+{
+    // One job runs within one transaction of the writer.
+    QList<std::tuple<QString, QString, QByteArray>> texts;
+    for (const Row& row : rows)
+        texts.append({ row.kind, row.id, QJsonDocument(row.data).toJson(QJsonDocument::Compact) });
+    enqueue([texts](QSqlDatabase& db) {
         QSqlQuery q(db);
         q.prepare(QStringLiteral("INSERT OR REPLACE INTO objects (kind, id, data) VALUES (?, ?, ?)"));
-        q.addBindValue(kind);
-        q.addBindValue(id);
-        q.addBindValue(QString::fromUtf8(json));
-        if (!q.exec())
-            qWarning("DevStore: saving %s %s failed: %s", qPrintable(kind), qPrintable(id),
-                qPrintable(q.lastError().text()));
+        for (const auto& [kind, id, json] : texts) {
+            q.addBindValue(kind);
+            q.addBindValue(id);
+            q.addBindValue(QString::fromUtf8(json));
+            if (!q.exec())
+                qWarning("DevStore: saving %s %s failed: %s", qPrintable(kind), qPrintable(id),
+                    qPrintable(q.lastError().text()));
+        }
     });
 }
 
@@ -307,29 +339,22 @@ void DevStore::remove(const QString& kind, const QString& id)
     });
 }
 
-void DevStore::saveAccount(const DevModel::Account& a)
+void DevStore::saveAccount(const DevModel::Account& a) { save(QStringLiteral("account"), a.userId, toJson(a)); }
+
+void DevStore::saveAccount(
+    const DevModel::Account& a, const QList<DevModel::Drive>& drives, const QList<DevModel::Folder>& folders)
 {
-    // The password digest is given at every start and never written down.
-    save(QStringLiteral("account"), a.userId,
-        { { "userName", a.userName }, { "firstName", a.firstName }, { "lastName", a.lastName }, { "email", a.email } });
+    QList<Row> rows { { QStringLiteral("account"), a.userId, toJson(a) } };
+    for (const DevModel::Drive& d : drives)
+        rows.append({ QStringLiteral("drive"), d.id, toJson(d) });
+    for (const DevModel::Folder& f : folders)
+        rows.append({ QStringLiteral("folder"), f.id, toJson(f) });
+    saveTogether(rows);
 }
 
-void DevStore::saveDrive(const DevModel::Drive& d)
-{
-    save(QStringLiteral("drive"), d.id,
-        { { "ownerId", d.ownerId }, { "sysname", d.sysname }, { "name", d.name }, { "system", d.system },
-            { "rootFolderId", d.rootFolderId }, { "currentSize", QString::number(d.currentSize) },
-            { "quotaLimit", QString::number(d.quotaLimit) }, { "maxFileSize", QString::number(d.maxFileSize) },
-            { "readLocked", d.readLocked }, { "writeLocked", d.writeLocked }, { "created", timeText(d.created) } });
-}
+void DevStore::saveDrive(const DevModel::Drive& d) { save(QStringLiteral("drive"), d.id, toJson(d)); }
 
-void DevStore::saveFolder(const DevModel::Folder& f)
-{
-    save(QStringLiteral("folder"), f.id,
-        { { "parentId", f.parentId }, { "ownerId", f.ownerId }, { "drive", f.drive }, { "name", f.name },
-            { "created", timeText(f.created) }, { "modified", timeText(f.modified) }, { "link", f.link },
-            { "system", f.system } });
-}
+void DevStore::saveFolder(const DevModel::Folder& f) { save(QStringLiteral("folder"), f.id, toJson(f)); }
 
 void DevStore::saveDocument(const DevModel::Document& d) { save(QStringLiteral("document"), d.id, toJson(d)); }
 

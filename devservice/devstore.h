@@ -37,6 +37,9 @@ public:
     void flush();
 
     void saveAccount(const DevModel::Account& a);
+    // The account with what it was given, written in one transaction: never an account without its drives.
+    void saveAccount(
+        const DevModel::Account& a, const QList<DevModel::Drive>& drives, const QList<DevModel::Folder>& folders);
     void saveDrive(const DevModel::Drive& d);
     void saveFolder(const DevModel::Folder& f);
     void saveDocument(const DevModel::Document& d);
@@ -51,7 +54,13 @@ public:
     void removeStreams(const QString& documentId);
 
 private:
+    struct Row {
+        QString kind;
+        QString id;
+        QJsonObject data;
+    };
     void save(const QString& kind, const QString& id, const QJsonObject& data);
+    void saveTogether(const QList<Row>& rows);
     void enqueue(std::function<void(QSqlDatabase&)> job);
     void run();
     QString streamPath(const QString& documentId, const QString& streamId) const;

@@ -1,6 +1,7 @@
 #include "devservice/devxml.h"
 
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 
 QString DevXml::escape(const QString& text)
 {
@@ -56,6 +57,20 @@ QByteArray DevXml::envelope(const QString& inner)
         + namespaces() + QStringLiteral("><SOAP-ENV:Body>") + inner
         + QStringLiteral("</SOAP-ENV:Body></SOAP-ENV:Envelope>"))
         .toUtf8();
+}
+
+bool DevXml::nestedWithin(const QByteArray& xml, int maxDepth)
+{
+    QXmlStreamReader reader(xml);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > maxDepth)
+            return false;
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
+    return true;
 }
 
 QDomElement DevXml::operation(const QDomDocument& doc)

@@ -20,6 +20,8 @@ public:
 
     // A SOAP 1.1 envelope around the operation's reply; nothing before the body, so the first-child walk works.
     static QByteArray envelope(const QString& inner);
+    // False when elements nest deeper than maxDepth. Read as a stream, so any depth is safe to check.
+    static bool nestedWithin(const QByteArray& xml, int maxDepth);
     // The operation element of a SOAP request body (or the document element when there is no envelope).
     static QDomElement operation(const QDomDocument& doc);
 
