@@ -18,4 +18,4 @@ public:
     static int shutdownAccepted(const QList<int>& localPorts);
 };
 
-#endif
+#endif // VELLUMO_DEVSERVICE_DEVSOCKETS_H

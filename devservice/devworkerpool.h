@@ -45,4 +45,4 @@ private:
     bool m_shutdown = false;
 };
 
-#endif
+#endif // VELLUMO_DEVSERVICE_DEVWORKERPOOL_H

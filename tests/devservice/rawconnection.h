@@ -118,4 +118,4 @@ private:
     QByteArray m_buffer;
 };
 
-#endif
+#endif // VELLUMO_TESTS_DEVSERVICE_RAWCONNECTION_H

@@ -63,4 +63,4 @@ private:
     QNetworkAccessManager m_nam;
 };
 
-#endif
+#endif // VELLUMO_TESTS_DEVSERVICE_SERVICECLIENT_H

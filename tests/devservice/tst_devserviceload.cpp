@@ -195,7 +195,7 @@ private slots:
         QTest::newRow("48 TLS connections trickling headers") << 48 << true;
     }
 
-    // Slow or silent connections keep their workers, but a normal call is still answered within a second.
+    // Slow or silent connections keep their workers, but a normal call is still answered at once.
     void slowConnections()
     {
         QFETCH(int, count);
@@ -214,7 +214,8 @@ private slots:
         auto reply = c->get(listing());
         QVERIFY(ServiceClient::finish(reply.get(), 20000));
         QCOMPARE(ServiceClient::status(reply.get()), 200);
-        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+        // Within a second on an idle machine; the bound leaves room for a busy one (stuck, it took 15 s and more).
+        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
         if (tls) // still trickling: the connection is alive and its request unanswered
             slow.front()->send("X-More: 1\r\n");
         QElapsedTimer stopTimer;

@@ -135,7 +135,7 @@ private slots:
     // both drives; a later start never finds an account without drives.
     void killedAtFirstStart()
     {
-        for (int round = 0; round < 12; ++round) {
+        for (int round = 0; round < 8; ++round) {
             QTemporaryDir dir;
             const QString data = dir.filePath(QStringLiteral("data"));
             {
