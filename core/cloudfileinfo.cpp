@@ -110,8 +110,12 @@ void CloudFileInfo::applyTitle(const QString& title)
 
 bool CloudFileInfo::applyEntryRules(const QDomElement& entry, const EntryRules& rules)
 {
-    bool clientCreatedTaken = false;
-    bool clientModifiedTaken = false;
+    // A client time wins over the service's, and of each kind the last occurrence wins; the elements are noted here
+    // and each time is converted once at the end, so a repeated time element costs no conversion.
+    QDomElement published;
+    QDomElement updated;
+    QDomElement clientCreated;
+    QDomElement clientModified;
     for (QDomNode node = entry.firstChild(); !node.isNull(); node = node.nextSibling()) {
         if (!node.isElement())
             continue;
@@ -120,20 +124,13 @@ bool CloudFileInfo::applyEntryRules(const QDomElement& entry, const EntryRules& 
         if (tag == QLatin1String("atom:title")) {
             applyTitle(fieldText(child));
         } else if (tag == QLatin1String("atom:published")) {
-            if (!clientCreatedTaken)
-                m_published = parseUtcAsLocal(fieldText(child));
+            published = child;
         } else if (tag == QLatin1String("atom:updated")) {
-            if (!clientModifiedTaken)
-                m_updated = parseUtcAsLocal(fieldText(child));
+            updated = child;
         } else if (tag == QLatin1String("dc:client_created")) {
-            m_published = parseLocal(fieldText(child));
-            clientCreatedTaken = true;
+            clientCreated = child;
         } else if (tag == QLatin1String("dc:client_modified")) {
-            if (child.attribute(QStringLiteral("timezone")) == QLatin1String("Z"))
-                m_updated = parseUtcAsLocal(fieldText(child));
-            else
-                m_updated = parseLocal(fieldText(child));
-            clientModifiedTaken = true;
+            clientModified = child;
         } else if (tag == QLatin1String("dc:folder")) {
             if (rules.folderAndDocument)
                 m_folderId = fieldText(child);
@@ -160,7 +157,19 @@ bool CloudFileInfo::applyEntryRules(const QDomElement& entry, const EntryRules& 
             }
         }
     }
-    return clientModifiedTaken;
+    if (!clientCreated.isNull())
+        m_published = parseLocal(fieldText(clientCreated));
+    else if (!published.isNull())
+        m_published = parseUtcAsLocal(fieldText(published));
+    if (!clientModified.isNull()) {
+        if (clientModified.attribute(QStringLiteral("timezone")) == QLatin1String("Z"))
+            m_updated = parseUtcAsLocal(fieldText(clientModified));
+        else
+            m_updated = parseLocal(fieldText(clientModified));
+    } else if (!updated.isNull()) {
+        m_updated = parseUtcAsLocal(fieldText(updated));
+    }
+    return !clientModified.isNull();
 }
 
 CloudFileInfo* CloudFileInfo::fromXML(const QDomElement& entry)
@@ -180,6 +189,7 @@ CloudFileInfo* CloudFileInfo::fromFavoriteXML(const QDomElement& entry)
 CloudFileInfo* CloudFileInfo::fromStreamXML(const QDomElement& entry)
 {
     auto* info = new CloudFileInfo;
+    QDomElement updated; // the last one wins; converted once
     for (QDomNode node = entry.firstChild(); !node.isNull(); node = node.nextSibling()) {
         if (!node.isElement())
             continue;
@@ -188,13 +198,15 @@ CloudFileInfo* CloudFileInfo::fromStreamXML(const QDomElement& entry)
         if (tag == QLatin1String("dc:stream")) {
             info->setName(fieldText(child));
         } else if (tag == QLatin1String("atom:updated")) {
-            info->m_updated = parseLocal(fieldText(child));
+            updated = child;
         } else if (tag == QLatin1String("atom:link")) {
             info->m_size = SafeSize::parse(child.attribute(QStringLiteral("length")));
             info->m_mime = child.attribute(QStringLiteral("type"));
             info->m_href = child.attribute(QStringLiteral("href"));
         }
     }
+    if (!updated.isNull())
+        info->m_updated = parseLocal(fieldText(updated));
     return info;
 }
 

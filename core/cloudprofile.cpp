@@ -84,13 +84,28 @@ void CloudProfile::parseDriveInfoResponse(QByteArray* bytes, const QString& sysn
 
 void CloudProfile::parseDriveNode(QDomElement* element, CloudDrive* drive)
 {
+    // The last occurrence of a field wins (for name, sysname and system the last that is not empty), so each field
+    // is converted once, from its last text: a reply repeating a field thousands of times costs no more than reading
+    // it.
+    constexpr int fieldCount = 12;
+    QString texts[fieldCount];
+    bool present[fieldCount] = {};
     for (QDomNode node = element->firstChild(); !node.isNull(); node = node.nextSibling()) {
         const int code = CloudDrive::convertString2Type(node.nodeName());
-        if (code < 0)
+        if (code < 0 || code >= fieldCount)
             continue;
         // Every drive element of a reply is read as a drive of its own, so a drive nested inside a field is not
         // part of that field's text: each character is read for one drive only.
-        const QString text = SafeXml::text(node.toElement(), driveElement);
+        QString text = SafeXml::text(node.toElement(), driveElement);
+        if ((code == 3 || code == 4 || code == 5) && text.isEmpty())
+            continue;
+        texts[code] = std::move(text);
+        present[code] = true;
+    }
+    for (int code = 0; code < fieldCount; ++code) {
+        if (!present[code])
+            continue;
+        const QString& text = texts[code];
         switch (code) {
         case 0:
             drive->setId(text);

@@ -529,6 +529,9 @@ void SnapshotEntry::fromXML(const QDomElement& element, const QString& text)
 SnapshotEntry* SnapshotEntry::fromFileXml(QDomElement element, SnapshotEntry* parent)
 {
     auto* entry = new SnapshotEntry(parent, QString(), 0, QDateTime());
+    // The last of each time wins; each is converted once.
+    QDomElement published;
+    QDomElement updated;
     for (QDomNode node = element.firstChild(); !node.isNull(); node = node.nextSibling()) {
         QDomElement child = node.toElement();
         if (child.isNull())
@@ -539,9 +542,9 @@ SnapshotEntry* SnapshotEntry::fromFileXml(QDomElement element, SnapshotEntry* pa
             // The constructor only saw an empty name.
             entry->m_fileCategory = Utility::getFileCategory(entry->m_name);
         } else if (tag == QLatin1String("atom:published"))
-            entry->m_created = QDateTime::fromString(SafeXml::text(child, entryTag), kServiceDateFormat);
+            published = child;
         else if (tag == QLatin1String("atom:updated"))
-            entry->m_modified = QDateTime::fromString(SafeXml::text(child, entryTag), kServiceDateFormat);
+            updated = child;
         else if (tag == QLatin1String("dc:folder"))
             entry->m_vellumoFolderId = SafeXml::text(child, entryTag);
         else if (tag == QLatin1String("dc:document"))
@@ -551,6 +554,10 @@ SnapshotEntry* SnapshotEntry::fromFileXml(QDomElement element, SnapshotEntry* pa
         else if (tag == QLatin1String("atom:link"))
             entry->m_size = SafeSize::parse(child.attribute(QStringLiteral("length")));
     }
+    if (!published.isNull())
+        entry->m_created = QDateTime::fromString(SafeXml::text(published, entryTag), kServiceDateFormat);
+    if (!updated.isNull())
+        entry->m_modified = QDateTime::fromString(SafeXml::text(updated, entryTag), kServiceDateFormat);
     return entry;
 }
 

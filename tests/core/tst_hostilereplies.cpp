@@ -167,6 +167,33 @@ private slots:
         QCOMPARE(testsupport::takeLog().size(), read ? 0 : 1);
     }
 
+    // A field repeated thousands of times is converted once: the last occurrence wins, an empty name never does.
+    void repeatedFields()
+    {
+        QByteArray reply = soap("getDriveInfoResponse",
+            "<drive><sysname>quilm</sysname><name>Mine</name>"
+                + QByteArray("<created>2001-01-01T00:00:00Z</created><name/>").repeated(20000)
+                + "<created>2014-03-01T08:15:00Z</created></drive>");
+        {
+            testsupport::Watchdog watchdog(watchdogMs, QStringLiteral("repeated drive fields"));
+            CloudProfile::getInstance()->parseDriveInfoResponse(&reply, QString());
+        }
+        CloudDrive* drive = CloudProfile::getInstance()->getDriveByName(QStringLiteral("quilm"));
+        QVERIFY(drive);
+        QCOMPARE(drive->getName(), QStringLiteral("Mine"));
+        QCOMPARE(drive->getCreated(), QDateTime(QDate(2014, 3, 1), QTime(8, 15)));
+
+        QDomDocument doc;
+        QVERIFY(SafeXml::setContent(doc,
+            "<atom:entry>" + QByteArray("<atom:updated>2001-01-01T00:00:00Z</atom:updated>").repeated(20000)
+                + "<dc:client_modified>2014-03-01T08:15:00Z</dc:client_modified>"
+                  "<atom:updated>2002-01-01T00:00:00Z</atom:updated></atom:entry>",
+            QStringLiteral("entry")));
+        testsupport::Watchdog watchdog(watchdogMs, QStringLiteral("repeated entry times"));
+        const std::unique_ptr<CloudFileInfo> info(CloudFileInfo::fromXML(doc.documentElement()));
+        QCOMPARE(info->getUpdated(), QDateTime(QDate(2014, 3, 1), QTime(8, 15)));
+    }
+
     // Sizes out of range read as unknown, and the drive's arithmetic never overflows.
     void extremeDriveNumbers_data()
     {
