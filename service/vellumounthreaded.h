@@ -1,0 +1,259 @@
+#ifndef VELLUMO_SERVICE_VELLUMOUNTHREADED_H
+#define VELLUMO_SERVICE_VELLUMOUNTHREADED_H
+
+#include "core/utility.h"
+
+#include <QByteArray>
+#include <QDomElement>
+#include <QFile>
+#include <QList>
+#include <QMap>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QObject>
+#include <QSslCertificate>
+#include <QSslError>
+#include <QString>
+#include <QTimer>
+
+class CloudFavoriteFolder;
+class CloudFileInfo;
+class CloudFolder;
+class QAuthenticator;
+class QNetworkAccessManager;
+class QNetworkRequest;
+class SnapshotEntry;
+class ThrottledDevice;
+class VellumoRequest;
+
+using WebShareInviteType = QList<Utility::WebShareInvite>;
+
+// The signal-driven client of the service's SOAP and REST interfaces. Every operation sends one request and
+// returns its VellumoRequest at once; the outcome arrives later as a signal of the client or of the request.
+// Used only on the thread that made it; no lock.
+class VellumoUnthreaded : public QObject {
+    Q_OBJECT
+public:
+    enum RequestEncoding { XmlEncoding = 0, FormEncoding = 1, NoContentType = 2 };
+
+    static const qint64 defaultUploadSpeed; // KiB per second
+
+    explicit VellumoUnthreaded(QObject* parent = nullptr);
+    ~VellumoUnthreaded() override;
+
+    void setHost(const QString& host);
+    QString getHost() const { return m_host; }
+    // The service's web site ("https://host/"), home of the account pages; challenges from it are answered too.
+    void setWebAddress(const QString& address);
+    QString getWebAddress() const { return m_webAddress; }
+    // Credentials go over plain HTTP only when the user asked for a test or development service.
+    void setPlainHttpAllowed(bool allowed) { m_plainHttpAllowed = allowed; }
+    void setUserAgent(const QString& userAgent);
+    void setUser(const QString& user, const QString& password);
+    QString getUser() const { return m_user; }
+    void setUserId(const QString& userId) { m_userId = userId; }
+    QString getUserId() const { return m_userId; }
+    void setDriveId(const QString& driveId) { m_driveId = driveId; }
+    void setDriveLibId(const QString& driveLibId) { m_driveLibId = driveLibId; }
+    void setPopMessagePath(const QString& path) { m_popMessagePath = path; }
+    void setAppFolderAbsPath(const QString& path) { m_appFolder = path; }
+    void setConnectionLost() { m_connectionLossCounter += 2; }
+
+    void abortRequest(VellumoRequest* request);
+    VellumoRequest* getStoredRequest(QNetworkReply* reply);
+    void resetNetworkAccessManager();
+    void logOut();
+    void setUploadSpeedLimit(qint64 speed, bool unlimited, bool useDefault);
+    qint64 getUploadSpeedLimit() const { return m_uploadSpeedLimit; }
+    bool isUploadUnlimited() const { return m_uploadsUnlimited; }
+    static void removeServerMessageFromByteArray(QByteArray& bytes);
+
+    QList<VellumoRequest*> getRequests() const { return m_requests; }
+    QList<VellumoRequest*> getPortRequests() const { return m_portRequests; }
+    QNetworkAccessManager* getNetworkAccessManager() const { return m_manager; }
+
+    // Transport.
+    VellumoRequest* soapRequest(const QString& action, const QString& body);
+    static QString createEnvelope(const QString& body);
+    QNetworkReply* doGet(QString url, QString query);
+    QNetworkReply* doPost(const QString& url, QByteArray body, RequestEncoding encoding);
+    QNetworkReply* doPost(const QString& url, ThrottledDevice* device);
+    QNetworkReply* doPost(const QString& url, ThrottledDevice* device, QMap<QByteArray, QByteArray> headers);
+    QNetworkReply* doPut(const QString& url, QByteArray body);
+    QNetworkReply* doDelete(const QString& url);
+    // The address a GET goes to: a leading "http://" upgraded, everything but unreserved characters, ":", "/"
+    // and existing escapes percent-encoded.
+    static QString encodeGetAddress(const QString& url);
+    // Registers the request of a REST reply in the general list, the way every REST operation ends.
+    VellumoRequest* registerRequest(const QString& action, QNetworkReply* reply, const QString& userData = QString());
+
+    // Reply dispatch and failure mapping.
+    void handleErrorOnRequest(QNetworkReply* reply, VellumoRequest* request);
+    QString getSOAPError(QNetworkReply* reply);
+    int getSOAPErrorCode(QNetworkReply* reply);
+    static QString soapErrorText(const QByteArray& body);
+    static int soapErrorNumber(const QByteArray& body);
+
+    // Change counter kept for listeners of reCheckHotsyncFolders.
+    void incrementVellumoChangeCounter();
+    int getVellumoChangeCounter() const { return m_changeCounter; }
+
+    // Ports share these with the failure mapping.
+    bool isPortsStopped() const { return m_portsStopped; }
+    void setPortsStopped(bool stopped) { m_portsStopped = stopped; }
+
+public slots:
+    void finished(QNetworkReply* reply);
+    void slotError(QNetworkReply::NetworkError error);
+    void authenticate(QNetworkReply* reply, QAuthenticator* authenticator);
+    void authenticateProxy(const QNetworkProxy& proxy, QAuthenticator* authenticator);
+    void reportSslErrors(QNetworkReply* reply, const QList<QSslError>& errors);
+    void onCheckVellumoChangesCounter();
+    void uploadSlotProgress(qint64 done, qint64 total) { emit uploadProgress(done, total); }
+    void uploadSlotDropProgress(qint64 done, qint64 total) { emit uploadDropProgress(done, total); }
+    void downloadSlotProgress(qint64 done, qint64 total) { emit downloadProgress(done, total); }
+    void downloadUpdateSlotProgress(qint64 done, qint64 total) { emit downloadUpdateProgress(done, total); }
+
+signals:
+    // Login and account.
+    void connectStatus(int status);
+    void touchedLoginSuccess();
+    void loginFailed(bool internetConnectionLost, QString errorCode, bool sslError);
+    void authenticateError();
+    void createAccountSuccess();
+    void createAccountFailed(bool internetConnectionLost, bool userNameTaken, bool emailTaken);
+    void verifyUsernameSuccess();
+    void veriFyUsernameFailed(bool internetConnectionLost, bool userNameTaken);
+    void queryUserDBSuccess(QDomElement elem, QString query);
+    void queryUserDBFailed(bool internetConnectionLost, QString query, QString errorCode);
+    // Connection.
+    void internetConnectionDown();
+    void reCheckHotsyncFolders();
+    // Folders, documents and listings.
+    void folderTavinExists(CloudFolder* folder);
+    void tavinFolderNotFound();
+    void foldersXML(CloudFolder* folder);
+    void selectFolderXML(CloudFolder* folder);
+    void folderDeviceList(CloudFolder* folder, int totalResult, int startIndex, int itemsPerPage);
+    void failedDeviceList();
+    void folderList(CloudFolder* folder, int totalResult, int startIndex, int itemsPerPage, QString folderId);
+    void folderList(QDomElement element, SnapshotEntry* parent, int totalResult, int startIndex, int itemsPerPage,
+        QString folderId);
+    void folderFolderList(CloudFolder* folder, QString folderId);
+    void folderFolderList(QDomElement element, SnapshotEntry* parent, QString folderId);
+    void folderCreated(CloudFolder* folder);
+    void folderRenamed(QString folderId);
+    void documentRenamed(QString folderId, QString documentId);
+    void pathRemoveSuccess(QString userData);
+    void driveInfoUpdated(QString driveName, QString path);
+    void updateDriveInfo();
+    void deviceListToCheck(QDomElement element);
+    void itemStreams(VellumoRequest* req);
+    void fileCreated();
+    void folderXMLFailed(bool internetConnectionLost);
+    void folderListFailed(bool internetConnectionLost, bool driveNotFound, bool authenticationfailure, bool notFound);
+    void folderCreateFailed(bool internetConnectionLost, bool folderAlreadyExist);
+    void pathRemoveFailed(bool internetConnectionLost, bool folderAlreadyExist, bool folderNotFound);
+    void renameFailed(bool internetConnectionLost);
+    void fileCreateFailed(bool internetConnectionLost, bool driveWriteLocked);
+    void fileSaveFailed(QString errorCode);
+    void driveInfoFailed(bool internetConnectionLost, QString driveName, QString folderPath);
+    void checkDeviceNameFailed();
+    // Transfers.
+    void uploadProgress(qint64 done, qint64 total);
+    void uploadDropProgress(qint64 done, qint64 total);
+    void downloadProgress(qint64 done, qint64 total);
+    void downloadUpdateProgress(qint64 done, qint64 total);
+    void updateFileDownloaded(QString path);
+    void uploadFailed(
+        bool internetConnectionLost, bool driveWriteLocked, bool authenticationFailure, QString errorCode);
+    void downloadFailed(bool internetConnectionLost, bool writeLocked);
+    void downloadUpdateFailed(bool internetConnectionLost, bool writeLocked);
+    // Plain GETs.
+    void getRequestLoaded(QByteArray body);
+    void deviceXmlLoaded(QByteArray body);
+    void getConfigXmlRequestLoaded(QByteArray body, QString name);
+    void getAllConfigXmlRequestLoaded(QByteArray body, QString url, QString removeFolder);
+    void checkConfigForRemove(QByteArray body, QString url, QString cPath, QString id);
+    void getAvatar(QByteArray body);
+    void popServiceMessageRecieved(QString message);
+    void getFailed(bool internetConnectionLost, bool sslError);
+    void getConfigXmlFailed();
+    void getAvatarFailed();
+    // Favourites, web shares and life stream.
+    void loadedFavorites(CloudFavoriteFolder* folder);
+    void loadedFavorites(QDomElement element);
+    void getFavoritesRequestLoaded(QDomElement element, int totalResult, int startIndex, int itemsPerPage);
+    void favoritePasswordChanged(QString favoriteId);
+    void followWebshareSuccess(QDomElement elem);
+    void unFollowWebshareSuccess(QString favoriteId);
+    void createWebshareSuccess(QDomElement elem);
+    void loadWebsharesSuccess(QDomElement elem);
+    void webshareInviteSuccess(QDomElement elem);
+    void deletedFromLifeStream();
+    void favoriteListFailed(bool internetConnectionLost, bool driveWriteLocked, bool authenticationFailure);
+    void favoriteItemsFailed(
+        bool internetConnectionLost, bool driveWriteLocked, bool authenticationFailure, bool favoriteNotFound);
+    void favoritePasswordChangedFailed(QString favoriteId, bool internetConnectionLost, QString errorCode);
+    void favoriteAuthenticationFailure(QString favoriteId, QString errorCode);
+    void followWebshareFailed(
+        bool internetConnectionlost, bool webshareNotFound, bool authenticationfailure, bool alreadyAdded);
+    void unFollowWebshareFailed(bool internetConnectionlost);
+    void createWebshareFailed(bool internetConnectionLost, QString errorCode);
+    void loadWebsharesFailed(bool internetConnectionLost, QString errorCode);
+    void webshareInviteFailed(bool internetConnectionLost, QString errorCode);
+    // Notifications.
+    void remoteFileChanged(CloudFileInfo* file);
+    void remoteFolderChanged(CloudFolder* folder);
+    void sendWebShareInvites(WebShareInviteType invites);
+    // Declared for connections made by name; never raised.
+    void uploadComplete(CloudFileInfo* file);
+    void uploadFailed(int code);
+    void downloadComplete();
+    void downloadFailed(int code);
+    void fileUploaded(QString path, CloudFileInfo* info, bool dropUpload);
+    void fileUploadedToFavorite(QString path, CloudFileInfo* info, QString favId, QString folderId);
+    void fileDownloaded(QString path);
+    void getFavoritesRequestLoaded(CloudFavoriteFolder* folder, int totalResult, int startIndex, int itemsPerPage);
+    void VellumoHotsyncUpdate(CloudFileInfo* req, QString syncFolderId);
+    void internetConnectionUp();
+
+protected:
+    // The headers every request carries, in this order.
+    void setCommonHeaders(QNetworkRequest& request) const;
+    // Whether a challenge for this address may get the account's credentials.
+    bool mayAuthenticate(const QUrl& url) const;
+    QList<QSslCertificate> getSslConfigList();
+
+    QNetworkAccessManager* m_manager = nullptr;
+    QString m_user;
+    QString m_password;
+    QString m_userId = QStringLiteral("-1");
+    QString m_driveId;
+    QString m_driveLibId;
+    QString m_host;
+    QString m_webAddress;
+    bool m_plainHttpAllowed = false;
+    QByteArray m_userAgent = QByteArrayLiteral("unknown");
+    QString m_popMessagePath;
+    QString m_appFolder;
+    QList<VellumoRequest*> m_requests;
+    QList<VellumoRequest*> m_portRequests;
+    QList<QSslCertificate> m_extraCaList;
+    bool m_useExtraCa = false;
+    bool m_extraCaLogged = false;
+    qint64 m_uploadSpeedLimit = 20480000;
+    bool m_uploadsUnlimited = false;
+    bool m_portsStopped = false;
+    int createPortsErrorCounter = 0;
+    int sendPortUriErrorCounter = 0;
+    QTimer m_watchdogTimer;
+    QNetworkReply* m_downloadReply = nullptr;
+    QFile m_downloadFile;
+    QNetworkReply* m_updateReply = nullptr;
+    QFile m_updateFile;
+    int m_connectionLossCounter = 0;
+    int m_changeCounter = 0;
+};
+
+#endif
