@@ -165,7 +165,7 @@ VellumoRequest* VellumoUnthreaded::soapRequest(const QString& action, const QStr
         QSslConfiguration tls = request.sslConfiguration();
         tls.setCaCertificates(m_extraCaList);
         request.setSslConfiguration(tls);
-        if (!m_extraCaLogged) {
+        if (!m_extraCaLogged && !m_extraCaList.isEmpty()) {
             qWarning() << "SSLERROR: Retrying ssl connection";
             m_extraCaLogged = true;
         }

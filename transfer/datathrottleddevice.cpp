@@ -75,8 +75,9 @@ qint64 DataThrottledDevice::readData(char* data, qint64 maxSize)
             m_pending = true;
             QTimer::singleShot(refillMs, this, &DataThrottledDevice::throttleData);
         }
+        // A read takes only what it uses of the grant: a read that stops at the end of a part, or a network
+        // layer that reads in small chunks, must not lose the rest of the grant and fall below the limit.
         maxSize = qMin(maxSize, m_allowance);
-        m_allowance = 0;
     }
     if (m_position == 0)
         qDebug() << "readData->Block: " << m_blockNumber << "/" << m_blockCount;
@@ -93,6 +94,8 @@ qint64 DataThrottledDevice::readData(char* data, qint64 maxSize)
         return -1;
     }
     m_position += count;
+    if (!m_unlimited)
+        m_allowance -= count;
     return count;
 }
 

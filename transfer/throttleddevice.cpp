@@ -150,8 +150,9 @@ qint64 ThrottledDevice::readData(char* data, qint64 maxSize)
             m_pending = true;
             QTimer::singleShot(refillMs, this, &ThrottledDevice::throttleData);
         }
+        // A read takes only what it uses of the grant: a read that stops at the end of a part, or a network
+        // layer that reads in small chunks, must not lose the rest of the grant and fall below the limit.
         maxSize = qMin(maxSize, m_allowance);
-        m_allowance = 0;
     }
 
     const qint64 headerSize = m_header.size();
@@ -159,26 +160,27 @@ qint64 ThrottledDevice::readData(char* data, qint64 maxSize)
         const qint64 count = qMin(maxSize, headerSize - m_position);
         memcpy(data, m_header.constData() + m_position, size_t(count));
         m_position += count;
-        return count;
+        return granted(count);
     }
 
     const qint64 fileSize = fileBytes();
     if (m_position < headerSize + fileSize) {
-        if (!m_file.open(QIODevice::ReadOnly))
+        // Open only for this read, unless the owner still holds the file open from open().
+        const bool wasOpen = m_file.isOpen();
+        if (!wasOpen && !m_file.open(QIODevice::ReadOnly))
             return -1;
         m_fileSize = m_file.size();
-        if (!m_file.seek(m_fileOffset)) {
+        qint64 count = -1;
+        if (m_file.seek(m_fileOffset))
+            count = m_file.read(data, qMin(maxSize, headerSize + fileSize - m_position));
+        if (!wasOpen)
             m_file.close();
-            return -1;
-        }
-        const qint64 count = m_file.read(data, qMin(maxSize, headerSize + fileSize - m_position));
-        m_file.close();
         if (count < 0)
             return -1;
         m_position += count;
         m_fileOffset += count;
         m_checksum->addData(data, int(count));
-        return count;
+        return granted(count);
     }
 
     const qint64 total = headerSize + fileSize + m_footer.size();
@@ -187,6 +189,13 @@ qint64 ThrottledDevice::readData(char* data, qint64 maxSize)
     const qint64 count = qMin(maxSize, total - m_position);
     memcpy(data, m_footer.constData() + (m_position - headerSize - fileSize), size_t(count));
     m_position += count;
+    return granted(count);
+}
+
+qint64 ThrottledDevice::granted(qint64 count)
+{
+    if (!m_unlimited)
+        m_allowance -= count;
     return count;
 }
 

@@ -59,6 +59,7 @@ protected slots:
 
 private:
     qint64 fileBytes() const;
+    qint64 granted(qint64 count);
 
     QFile m_file;
     qint64 m_position = 0;

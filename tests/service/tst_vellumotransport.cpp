@@ -211,6 +211,8 @@ private slots:
         device->close();
         QMap<QByteArray, QByteArray> extra { { "relative_path", "a\\b\"c\r\nX-Injected: 1" }, { "Z-Last", "z" },
             { "A-First", "a" } };
+        service().inject(
+            DevMatch::rest(QStringLiteral("POST"), QStringLiteral("/v1/upload/1")), DevFault::replyWith(200, "<ok/>"));
         QNetworkReply* reply = client().doPost(base() + QStringLiteral("upload/1"), device, extra);
         QVERIFY(ascending(headerPositions(
             reply, { "User-Agent", "X-Client-Id", "Content-Type", "A-First", "Z-Last", "relative_path" })));
