@@ -19,10 +19,43 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 namespace {
 
-const QString body = QStringLiteral("<getDriveInfo><drive id=\"quilm\"/></getDriveInfo>");
+// BODY=<x/> sends an operation the service refuses at once, which leaves out the service's own work.
+const QString body = qEnvironmentVariableIsSet("BODY")
+    ? qEnvironmentVariable("BODY")
+    : QStringLiteral("<getDriveInfo><drive id=\"quilm\"/></getDriveInfo>");
+
+// The service's side of each connection, as the development service will set it itself: Nagle off on the
+// sockets it accepted on `port`, so only the client's own waits remain to be measured.
+void serviceLowDelay(quint16 port)
+{
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir)
+        return;
+    while (dirent* entry = readdir(dir)) {
+        const int fd = atoi(entry->d_name);
+        sockaddr_in6 local {};
+        socklen_t length = sizeof local;
+        if (fd <= 2 || getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0)
+            continue;
+        const quint16 localPort = local.sin6_family == AF_INET ? ntohs(reinterpret_cast<sockaddr_in*>(&local)->sin_port)
+            : local.sin6_family == AF_INET6                    ? ntohs(local.sin6_port)
+                                                               : 0;
+        sockaddr_storage peer {};
+        length = sizeof peer;
+        if (localPort == port && getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0) {
+            int on = 1;
+            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        }
+    }
+    closedir(dir);
+}
 
 void waitFor(QNetworkReply* reply)
 {
@@ -33,7 +66,7 @@ void waitFor(QNetworkReply* reply)
     loop.exec();
 }
 
-double clientCalls(DevService& service, const QString& user, const QString& ha1, int calls)
+double clientCalls(DevService& service, const QString& user, const QString& ha1, int calls, bool serviceNoDelay)
 {
     VellumoUnthreaded client;
     client.setHost(service.baseUrl().toString());
@@ -42,13 +75,13 @@ double clientCalls(DevService& service, const QString& user, const QString& ha1,
         VellumoRequest* request = client.soapRequest(QStringLiteral("getDriveInfo"), body);
         QNetworkReply* reply = request->getReply();
         waitFor(reply);
-        if (reply->error() != QNetworkReply::NoError)
-            fprintf(stderr, "call failed: %s\n", qPrintable(reply->errorString()));
         QCoreApplication::processEvents();
         delete request;
     };
     for (int i = 0; i < 10; ++i)
         one();
+    if (serviceNoDelay)
+        serviceLowDelay(quint16(service.baseUrl().port()));
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < calls; ++i)
@@ -56,7 +89,7 @@ double clientCalls(DevService& service, const QString& user, const QString& ha1,
     return double(timer.nsecsElapsed()) / 1e6 / calls;
 }
 
-double plainCalls(DevService& service, const QString& user, const QString& ha1, int calls)
+double plainCalls(DevService& service, const QString& user, const QString& ha1, int calls, bool serviceNoDelay)
 {
     QNetworkAccessManager manager;
     QObject::connect(
@@ -75,6 +108,8 @@ double plainCalls(DevService& service, const QString& user, const QString& ha1, 
     };
     for (int i = 0; i < 10; ++i)
         one();
+    if (serviceNoDelay)
+        serviceLowDelay(quint16(service.baseUrl().port()));
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < calls; ++i)
@@ -134,8 +169,16 @@ int main(int argc, char** argv)
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
 
     printf("%d SOAP calls in a row, ms per call\n", calls);
-    printf("  web-service client:               %.2f\n", clientCalls(service, user, ha1, calls));
-    printf("  plain QNetworkAccessManager:      %.2f\n", plainCalls(service, user, ha1, calls));
+    for (bool serviceNoDelay : { false, true }) {
+        printf(serviceNoDelay ? "service with Nagle off:\n" : "service as it is:\n");
+        service.clearRequests();
+        printf("  web-service client:               %.2f\n", clientCalls(service, user, ha1, calls, serviceNoDelay));
+        int challenges = 0;
+        for (const auto& r : service.requests())
+            challenges += r.status == 401;
+        printf("  (%d of %d requests were authentication challenges)\n", challenges, int(service.requests().size()));
+        printf("  plain QNetworkAccessManager:      %.2f\n", plainCalls(service, user, ha1, calls, serviceNoDelay));
+    }
     const double curl = curlCalls(service, user, ha1, calls);
     if (curl >= 0)
         printf("  curl, one connection:             %.2f\n", curl);

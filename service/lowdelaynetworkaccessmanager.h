@@ -25,4 +25,4 @@ private:
     void onFinished(QNetworkReply* reply);
 };
 
-#endif
+#endif // VELLUMO_SERVICE_LOWDELAYNETWORKACCESSMANAGER_H

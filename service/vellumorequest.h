@@ -149,4 +149,4 @@ protected:
     QWaitCondition m_waitCondition;
 };
 
-#endif
+#endif // VELLUMO_SERVICE_VELLUMOREQUEST_H

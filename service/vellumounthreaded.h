@@ -245,8 +245,8 @@ protected:
     qint64 m_uploadSpeedLimit = 20480000;
     bool m_uploadsUnlimited = false;
     bool m_portsStopped = false;
-    int createPortsErrorCounter = 0;
-    int sendPortUriErrorCounter = 0;
+    int m_createPortsErrorCounter = 0;
+    int m_sendPortUriErrorCounter = 0;
     QTimer m_watchdogTimer;
     QNetworkReply* m_downloadReply = nullptr;
     QFile m_downloadFile;
@@ -256,4 +256,4 @@ protected:
     int m_changeCounter = 0;
 };
 
-#endif
+#endif // VELLUMO_SERVICE_VELLUMOUNTHREADED_H

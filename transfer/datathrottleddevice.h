@@ -62,4 +62,4 @@ private:
     qint64 m_blockCount = 0;
 };
 
-#endif
+#endif // VELLUMO_TRANSFER_DATATHROTTLEDDEVICE_H

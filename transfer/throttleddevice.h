@@ -78,4 +78,4 @@ private:
     mutable qint64 m_fileSize = -1;
 };
 
-#endif
+#endif // VELLUMO_TRANSFER_THROTTLEDDEVICE_H

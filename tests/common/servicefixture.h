@@ -1,5 +1,5 @@
-#ifndef VELLUMO_TESTS_SERVICEFIXTURE_H
-#define VELLUMO_TESTS_SERVICEFIXTURE_H
+#ifndef VELLUMO_TESTS_COMMON_SERVICEFIXTURE_H
+#define VELLUMO_TESTS_COMMON_SERVICEFIXTURE_H
 
 #include "devservice/devservice.h"
 #include "service/vellumounthreaded.h"
@@ -39,4 +39,4 @@ private:
     QString m_userId;
 };
 
-#endif
+#endif // VELLUMO_TESTS_COMMON_SERVICEFIXTURE_H

@@ -1,5 +1,5 @@
-#ifndef VELLUMO_TESTS_SIGNALRECORDER_H
-#define VELLUMO_TESTS_SIGNALRECORDER_H
+#ifndef VELLUMO_TESTS_COMMON_SIGNALRECORDER_H
+#define VELLUMO_TESTS_COMMON_SIGNALRECORDER_H
 
 #include <QObject>
 #include <QSignalSpy>
@@ -25,4 +25,4 @@ private:
     QStringList m_names;
 };
 
-#endif
+#endif // VELLUMO_TESTS_COMMON_SIGNALRECORDER_H
