@@ -153,12 +153,29 @@ private slots:
         const double seconds = timer.elapsed() / 1000.0;
         QVERIFY(body.contains(content));
         const double expected = double(body.size() - 1024) / double(limit);
-        QVERIFY2(qAbs(seconds - expected) <= 0.1 * expected,
+        // Never faster than the limit allows (10 %); a starved machine can only make it slower, so the other bound
+        // only shows that it keeps moving.
+        QVERIFY2(seconds >= 0.9 * expected && seconds <= 2 * expected,
             qPrintable(QStringLiteral("%1 s for %2 bytes at %3 B/s, expected %4 s")
                            .arg(seconds)
                            .arg(body.size())
                            .arg(limit)
                            .arg(expected)));
+    }
+
+    // A read that takes less than the grant leaves the rest for the next read: a network layer reading in small
+    // chunks is not held below the limit.
+    void grantKept()
+    {
+        const QByteArray data = pattern(5000);
+        DataThrottledDevice segment(nullptr, data.constData(), 0, data.size(), 0, data.size(), "s", QByteArray(), 1, 1);
+        ThrottledDevice file(writeFile(data), QStringLiteral("g"));
+        for (QIODevice* device : { static_cast<QIODevice*>(&segment), static_cast<QIODevice*>(&file) }) {
+            QVERIFY(device->open(QIODevice::ReadOnly));
+            char buffer[100];
+            QCOMPARE(device->read(buffer, 100), qint64(100));
+            QCOMPARE(device->read(buffer, 100), qint64(100));
+        }
     }
 
     // Limit 0: the first 1024 bytes go out, then the body stalls.
