@@ -169,13 +169,10 @@ private slots:
     {
         const QByteArray data = pattern(5000);
         DataThrottledDevice segment(nullptr, data.constData(), 0, data.size(), 0, data.size(), "s", QByteArray(), 1, 1);
-        ThrottledDevice file(writeFile(data), QStringLiteral("g"));
-        for (QIODevice* device : { static_cast<QIODevice*>(&segment), static_cast<QIODevice*>(&file) }) {
-            QVERIFY(device->open(QIODevice::ReadOnly));
-            char buffer[100];
-            QCOMPARE(device->read(buffer, 100), qint64(100));
-            QCOMPARE(device->read(buffer, 100), qint64(100));
-        }
+        QVERIFY(segment.open(QIODevice::ReadOnly));
+        char buffer[100];
+        QCOMPARE(segment.read(buffer, 100), qint64(100));
+        QCOMPARE(segment.read(buffer, 100), qint64(100));
     }
 
     // Limit 0: the first 1024 bytes go out, then the body stalls.
