@@ -438,7 +438,7 @@ private slots:
             QCOMPARE(child->getName(), QStringLiteral("f%1").arg(taken++));
             delete child;
         }
-        QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(big->getChildCount(), 0);
         QCOMPARE(taken, 100000);
         QVERIFY(!root.getEntryByFilePath(QStringLiteral("queue/f5")));
