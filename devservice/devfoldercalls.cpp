@@ -1,5 +1,6 @@
 #include "devservice/devfoldercalls.h"
 
+#include "devservice/devquery.h"
 #include "devservice/devrouter.h"
 #include "devservice/devxml.h"
 
@@ -44,7 +45,8 @@ DevReply folderXml(const DevCall& call)
         DevXml::envelope(QStringLiteral("<getFolderXMLResponse>") + tree + QStringLiteral("</getFolderXMLResponse>")));
 }
 
-// One page of a folder's documents. A query "title:'NAME'" (the device-name check) keeps the documents so named.
+// One page of a folder's documents. A query "title:'NAME'" (the device-name check) keeps the documents so named;
+// an apostrophe or backslash in NAME comes escaped by a backslash.
 DevReply queryFolder(const DevCall& call)
 {
     const QDomElement op = call.operation;
@@ -62,11 +64,12 @@ DevReply queryFolder(const DevCall& call)
     if (!ok || offset < 0)
         offset = 0;
 
-    static const QRegularExpression titleQuery(QStringLiteral("^title:'(.*)'$"));
-    const QRegularExpressionMatch m = titleQuery.match(query);
+    DevQuery title;
+    if (!query.isEmpty() && (!DevQuery::parse(query, &title) || title.field != QLatin1String("title")))
+        return DevXml::error(400, QStringLiteral("Malformed query"));
     int total = 0;
-    const QList<DevModel::Document> docs = call.model.documentPage(id, m.hasMatch() ? m.captured(1) : QString(),
-        order == QLatin1String("title"), ascending, offset, count, &total);
+    const QList<DevModel::Document> docs
+        = call.model.documentPage(id, title.value, order == QLatin1String("title"), ascending, offset, count, &total);
 
     QString inner = QStringLiteral("<queryFolderResponse><atom:feed><os:totalResults>%1</os:totalResults>"
                                    "<os:itemsPerPage>%2</os:itemsPerPage><os:startIndex>%3</os:startIndex>")

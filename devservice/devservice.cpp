@@ -2,9 +2,11 @@
 
 #include "devservice/devaccountcalls.h"
 #include "devservice/devcertificates.h"
+#include "devservice/devdocumentcalls.h"
 #include "devservice/devfoldercalls.h"
 #include "devservice/devsitecalls.h"
 #include "devservice/devsockets.h"
+#include "devservice/devusercalls.h"
 #include "devservice/devworkerpool.h"
 #include "devservice/devxml.h"
 
@@ -71,6 +73,8 @@ DevService::DevService(QObject* parent)
     DevAccountCalls::install(m_router);
     DevFolderCalls::install(m_router);
     DevSiteCalls::install(m_router);
+    DevDocumentCalls::install(m_router);
+    DevUserCalls::install(m_router, [this] { return m_options.realm; });
 }
 
 DevService::~DevService() { stop(); }

@@ -14,6 +14,7 @@
 #include <QSslCertificate>
 #include <QSslError>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 class CloudFavoriteFolder;
@@ -93,6 +94,51 @@ public:
     int getSOAPErrorCode(QNetworkReply* reply);
     static QString soapErrorText(const QByteArray& body);
     static int soapErrorNumber(const QByteArray& body);
+
+    // Login and account (the account pages reach the web site, everything else the API).
+    VellumoRequest* login(const QString& user, const QString& password, const QString& silent);
+    VellumoRequest* queryUserDB(const QString& query);
+    VellumoRequest* VerifyUsername(const QString& userName);
+    VellumoRequest* createAccount(const QString& firstName, const QString& lastName, const QString& userName,
+        const QString& password, const QString& email, const QString& signupLocation);
+    // "field:'value'" with the value's apostrophes and backslashes escaped by a backslash, so that no value can
+    // end the quoted text and change the rest of the service's query.
+    static QString queryExpression(const QString& field, const QString& value);
+
+    // Folders and documents.
+    VellumoRequest* createFolder(const QString& parentId, const QString& parentPath, const QString& name,
+        const QString& noCache, const QString& selectFolder, const QString& announce);
+    VellumoRequest* renameFolder(
+        const QString& parentId, const QString& folderId, const QString& name, const QString& cache);
+    VellumoRequest* renameDocument(
+        const QString& folderId, const QString& documentId, const QString& name, const QString& cache);
+    VellumoRequest* removeFolder(const QString& parentId, const QString& folderId, const QString& passThrough);
+    VellumoRequest* removeDocument(const QString& folderId, const QString& name, const QString& documentId);
+    VellumoRequest* createDocument(const QString& title, const QString& folderId, const QString& content,
+        const QString& contentType, bool overwrite);
+    VellumoRequest* saveDocument(
+        const QString& folderId, const QString& ignored, const QString& name, const QString& content);
+    // User data fields around one free-text field (a name, which may hold "|"): `before` fixed fields, the
+    // free one, `after` fixed fields. Ids and options never hold "|", so the name is whatever lies between.
+    static QStringList splitUserData(const QString& userData, int before, int after);
+
+    // Listings and drive information.
+    VellumoRequest* getFoldersXML(const QString& drive, const QString& folderId, const QString& mode);
+    VellumoRequest* listFolderFiles(
+        const QString& folderId, SnapshotEntry* entry, int offset, int count, const QString& action);
+    VellumoRequest* checkDeviceName(
+        const QString& folderId, const QString& deviceName, int ignored, int count, const QString& action);
+    VellumoRequest* listFolderFolders(const QString& path, SnapshotEntry* entry, const QString& drive,
+        const QString& cloudPath, const QString& special);
+    VellumoRequest* getDriveInfo(const QString& driveId, const QString& driveName, const QString& path);
+
+    // Configuration documents, the service alert and plain GETs.
+    VellumoRequest* getConfig(
+        const QString& action, const QString& url, const QString& first, const QString& second, const QString& third);
+    VellumoRequest* getRequest(const QString& action, const QString& url, const QString& text);
+    VellumoRequest* getRequest(const QString& url);
+    VellumoRequest* checkDeviceXmlForTaken(const QString& url);
+    VellumoRequest* popServiceMessage(const QString& url);
 
     // Change counter kept for listeners of reCheckHotsyncFolders.
     void incrementVellumoChangeCounter();
@@ -219,6 +265,29 @@ signals:
     void internetConnectionUp();
 
 protected:
+    // Reply handlers, called by finished() by action.
+    void handleLoginResponse(QNetworkReply* reply, VellumoRequest* request);
+    void handleQueryUserDBResponse(QNetworkReply* reply, VellumoRequest* request);
+    void handleVerifyUsernameResponse(QNetworkReply* reply);
+    void handleCreateAccountResponse(QNetworkReply* reply);
+    void handleNewFolderResponse(QNetworkReply* reply, VellumoRequest* request);
+    void handleRenameFolderResponse(VellumoRequest* request);
+    void handleRenameDocumentResponse(VellumoRequest* request);
+    void handleDeleteResponse(VellumoRequest* request);
+    void handleFolderXMLResponse(QNetworkReply* reply, VellumoRequest* request);
+    void handleThreadedFolderXMLResponse(CloudFolder* folder, bool tavinFolder, bool selectFolder);
+    void handleFolderListResponse(QNetworkReply* reply, VellumoRequest* request);
+    void handleCheckDeviceName(QNetworkReply* reply);
+    void handleFolderFolderListResponse(QNetworkReply* reply, VellumoRequest* request);
+    void handleDriveInfoResponse(QNetworkReply* reply, VellumoRequest* request);
+    void handleAllConfigXmlReceived(QNetworkReply* reply, VellumoRequest* request);
+    void handleConfigXmlReceived(QNetworkReply* reply, VellumoRequest* request);
+    void handlePopMessageReceived(QNetworkReply* reply);
+    // A GET of an absolute address registered under the action, as every plain GET starts.
+    VellumoRequest* plainGet(const QString& action, const QString& url, const QString& userData);
+    // The web site's address of a path ("ajax/username_check.php").
+    QString webSiteAddress(const QString& path) const;
+
     // The headers every request carries, in this order.
     void setCommonHeaders(QNetworkRequest& request) const;
     // Whether a challenge for this address may get the account's credentials.

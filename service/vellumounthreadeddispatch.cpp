@@ -121,6 +121,55 @@ void VellumoUnthreaded::finished(QNetworkReply* reply)
                        << " Time: " << QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss zzz"));
 
     switch (request->getAction()) {
+    case VellumoRequest::Login:
+        handleLoginResponse(reply, request);
+        break;
+    case VellumoRequest::PopMessage:
+        handlePopMessageReceived(reply);
+        break;
+    case VellumoRequest::GetFolderXml:
+        handleFolderXMLResponse(reply, request);
+        break;
+    case VellumoRequest::QueryFolder:
+        handleFolderListResponse(reply, request);
+        break;
+    case VellumoRequest::GetFolderListing:
+        handleFolderFolderListResponse(reply, request);
+        break;
+    case VellumoRequest::NewFolder:
+        handleNewFolderResponse(reply, request);
+        break;
+    case VellumoRequest::GetDriveInfo:
+        handleDriveInfoResponse(reply, request);
+        break;
+    case VellumoRequest::ModifyFolder:
+        handleRenameFolderResponse(request);
+        break;
+    case VellumoRequest::RenameDocument:
+        handleRenameDocumentResponse(request);
+        break;
+    case VellumoRequest::DeleteFolder:
+    case VellumoRequest::DeleteDocument:
+        handleDeleteResponse(request);
+        break;
+    case VellumoRequest::GetConfigXml:
+        handleConfigXmlReceived(reply, request);
+        break;
+    case VellumoRequest::GetAllConfigXml:
+        handleAllConfigXmlReceived(reply, request);
+        break;
+    case VellumoRequest::CreateAccount:
+        handleCreateAccountResponse(reply);
+        break;
+    case VellumoRequest::VerifyUsername:
+        handleVerifyUsernameResponse(reply);
+        break;
+    case VellumoRequest::CheckDeviceName:
+        handleCheckDeviceName(reply);
+        break;
+    case VellumoRequest::QueryUserDb:
+        handleQueryUserDBResponse(reply, request);
+        break;
     case VellumoRequest::MoveFolder:
     case VellumoRequest::MoveFile:
         request->sendSuccess();
@@ -314,7 +363,7 @@ void VellumoUnthreaded::handleErrorOnRequest(QNetworkReply* reply, VellumoReques
         break;
     case VellumoRequest::GetDriveInfo:
         qDebug() << "VellumoUnthreaded: it was a driveInfo error";
-        emit driveInfoFailed(lost, field(fields, 0), field(fields, 1));
+        emit driveInfoFailed(lost, splitUserData(userData, 1, 0).at(0), splitUserData(userData, 1, 0).at(1));
         break;
     case VellumoRequest::Get:
         qDebug() << "VellumoUnthreaded: it was a GET error";
