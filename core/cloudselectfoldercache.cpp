@@ -103,8 +103,9 @@ void CloudSelectFolderCache::populateLocked(
         CloudFolder* record = favorite ? CloudFavoriteFolder::fromFavoritesXml(child)
                                        : CloudFolder::fromXML(drive, child, level.folder);
         const QString name = record->getName();
-        // A nameless favourite names no folder of the tree; a nameless "fs:folder" is kept as the service sent it.
-        if (favorite && name.isEmpty()) {
+        // A nameless entry names no folder: its key would be its parent's key + "/", which for a child of a drive
+        // root is the root's own key. It goes with everything below it.
+        if (name.isEmpty()) {
             delete record;
             continue;
         }

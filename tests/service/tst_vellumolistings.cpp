@@ -10,6 +10,7 @@
 #include "tests/common/servicefixture.h"
 #include "tests/common/signalrecorder.h"
 #include "tests/common/soapoperation.h"
+#include "tests/common/watchdog.h"
 
 #include <QtTest>
 
@@ -320,6 +321,57 @@ private slots:
                 "driveInfoFailed(true, \"quilm\", \"quilm://A|B\")" }));
         QCOMPARE(soapOperation(m_fixture->answered(DevMatch::soap(QStringLiteral("getDriveInfo"))).first()),
             "<getDriveInfo><drive id=\"" + drive.id + "\"/></getDriveInfo>");
+    }
+    // Every reader of these replies parses through the guarded parser: a reply declaring entities or nesting
+    // thousands deep is read as an empty one, at once, and still answered with the action's signal.
+    void hostileReplies_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("userData");
+        QTest::addColumn<QByteArray>("signal");
+        QTest::addColumn<QByteArray>("body");
+        QByteArray entities("<!DOCTYPE r [<!ENTITY e \"xxxxxxxxxxxxxxxx\"><!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;\">"
+                            "<!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;\">]><r>");
+        for (int i = 0; i < 2000; ++i)
+            entities += "<os:totalResults>&g;</os:totalResults><drive><sysname>&g;</sysname></drive>";
+        entities += "</r>";
+        const QByteArray deep
+            = QByteArray("<fs:folder id=\"1\" name=\"a\">").repeated(5000) + QByteArray("</fs:folder>").repeated(5000);
+        const QList<QPair<QByteArray, QByteArray>> bodies { { "entities", entities }, { "deep", deep } };
+        for (const auto& body : bodies) {
+            auto row = [&](const char* name, const char* action, const char* userData, const char* signal) {
+                QTest::newRow((QByteArray(name) + ", " + body.first).constData())
+                    << action << userData << QByteArray(signal) << body.second;
+            };
+            row("folder tree", "getFolderXML", "quilm|", SIGNAL(foldersXML(CloudFolder*)));
+            row("picker tree", "getFolderXML", "quilm|selectFolder", SIGNAL(selectFolderXML(CloudFolder*)));
+            row("page", "queryFolder", "42", SIGNAL(folderList(CloudFolder*, int, int, int, QString)));
+            row("device names", "checkDeviceName", "42", SIGNAL(deviceListToCheck(QDomElement)));
+            row("sub-folders", "getFolderListing", "quilm||false", SIGNAL(folderFolderList(CloudFolder*, QString)));
+            row("drive", "getDriveInfo", "quilm|", SIGNAL(driveInfoUpdated(QString, QString)));
+            row("login", "login", "", SIGNAL(connectStatus(int)));
+            row("user search", "queryUserDB", "q", SIGNAL(queryUserDBSuccess(QDomElement, QString)));
+        }
+    }
+
+    void hostileReplies()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, userData);
+        QFETCH(QByteArray, signal);
+        QFETCH(QByteArray, body);
+        testsupport::Watchdog watchdog(20000, action + QStringLiteral(" reply"));
+        const QString wire = action == QLatin1String("checkDeviceName") ? QStringLiteral("queryFolder") : action;
+        m_fixture->service().inject(DevMatch::soap(wire), DevFault::replyWith(200, body, {}, "text/xml"));
+        QSignalSpy spy(&client(), signal.constData());
+        QVERIFY(spy.isValid());
+        std::unique_ptr<VellumoRequest> request(client().soapRequest(action, QStringLiteral("<x/>")));
+        request->setUserDataString(userData);
+        QVERIFY(m_fixture->dispatched(request.get()));
+        QCOMPARE(spy.size(), 1);
+        QVERIFY(CloudFolderCache::getInstance()->getFolder(QStringLiteral("quilm://")) == nullptr);
+        QVERIFY(CloudSelectFolderCache::getInstance()->getFolder(QStringLiteral("quilm://")) == nullptr);
+        QVERIFY(CloudProfile::getInstance()->getDrives().isEmpty());
     }
 };
 
