@@ -8,14 +8,14 @@
 #include <QString>
 
 // One cloud drive of the account. Drive-info replies update a drive on one thread while another reads it, so
-// every accessor takes the drive's own mutex; the id accessors hide the unguarded ones of CloudObject.
+// every accessor takes the drive's own mutex, the inherited id's included.
 class CloudDrive : public CloudObject {
 public:
     CloudDrive();
     ~CloudDrive() override;
 
-    QString getId() const;
-    void setId(const QString& value);
+    QString getId() const override;
+    void setId(const QString& value) override;
     void setOwnerId(const QString& value);
     QString getOwnerId() const;
     void setFolderId(const QString& value);

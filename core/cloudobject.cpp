@@ -13,4 +13,4 @@ QString CloudObject::getId() const { return m_id; }
 
 void CloudObject::setId(const QString& newId) { m_id = newId; }
 
-bool CloudObject::operator==(const CloudObject& other) const { return m_id == other.m_id; }
+bool CloudObject::operator==(const CloudObject& other) const { return getId() == other.getId(); }

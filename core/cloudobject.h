@@ -10,8 +10,9 @@ public:
     explicit CloudObject(const QString& id);
     virtual ~CloudObject();
 
-    QString getId() const;
-    void setId(const QString& id);
+    // Virtual so that an object guarding its fields (CloudDrive) guards the id too, whatever pointer calls.
+    virtual QString getId() const;
+    virtual void setId(const QString& id);
 
     bool operator==(const CloudObject& other) const;
 

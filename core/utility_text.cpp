@@ -29,6 +29,9 @@ QString Utility::readableFileSize(double bytes)
 
 qint64 Utility::readableFileSizeNoUnit(double bytes)
 {
+    // Infinity would never shrink below the unit and NaN has no integer: both read as nothing.
+    if (!qIsFinite(bytes))
+        return 0;
     while (bytes > 1024)
         bytes *= 0.0009765625;
     return qint64(bytes);

@@ -79,14 +79,27 @@ void Snapshot::setFolderId(const QString& folderId)
     m_root->setVellumoFolderId(folderId);
 }
 
-QDateTime Snapshot::getCreated() const { return m_created; }
+QDateTime Snapshot::getCreated() const
+{
+    QMutexLocker lock(&m_timesMutex);
+    return m_created;
+}
 
-void Snapshot::setCreated(const QDateTime& created) { m_created = created; }
+void Snapshot::setCreated(const QDateTime& created)
+{
+    QMutexLocker lock(&m_timesMutex);
+    m_created = created;
+}
 
-QString Snapshot::getLastSyncTime() const { return m_hasSynced ? m_lastSyncTime.toString(dateFormat) : QString(); }
+QString Snapshot::getLastSyncTime() const
+{
+    QMutexLocker lock(&m_timesMutex);
+    return m_hasSynced ? m_lastSyncTime.toString(dateFormat) : QString();
+}
 
 void Snapshot::setLastSyncTime(QDateTime lastSyncTime)
 {
+    QMutexLocker lock(&m_timesMutex);
     m_lastSyncTime = lastSyncTime;
     m_hasSynced = true;
 }
@@ -234,7 +247,7 @@ QString Snapshot::toXML(QXmlStreamWriter* writer) const
     const TreeTotals totals = countTree(m_root);
     writer->writeStartElement(QStringLiteral("snapshot"));
     writer->writeAttribute(QStringLiteral("path"), Utility::entityify(m_rootPath));
-    writer->writeAttribute(QStringLiteral("created"), m_created.toString(dateFormat));
+    writer->writeAttribute(QStringLiteral("created"), getCreated().toString(dateFormat));
     writer->writeAttribute(QStringLiteral("files"), QString::number(totals.files));
     writer->writeAttribute(QStringLiteral("bytes"), QString::number(totals.bytes()));
     writer->writeAttribute(QStringLiteral("bytesDocuments"), QString::number(totals.documents));
@@ -257,7 +270,7 @@ QString Snapshot::toXMLString() const
     };
     QString text = QStringLiteral("<snapshot");
     text += attribute(QStringLiteral("path"), Utility::entityifyAttribute(m_rootPath));
-    text += attribute(QStringLiteral("created"), m_created.toString(dateFormat));
+    text += attribute(QStringLiteral("created"), getCreated().toString(dateFormat));
     text += attribute(QStringLiteral("files"), QString::number(totals.files));
     text += attribute(QStringLiteral("bytes"), QString::number(totals.bytes()));
     text += attribute(QStringLiteral("bytesDocuments"), QString::number(totals.documents));

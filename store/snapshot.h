@@ -4,6 +4,7 @@
 #include "core/utility.h"
 
 #include <QDateTime>
+#include <QMutex>
 #include <QString>
 #include <atomic>
 
@@ -65,6 +66,7 @@ private:
     std::atomic<long long>* categorySlot(Utility::FileCategory category);
     SnapshotEntry* findOrCreateParent(const QString& parentPath);
 
+    mutable QMutex m_timesMutex; // guards m_created and m_lastSyncTime: the GUI reads them while a sync writes
     QDateTime m_created;
     QDateTime m_lastSyncTime;
     std::atomic<long long> m_fileCount { 0 };

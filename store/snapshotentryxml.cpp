@@ -108,7 +108,7 @@ QString SnapshotEntryXml::toXMLString(const SnapshotEntry* entry, int level)
     QString text;
     if (!entry)
         return text;
-    // Names and paths are escaped for an attribute value, quotes included, so that no name can end the value.
+    // Every text is escaped for an attribute value, quotes included, so that no name can end the value.
     for (int i = 0; i < entry->getChildCount(); ++i) {
         SnapshotEntry* child = entry->getChild(i);
         if (!isWritten(child))
@@ -118,9 +118,11 @@ QString SnapshotEntryXml::toXMLString(const SnapshotEntry* entry, int level)
             text += legacyAttribute(QStringLiteral("name"), Utility::entityifyAttribute(child->getName()));
             text += legacyAttribute(QStringLiteral("size"), QString::number(child->getSize()));
             text += legacyAttribute(QStringLiteral("modified"), child->getModified().toString(dateFormat));
-            text += legacyAttribute(QStringLiteral("vellumoFolderId"), child->getVellumoFolderId());
-            text += legacyAttribute(QStringLiteral("vellumoDocumentId"), child->getVellumoDocumentId());
-            text += legacyAttribute(QStringLiteral("checksum"), child->getChecksum());
+            text += legacyAttribute(
+                QStringLiteral("vellumoFolderId"), Utility::entityifyAttribute(child->getVellumoFolderId()));
+            text += legacyAttribute(
+                QStringLiteral("vellumoDocumentId"), Utility::entityifyAttribute(child->getVellumoDocumentId()));
+            text += legacyAttribute(QStringLiteral("checksum"), Utility::entityifyAttribute(child->getChecksum()));
             if (child->isSkipped())
                 text += legacyAttribute(QStringLiteral("skip"), QStringLiteral("true"));
             if (child->isToLarge())
@@ -135,8 +137,9 @@ QString SnapshotEntryXml::toXMLString(const SnapshotEntry* entry, int level)
             text += QStringLiteral("<folder ");
             text += legacyAttribute(QStringLiteral("path"), Utility::entityifyAttribute(child->getFavoriteHref()));
             text += legacyAttribute(QStringLiteral("name"), Utility::entityifyAttribute(child->getName()));
-            text += legacyAttribute(QStringLiteral("folderId"), child->getVellumoFolderId());
-            text += legacyAttribute(QStringLiteral("checksum"), child->getChecksum());
+            text += legacyAttribute(
+                QStringLiteral("folderId"), Utility::entityifyAttribute(child->getVellumoFolderId()));
+            text += legacyAttribute(QStringLiteral("checksum"), Utility::entityifyAttribute(child->getChecksum()));
             text += child->isSkipped() ? QStringLiteral("skip=\"true\">") : QStringLiteral(">");
             text += QLatin1Char('\n');
             text += toXMLString(child, level);

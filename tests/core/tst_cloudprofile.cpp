@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 QByteArray fixture(const char* name)
 {
@@ -33,6 +36,36 @@ private slots:
     }
     void init() { CloudProfile::getInstance()->clear(); }
     void cleanupTestCase() { CloudProfile::getInstance()->clear(); }
+
+    // The model hands drives around as CloudObject pointers too. Under the address sanitizer an id copied
+    // without the drive's lock meets the text it copies being freed by the other thread.
+    void driveIdIsGuardedThroughEveryPointer()
+    {
+        CloudDrive drive;
+        CloudObject* base = &drive;
+        std::atomic<bool> started { false };
+        std::atomic<bool> stop { false };
+        std::thread writer([&] {
+            for (int i = 1; !stop; ++i) {
+                if (i % 2)
+                    drive.setId(QString::number(i));
+                else
+                    base->setId(QString::number(i));
+                started = true;
+            }
+        });
+        while (!started)
+            std::this_thread::yield();
+        int nonEmpty = 0;
+        for (int i = 0; i < 200000; ++i)
+            nonEmpty += (i % 2 ? drive.getId() : base->getId()).isEmpty() ? 0 : 1;
+        stop = true;
+        writer.join();
+        QCOMPARE(nonEmpty, 200000);
+        base->setId(QStringLiteral("7"));
+        QCOMPARE(drive.getId(), QStringLiteral("7"));
+        QVERIFY(*base == CloudObject(QStringLiteral("7")));
+    }
 
     void loginReply()
     {

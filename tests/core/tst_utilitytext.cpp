@@ -1,5 +1,6 @@
 #include "core/utility.h"
 #include "tests/common/testsupport.h"
+#include "tests/common/watchdog.h"
 
 #include <QDomDocument>
 #include <QImage>
@@ -7,6 +8,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <limits>
 
 // Sizes, durations, dates, shortened labels, XML escaping, name checks, client ids, Atom entries, share links.
 class TestUtilityText : public QObject {
@@ -91,6 +94,11 @@ private slots:
         QCOMPARE(Utility::readableFileSizeNoUnit(1536), qint64(1));
         QCOMPARE(Utility::readableFileSizeNoUnit(1024), qint64(1024));
         QCOMPARE(Utility::readableFileSizeNoUnit(1048576.0 * 1024 * 1024 * 3), qint64(3));
+        // Infinity never shrinks below the unit: without its own case the division loop never ends.
+        testsupport::Watchdog watchdog(10000, QStringLiteral("readableFileSizeNoUnit of infinity"));
+        QCOMPARE(Utility::readableFileSizeNoUnit(std::numeric_limits<double>::infinity()), qint64(0));
+        QCOMPARE(Utility::readableFileSizeNoUnit(-std::numeric_limits<double>::infinity()), qint64(0));
+        QCOMPARE(Utility::readableFileSizeNoUnit(std::numeric_limits<double>::quiet_NaN()), qint64(0));
     }
 
     void formatSeconds_data()

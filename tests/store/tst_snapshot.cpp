@@ -5,6 +5,9 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
 class TestSnapshot : public QObject {
     Q_OBJECT
 private slots:
@@ -36,6 +39,31 @@ private slots:
         snapshot.updateRatio();
         QVERIFY(snapshot.isRatioUpdated());
         QVERIFY(!snapshot.isRatioUpdated());
+    }
+
+    // The GUI reads the times while the sync thread writes them. Under the address sanitizer an unguarded copy
+    // meets the date it copies being freed (an offset date is kept on the heap).
+    void timesReadWhileWritten()
+    {
+        Snapshot snapshot(QStringLiteral("/home/u/Docs"), QString(), QStringLiteral("Docs"));
+        const QDateTime start(QDate(2024, 1, 1), QTime(0, 0), Qt::OffsetFromUTC, 3600);
+        std::atomic<bool> started { false };
+        std::atomic<bool> stop { false };
+        std::thread writer([&] {
+            for (int i = 0; !stop; ++i) {
+                snapshot.setCreated(start.addSecs(i));
+                snapshot.setLastSyncTime(start.addSecs(i));
+                started = true;
+            }
+        });
+        while (!started)
+            std::this_thread::yield();
+        int seen = 0;
+        for (int i = 0; i < 100000; ++i)
+            seen += snapshot.getCreated() >= start && !snapshot.getLastSyncTime().isEmpty() ? 1 : 0;
+        stop = true;
+        writer.join();
+        QCOMPARE(seen, 100000);
     }
 
     void categorySlots()

@@ -229,6 +229,51 @@ private slots:
         QCOMPARE(last->getVellumoName(), name);
     }
 
+    // Ids and checksums come from the service and the database: written unescaped, one holding a quote would end
+    // its attribute and add attributes of its own.
+    void legacyWriterEscapesIdsAndChecksums_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("attribute");
+        QTest::newRow("file checksum") << "photo.jpg"
+                                       << "checksum";
+        QTest::newRow("document id") << "photo.jpg"
+                                     << "vellumoDocumentId";
+        QTest::newRow("file's folder id") << "photo.jpg"
+                                          << "vellumoFolderId";
+        QTest::newRow("folder checksum") << "a & \"b\""
+                                         << "checksum";
+        QTest::newRow("folder id") << "a & \"b\""
+                                   << "folderId";
+    }
+
+    void legacyWriterEscapesIdsAndChecksums()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, attribute);
+        const QString value = QStringLiteral("9\" skip=\"true\" <&> 'x'");
+        std::unique_ptr<Snapshot> snapshot = smallTree();
+        SnapshotEntry* target = snapshot->getRoot()->getEntryByFilePath(entry);
+        QVERIFY(target);
+        if (attribute == QLatin1String("checksum"))
+            target->setChecksum(value);
+        else if (attribute == QLatin1String("vellumoDocumentId"))
+            target->setVellumoDocumentId(value);
+        else
+            target->setVellumoFolderId(value);
+
+        QDomDocument document;
+        QVERIFY(document.setContent(snapshot->toXMLString()));
+        const QDomNodeList elements = document.elementsByTagName(target->isFile() ? "file" : "folder");
+        QDomElement written;
+        for (int i = 0; i < elements.size(); ++i)
+            if (elements.at(i).toElement().attribute(QStringLiteral("name")) == entry)
+                written = elements.at(i).toElement();
+        QVERIFY(!written.isNull());
+        QCOMPARE(written.attribute(attribute), value);
+        QVERIFY(!written.hasAttribute(QStringLiteral("skip")));
+    }
+
 private:
     QTemporaryDir m_home;
 };
