@@ -20,12 +20,17 @@ namespace {
 
 std::atomic<quint64> connectionCounter { 0 };
 
+// Moved by deleteDB. A connection opened under an older value may still hold the unlinked file, which a name
+// test cannot tell from the new file made at the same path, so each thread reopens at its next statement.
+std::atomic<quint64> databaseGeneration { 0 };
+
 // One per thread: the thread's connection, the file it was opened on, its open transaction depth and its
 // prepared statements. Destroyed when the thread ends, which closes and unregisters the connection.
 struct ThreadConnection {
     QString name;
     QSqlDatabase db;
     QString openedPath;
+    quint64 generation = 0;
     bool open = false;
     int transactionDepth = 0;
     bool rollbackOnly = false;
@@ -37,12 +42,17 @@ struct ThreadConnection {
 
     void closeConnection()
     {
+        closeKeepingTransaction();
+        transactionDepth = 0;
+        rollbackOnly = false;
+    }
+
+    void closeKeepingTransaction()
+    {
         clearQueries();
         if (db.isValid())
             db.close();
         open = false;
-        transactionDepth = 0;
-        rollbackOnly = false;
     }
 
     void release()
@@ -151,9 +161,20 @@ QString sqManager::getFilePath() const { return m_filePath; }
 bool sqManager::openDB()
 {
     ThreadConnection& tc = threadConnection();
+    // Read before opening: a deleteDB that runs while this thread opens moves it again, so the open is redone.
+    const quint64 generation = databaseGeneration.load();
     // Inside a transaction the file cannot usefully go away, so the existence test is skipped in bulk writes.
-    if (tc.open && tc.openedPath == m_filePath && (tc.transactionDepth > 0 || QFile::exists(m_filePath)))
+    if (tc.open && tc.openedPath == m_filePath && tc.generation == generation
+        && (tc.transactionDepth > 0 || QFile::exists(m_filePath)))
         return true;
+
+    // The database was deleted under an open transaction: its remaining statements must not land in the new
+    // file one by one, so they fail on the closed connection and its commit reports a rollback.
+    if (tc.transactionDepth > 0) {
+        tc.closeKeepingTransaction();
+        tc.rollbackOnly = true;
+        return false;
+    }
 
     tc.ensureRegistered();
     tc.closeConnection();
@@ -205,6 +226,7 @@ bool sqManager::openDB()
     if (schemaComplete(tc.db)) {
         tc.open = true;
         tc.openedPath = m_filePath;
+        tc.generation = generation;
         return true;
     }
     if (!execPlain(tc.db, QStringLiteral("BEGIN IMMEDIATE;"))) {
@@ -220,6 +242,7 @@ bool sqManager::openDB()
 
     tc.open = true;
     tc.openedPath = m_filePath;
+    tc.generation = generation;
     return true;
 }
 
@@ -228,9 +251,13 @@ void sqManager::closeDB() { threadConnection().closeConnection(); }
 bool sqManager::deleteDB()
 {
     closeDB();
+    // Moved before and after the removal: a thread that opens in between has read the first value and reopens.
+    ++databaseGeneration;
     QFile::remove(m_filePath + QStringLiteral("-wal"));
     QFile::remove(m_filePath + QStringLiteral("-shm"));
-    return QFile::remove(m_filePath);
+    const bool removed = QFile::remove(m_filePath);
+    ++databaseGeneration;
+    return removed;
 }
 
 QSqlError sqManager::lastError()

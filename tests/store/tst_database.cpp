@@ -240,6 +240,55 @@ private slots:
         QTRY_VERIFY(!QSqlDatabase::connectionNames().contains(workerConnection));
     }
 
+    // Another thread's connection outlives the deleted file; its next statement must reach the new one, and a
+    // transaction begun on the old file must fail as a whole rather than finish half in the new file.
+    void deletedDatabaseIsLeftByEveryThread()
+    {
+        QSemaphore workerStep;
+        QSemaphore mainStep;
+        bool beforeDelete = false;
+        bool afterDelete = false;
+        bool inTransactionBefore = false;
+        bool inTransactionAfter = true;
+        bool committed = true;
+        bool afterTransaction = false;
+
+        std::unique_ptr<QThread> worker(QThread::create([&] {
+            QThread::currentThread()->setObjectName(QStringLiteral("writer"));
+            beforeDelete = insertUser(1);
+            workerStep.release();
+            mainStep.acquire();
+            afterDelete = insertUser(3);
+            {
+                DBTransaction transaction;
+                inTransactionBefore = insertUser(4);
+                workerStep.release();
+                mainStep.acquire();
+                inTransactionAfter = insertUser(6);
+                committed = transaction.commit();
+            }
+            afterTransaction = insertUser(7);
+        }));
+        worker->start();
+        for (const qint64 mainUser : { 2, 5 }) {
+            QVERIFY(workerStep.tryAcquire(1, 30000));
+            QVERIFY(sqManager::getInstance()->deleteDB());
+            QVERIFY(insertUser(mainUser)); // makes the new file the writer must not mistake for its old one
+            mainStep.release();
+        }
+        QVERIFY(worker->wait(30000));
+
+        QVERIFY(beforeDelete);
+        QVERIFY(afterDelete);
+        QVERIFY(inTransactionBefore);
+        QVERIFY(!inTransactionAfter);
+        QVERIFY(!committed);
+        QVERIFY(afterTransaction);
+        QCOMPARE(scalar(QStringLiteral("SELECT group_concat(user_id) FROM (SELECT user_id FROM user_table ORDER BY 1)"))
+                     .toString(),
+            QStringLiteral("5,7"));
+    }
+
     void rolledBackTransactionLeavesNothing()
     {
         {
