@@ -483,7 +483,14 @@ void SnapshotEntry::countFileTypesInto(long long* counters[6])
 
 QString SnapshotEntry::calculateNewChecksum(QString rootPath)
 {
-    QString fullPath = rootPath + QLatin1Char('/') + getPath(false);
+    // The names come from the service, the database or an imported file: a ".." among them must not make a file
+    // outside the sync folder look like the entry's content.
+    const QString fullPath = m_parent ? Utility::safeLocalPath(rootPath, getPath(false)) : rootPath;
+    if (fullPath.isEmpty()) {
+        qDebug() << "calculateNewChecksum(): Refused path:" << m_name;
+        m_checksum = kUnavailable;
+        return m_checksum;
+    }
     QFileInfo info(fullPath);
     if (!info.exists())
         return m_checksum;

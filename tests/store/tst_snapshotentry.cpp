@@ -514,6 +514,35 @@ private slots:
         QCOMPARE(unopenable->calculateNewChecksum(dir.path()), QStringLiteral("unavailable"));
     }
 
+    // Entry names that would lead out of the sync folder, to a sentinel file beside it.
+    void checksumStaysInsideTheFolder_data()
+    {
+        QTest::addColumn<QStringList>("folders");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("parent folder") << QStringList { ".." } << "sentinel";
+        QTest::newRow("deeper parent") << QStringList { "sub", "..", ".." } << "sentinel";
+        QTest::newRow("file named parent") << QStringList { "sub" } << "..";
+    }
+
+    void checksumStaysInsideTheFolder()
+    {
+        QFETCH(QStringList, folders);
+        QFETCH(QString, file);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("sync/sub")));
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("sentinel")), "outside"));
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("sync/sentinel")), "inside"));
+
+        SnapshotEntry root(nullptr, QString(), QStringLiteral("sync"));
+        SnapshotEntry* parent = &root;
+        for (const QString& name : folders)
+            parent = addFolder(parent, name);
+        SnapshotEntry* entry = addFile(parent, file);
+        QCOMPARE(entry->calculateNewChecksum(dir.filePath(QStringLiteral("sync"))), QStringLiteral("unavailable"));
+        QCOMPARE(entry->getChecksum(), QStringLiteral("unavailable"));
+    }
+
     // A read error must not leave the digest of whatever was read before it.
     void checksumReadFailure()
     {

@@ -75,13 +75,11 @@ QString describe(SnapshotEntry* entry, int depth = 0)
     for (SnapshotEntry* child : children) {
         text += QString(depth * 2, QLatin1Char(' '));
         if (child->isFile()) {
+            // One call: a chained arg() would fill a "%1" inside a name with the next value.
             text += QStringLiteral("file %1 size=%2 cloud=%3/%4/%5 doc=%6 folder=%7 md5=%8 first=%9 mod=%10\n")
-                        .arg(child->getName())
-                        .arg(child->getSize())
-                        .arg(child->getVellumoName())
-                        .arg(child->getVellumoSize())
-                        .arg(child->getVellumoModified().toString(Qt::ISODate))
-                        .arg(child->getVellumoDocumentId(), child->getVellumoFolderId(), child->getChecksum(),
+                        .arg(child->getName(), QString::number(child->getSize()), child->getVellumoName(),
+                            QString::number(child->getVellumoSize()), child->getVellumoModified().toString(Qt::ISODate),
+                            child->getVellumoDocumentId(), child->getVellumoFolderId(), child->getChecksum(),
                             child->getFirstStreamChecksum(), child->getModified().toString(Qt::ISODate));
         } else {
             text += QStringLiteral("folder %1 id=%2 c=%3\n")
@@ -455,6 +453,9 @@ private slots:
         };
         grow(root, 0);
         QVERIFY(nextId - 1000 > 300);
+        const QString percentName = QStringLiteral("50%1 off %10.txt");
+        root->addChild(file(root, percentName, QString::number(nextId++), 4));
+        QVERIFY(describe(root).contains(QStringLiteral("file ") + percentName + QStringLiteral(" size=")));
 
         SnapshotEntryManager::storeEntryTree(root);
         QCOMPARE(count(folders), 1 + 4 + 16 + 64);
