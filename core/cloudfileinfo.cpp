@@ -1,20 +1,24 @@
 #include "core/cloudfileinfo.h"
 
+#include "core/datetext.h"
 #include "core/safesize.h"
 #include "core/safexml.h"
 
 #include <utility>
 
 namespace {
-const QString serviceDateFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ssZ");
 const QString encryptedSuffix = QStringLiteral(".cse");
 
-QDateTime parseLocal(const QString& text) { return QDateTime::fromString(text, serviceDateFormat); }
+QDateTime parseLocal(const QString& text) { return DateText::fromServiceText(text); }
 
 // The clock digits are read as UTC straight away: read as local time first, a UTC time that falls into the
 // local spring-forward hour would not exist and come out invalid.
 QDateTime parseUtcAsLocal(const QString& text)
 {
+    QDate exactDate;
+    QTime exactTime;
+    if (DateText::split(text, true, &exactDate, &exactTime))
+        return QDateTime(exactDate, exactTime, Qt::UTC).toLocalTime();
     const int t = text.indexOf(QLatin1Char('T'));
     if (t < 0 || !text.endsWith(QLatin1Char('Z')))
         return QDateTime();

@@ -1,6 +1,7 @@
 #include "core/cloudprofile.h"
 
 #include "core/clouddrive.h"
+#include "core/datetext.h"
 #include "core/safesize.h"
 #include "core/safexml.h"
 
@@ -141,7 +142,7 @@ void CloudProfile::parseDriveNode(QDomElement* element, CloudDrive* drive)
             drive->setWriteLocked(text == QLatin1String("true"));
             break;
         case 10:
-            drive->setCreated(QDateTime::fromString(text, QStringLiteral("yyyy-MM-ddTHH:mm:ssZ")));
+            drive->setCreated(DateText::fromServiceText(text));
             break;
         case 11:
             drive->setMaxFileSize(SafeSize::parse(text));

@@ -1,6 +1,8 @@
 // Utility: Share, favourite and account data read from the service, and the digest helpers.
 #include "core/utility.h"
 
+#include "core/datetext.h"
+
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 
@@ -8,8 +10,6 @@ namespace {
 
 // The realm of the service's digest authentication, with the colons that join it to user name and password.
 const QString digestRealm = QStringLiteral(":VellumoService:");
-
-const QString serviceDateFormat = QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'");
 
 void registerUtilityMetaTypes()
 {
@@ -19,7 +19,7 @@ void registerUtilityMetaTypes()
 }
 Q_CONSTRUCTOR_FUNCTION(registerUtilityMetaTypes)
 
-QDateTime parseServiceDate(const QString& text) { return QDateTime::fromString(text, serviceDateFormat); }
+QDateTime parseServiceDate(const QString& text) { return DateText::fromServiceText(text); }
 
 QString stripAvatarPath(QString value)
 {

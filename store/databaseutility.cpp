@@ -1,5 +1,6 @@
 #include "store/databaseutility.h"
 
+#include "core/datetext.h"
 #include "store/snapshotentry.h"
 #include "store/sqmanager.h"
 
@@ -17,34 +18,6 @@ bool runDefinition(const QString& sql)
         return true;
     qDebug().noquote() << query.lastError().text();
     return false;
-}
-
-// The stored form "yyyy-MM-dd hh:mm:ss" read without the general format parser, which dominated the loading of
-// large trees; anything else still goes through it.
-QDateTime parseStoredDateTime(const QString& text)
-{
-    const auto digits = [&text](int from, int count, int* value) {
-        int result = 0;
-        for (int i = from; i < from + count; ++i) {
-            const QChar c = text.at(i);
-            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-                return false;
-            result = result * 10 + (c.unicode() - '0');
-        }
-        *value = result;
-        return true;
-    };
-    int year, month, day, hour, minute, second;
-    if (text.size() == 19 && text.at(4) == QLatin1Char('-') && text.at(7) == QLatin1Char('-')
-        && text.at(10) == QLatin1Char(' ') && text.at(13) == QLatin1Char(':') && text.at(16) == QLatin1Char(':')
-        && digits(0, 4, &year) && digits(5, 2, &month) && digits(8, 2, &day) && digits(11, 2, &hour)
-        && digits(14, 2, &minute) && digits(17, 2, &second)) {
-        const QDate date(year, month, day);
-        const QTime time(hour, minute, second);
-        if (date.isValid() && time.isValid())
-            return QDateTime(date, time);
-    }
-    return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 
 } // namespace
@@ -212,7 +185,7 @@ SnapshotEntry* DatabaseUtility::rowDocToSnapshotEntry(SnapshotEntry* parent, QSq
     long long size = record.value(QStringLiteral("size")).toString().toLongLong(&sizeOk);
     if (!sizeOk)
         size = 0;
-    const QDateTime modified = parseStoredDateTime(record.value(QStringLiteral("modified_date")).toString());
+    const QDateTime modified = DateText::fromLocalText(record.value(QStringLiteral("modified_date")).toString());
     auto* entry = new SnapshotEntry(parent, name, size, modified);
     entry->setChecksum(record.value(QStringLiteral("checksum")).toString());
     entry->setVellumoFolderId(record.value(QStringLiteral("folder_id")).toString());

@@ -1,5 +1,6 @@
 #include "store/snapshot.h"
 
+#include "core/datetext.h"
 #include "core/safesize.h"
 #include "store/dbtransaction.h"
 #include "store/snapshotentry.h"
@@ -290,7 +291,7 @@ Snapshot* Snapshot::fromXML(const QDomElement& element, bool full)
 {
     auto* snapshot = new Snapshot(Utility::unEntityify(element.attribute(QStringLiteral("path"))), QString(),
         Utility::unEntityify(element.attribute(QStringLiteral("name"))));
-    snapshot->setCreated(QDateTime::fromString(element.attribute(QStringLiteral("created")), dateFormat));
+    snapshot->setCreated(DateText::fromLocalText(element.attribute(QStringLiteral("created"))));
     snapshot->setFolderId(element.attribute(QStringLiteral("folderId")));
     if (full) {
         snapshot->setFileCount(attributeNumber(element, QStringLiteral("files")));

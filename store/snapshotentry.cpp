@@ -1,5 +1,6 @@
 #include "store/snapshotentry.h"
 
+#include "core/datetext.h"
 #include "core/safesize.h"
 #include "core/safexml.h"
 #include "store/snapshotentryxml.h"
@@ -16,7 +17,6 @@ namespace {
 constexpr int kIndexThreshold = 16;
 constexpr qint64 kChecksumBlockSize = 16384;
 const QString kUnavailable = QStringLiteral("unavailable");
-const QString kServiceDateFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ssZ");
 const QString kDumpDateFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 // Listings are read entry by entry; an entry nested in another's field is not part of that field's text.
 const QString entryTag = QStringLiteral("atom:entry");
@@ -562,9 +562,9 @@ SnapshotEntry* SnapshotEntry::fromFileXml(QDomElement element, SnapshotEntry* pa
             entry->m_size = SafeSize::parse(child.attribute(QStringLiteral("length")));
     }
     if (!published.isNull())
-        entry->m_created = QDateTime::fromString(SafeXml::text(published, entryTag), kServiceDateFormat);
+        entry->m_created = DateText::fromServiceText(SafeXml::text(published, entryTag));
     if (!updated.isNull())
-        entry->m_modified = QDateTime::fromString(SafeXml::text(updated, entryTag), kServiceDateFormat);
+        entry->m_modified = DateText::fromServiceText(SafeXml::text(updated, entryTag));
     return entry;
 }
 

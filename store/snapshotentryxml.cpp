@@ -1,5 +1,6 @@
 #include "store/snapshotentryxml.h"
 
+#include "core/datetext.h"
 #include "core/safesize.h"
 #include "core/utility.h"
 #include "store/snapshotentry.h"
@@ -156,7 +157,7 @@ SnapshotEntry* SnapshotEntryXml::readEntry(SnapshotEntry* entry, const QDomEleme
         auto* file
             = new SnapshotEntry(entry, Utility::unEntityify(pick(element, QStringLiteral("name"), QStringLiteral("n"))),
                 sizeValue(pick(element, QStringLiteral("size"), QStringLiteral("s"), QStringLiteral("0"))),
-                QDateTime::fromString(pick(element, QStringLiteral("modified"), QStringLiteral("m")), dateFormat));
+                DateText::fromLocalText(pick(element, QStringLiteral("modified"), QStringLiteral("m"))));
         file->setChecksum(pick(element, QStringLiteral("checksum"), QStringLiteral("c")));
         file->setSkip(present(element, QStringLiteral("skip"), QStringLiteral("sk")));
         file->setToLarge(present(element, QStringLiteral("tooLarge"), QStringLiteral("tl")));
@@ -167,7 +168,7 @@ SnapshotEntry* SnapshotEntryXml::readEntry(SnapshotEntry* entry, const QDomEleme
             file->setVellumoSize(
                 sizeValue(pick(element, QStringLiteral("isize"), QStringLiteral("cs"), QStringLiteral("0"))));
             file->setVellumoModified(
-                QDateTime::fromString(pick(element, QStringLiteral("imodified"), QStringLiteral("cm")), dateFormat));
+                DateText::fromLocalText(pick(element, QStringLiteral("imodified"), QStringLiteral("cm"))));
         }
         file->setDbLoaded(true);
         SnapshotEntryManager::addChildToParent(entry, file);
