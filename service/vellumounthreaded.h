@@ -69,6 +69,9 @@ public:
     bool isUploadUnlimited() const { return m_uploadsUnlimited; }
     static void removeServerMessageFromByteArray(QByteArray& bytes);
 
+    // The request whose reply is being dispatched: listeners of the client's signals, which name no request,
+    // compare it with their own to take only their answers. Null outside dispatch.
+    VellumoRequest* getDispatchingRequest() const { return m_dispatching; }
     QList<VellumoRequest*> getRequests() const { return m_requests; }
     QList<VellumoRequest*> getPortRequests() const { return m_portRequests; }
     QNetworkAccessManager* getNetworkAccessManager() const { return m_manager; }
@@ -322,6 +325,7 @@ protected:
     QNetworkReply* m_updateReply = nullptr;
     QFile m_updateFile;
     int m_connectionLossCounter = 0;
+    VellumoRequest* m_dispatching = nullptr;
     int m_changeCounter = 0;
 };
 

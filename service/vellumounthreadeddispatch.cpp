@@ -113,6 +113,14 @@ void VellumoUnthreaded::finished(QNetworkReply* reply)
         qDebug() << "Request not found or aborted";
         return;
     }
+    // Restored, not cleared: a listener may run a nested event loop that dispatches another reply.
+    VellumoRequest* const outer = m_dispatching;
+    m_dispatching = request;
+    struct Restore {
+        VellumoRequest*& slot;
+        VellumoRequest* value;
+        ~Restore() { slot = value; }
+    } restore { m_dispatching, outer };
     if (reply->error() != QNetworkReply::NoError) {
         handleErrorOnRequest(reply, request);
         return;

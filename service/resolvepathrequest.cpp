@@ -1,0 +1,93 @@
+#include "service/resolvepathrequest.h"
+
+#include "core/clouddrive.h"
+#include "core/cloudfolder.h"
+#include "core/cloudfoldercache.h"
+#include "core/cloudpath.h"
+#include "core/cloudprofile.h"
+#include "service/getfoldertree.h"
+#include "service/vellumorequest.h"
+#include "service/vellumounthreaded.h"
+
+#include <QDebug>
+
+ResolvePathRequest::ResolvePathRequest(const QString& cloudPath, QObject* parent)
+    : QObject(parent)
+    , m_path(new CloudPath(cloudPath))
+    , m_drive(CloudProfile::getInstance()->getDriveByName(m_path->getDriveName()))
+    , m_pathString(cloudPath)
+    , m_prefix(m_path->getDriveName() + QStringLiteral(":/"))
+    , m_components(m_path->getPath().split(QLatin1Char('/')))
+{
+}
+
+ResolvePathRequest::~ResolvePathRequest()
+{
+    delete m_tree;
+    for (VellumoRequest* request : qAsConst(m_linkRequests)) {
+        if (m_client)
+            m_client->abortRequest(request);
+        else
+            request->deleteLater();
+    }
+    delete m_path;
+}
+
+void ResolvePathRequest::execute(VellumoUnthreaded* client)
+{
+    if (!m_drive) {
+        qWarning().noquote() << "ResolvePathRequest: Cloud Drive wasn't found | " + m_pathString;
+        emit pathResolveFailed(false, true);
+        return;
+    }
+    m_client = client;
+    if (CloudFolderCache::getInstance()->getFolderById(m_drive->getFolderId())) {
+        walk();
+        return;
+    }
+    m_tree = new GetFolderTree(m_drive->getSysname(), m_drive->getFolderId());
+    connect(m_tree, &GetFolderTree::folderTree, this, &ResolvePathRequest::onFolderTree);
+    connect(m_tree, &GetFolderTree::foldersXMLFailed, this, &ResolvePathRequest::onFoldersXMLFailed);
+    m_tree->execute(client);
+}
+
+void ResolvePathRequest::walk()
+{
+    CloudFolderCache* cache = CloudFolderCache::getInstance();
+    while (m_index < m_components.size()) {
+        const QString component = m_components.at(m_index);
+        if (CloudPath::isSpecialDoc(component) || CloudDrive::isActionURL(component)) {
+            // Such a component names no folder to resolve to; the caller still hears an outcome.
+            m_path->setType(CloudPath::isSpecialDoc(component) ? 2 : 3);
+            qWarning().noquote() << "ResolvePathRequest: no folder can stand for" << component << "in" << m_pathString;
+            emit pathResolveFailed(false, false);
+            return;
+        }
+        m_prefix += QLatin1Char('/') + component;
+        CloudFolder* folder = cache->getFolder(m_prefix);
+        if (!folder) {
+            m_path->setType(0);
+            emit pathResolved(m_path);
+            return;
+        }
+        m_path->setFolder(folder);
+        if (folder->isLink() && m_client)
+            m_linkRequests.append(m_client->getFoldersXML(m_path->getDriveName(), folder->getId(), QString()));
+        ++m_index;
+    }
+    emit pathResolved(m_path);
+}
+
+void ResolvePathRequest::onFolderTree(GetFolderTree*) { walk(); }
+
+void ResolvePathRequest::onFoldersXMLFailed(bool internetConnectionLost)
+{
+    qDebug() << "The folder listing has failed";
+    if (!internetConnectionLost) {
+        CloudFolder* folder = m_path->getFolder();
+        qWarning().noquote() << "RP:FX:IC:"
+                             << "false"
+                             << "FID:" << (folder ? folder->getId() : QString());
+    }
+    emit pathResolveFailed(internetConnectionLost, false);
+}
