@@ -1,4 +1,5 @@
-// Snapshot tree lookups at the scale of a large sync folder: builds a tree, then looks every path up once.
+// Snapshot tree lookups at the scale of a large sync folder: builds a tree, then looks every path up once; and the
+// path of every entry of a deep chain, as an import that logs each unstored entry asks for it.
 #include "store/snapshotentry.h"
 
 #include <QElapsedTimer>
@@ -67,6 +68,26 @@ void run(QTextStream& out, const QString& label, int folders, int filesPerFolder
         << freeMs << " ms, peak RSS " << peakRssKb() / 1024 << " MiB" << Qt::endl;
 }
 
+void runDeepPaths(QTextStream& out, int depth)
+{
+    auto root = std::make_unique<SnapshotEntry>(nullptr, QString(), QStringLiteral("root"));
+    QList<SnapshotEntry*> chain;
+    SnapshotEntry* parent = root.get();
+    for (int i = 0; i < depth; ++i) {
+        auto* folder = new SnapshotEntry(parent, QStringLiteral("folder"), QStringLiteral("folder"));
+        parent->addChild(folder);
+        chain.append(folder);
+        parent = folder;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    qint64 characters = 0;
+    for (SnapshotEntry* entry : qAsConst(chain))
+        characters += entry->getPath(false).size();
+    out << "chain of " << depth << " folders: path of every entry " << timer.elapsed() << " ms (" << characters
+        << " characters)" << Qt::endl;
+}
+
 } // namespace
 
 // Each shape runs in its own process so that its peak memory is its own.
@@ -91,5 +112,8 @@ int main()
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
             return 1;
     }
+    QTextStream out(stdout);
+    for (int depth : { 1000, 5000 })
+        runDeepPaths(out, depth);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <QDomNode>
 #include <QFile>
 #include <QFileInfo>
+#include <QVarLengthArray>
 
 namespace {
 // Below this many children a scan is cheaper than keeping a hash.
@@ -151,13 +152,25 @@ void SnapshotEntry::setParent(SnapshotEntry* parent) { m_parent = parent; }
 
 QString SnapshotEntry::getPath(bool ownName) const
 {
-    if (!m_parent)
-        return QString();
-    QString parentPath = m_parent->getPath(false);
-    const QString& segment = (ownName || m_newName.isEmpty()) ? m_name : m_newName;
-    if (parentPath.isEmpty())
-        return segment;
-    return parentPath + QLatin1Char('/') + segment;
+    // The names are gathered first and joined once: built level by level, the text of a deep entry is copied once
+    // per level, and an import that names every entry of a deep tree becomes cubic in its depth.
+    QVarLengthArray<const QString*, 32> segments;
+    int length = 0;
+    for (const SnapshotEntry* entry = this; entry->m_parent; entry = entry->m_parent) {
+        const bool own = ownName && entry == this;
+        const QString& segment = (own || entry->m_newName.isEmpty()) ? entry->m_name : entry->m_newName;
+        segments.append(&segment);
+        length += segment.size() + 1;
+    }
+    QString path;
+    path.reserve(length);
+    // No separator follows an empty beginning, so leading empty names leave no "/" in front.
+    for (int i = segments.size() - 1; i >= 0; --i) {
+        if (!path.isEmpty())
+            path += QLatin1Char('/');
+        path += *segments.at(i);
+    }
+    return path;
 }
 
 QString SnapshotEntry::getRootFolderId() const
