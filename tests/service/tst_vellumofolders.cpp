@@ -1,6 +1,8 @@
+#include "core/cloudfavoritefolder.h"
 #include "core/cloudfileinfo.h"
 #include "core/cloudfolder.h"
 #include "core/cloudfoldercache.h"
+#include "core/cloudfolderfavcache.h"
 #include "core/cloudselectfoldercache.h"
 #include "service/vellumorequest.h"
 #include "service/vellumounthreaded.h"
@@ -65,6 +67,7 @@ private slots:
         m_fixture.reset();
         CloudFolderCache::getInstance()->clear();
         CloudSelectFolderCache::getInstance()->clear();
+        CloudFolderFavCache::getInstance()->clear();
     }
 
     // Names escaped, ids raw, elements in their order with no blank but the one of a document removed by id.
@@ -367,6 +370,50 @@ private slots:
                 "documentRenamed(\"" + docs + "\", \"" + doc + "\")", "pathRemoveSuccess(\"\")",
                 "pathRemoveSuccess(\"\")", "pathRemoveSuccess(\"" + docs + "|" + sub + "|quilm://Docs/A|B\")",
                 "fileCreated()", "fileCreated()" }));
+    }
+    // Replies of the favourite variants share these handlers; their user data starts with "favorite".
+    void favoriteReplies()
+    {
+        CloudFolderFavCache* favorites = CloudFolderFavCache::getInstance();
+        auto* share = new CloudFavoriteFolder(
+            CloudFavoriteFolder::InboundCreate, QStringLiteral("Share"), QStringLiteral("F1"), QStringLiteral("50"));
+        favorites->addFolder(share, QStringLiteral("Favorites://Share"));
+        auto reply = [&](const QString& action, const QString& userData, const QByteArray& body) {
+            m_fixture->service().inject(DevMatch::soap(action), DevFault::replyWith(200, body, {}, "text/xml"));
+            std::unique_ptr<VellumoRequest> request(client().soapRequest(action, QStringLiteral("<x/>")));
+            request->setUserDataString(userData);
+            QVERIFY(m_fixture->dispatched(request.get()));
+        };
+        QSignalSpy created(&client(), &VellumoUnthreaded::folderCreated);
+        reply(
+            QStringLiteral("newFolder"), QStringLiteral("favorite|F1|50|a|b|"), "<r><newFolderId>51</newFolderId></r>");
+        reply(QStringLiteral("newFolder"), QStringLiteral("favorite|F1|99|Loose|"),
+            "<r><newFolderId>52</newFolderId></r>");
+        reply(QStringLiteral("newFolder"), QStringLiteral("favorite|F1|50|Again|"),
+            "<r><newFolderId>51</newFolderId></r>");
+        QCOMPARE(created.size(), 3);
+
+        auto* inShare = dynamic_cast<CloudFavoriteFolder*>(created.at(0).at(0).value<CloudFolder*>());
+        QVERIFY(inShare);
+        QCOMPARE(inShare->getInboundAccess(), CloudFavoriteFolder::InboundCreate);
+        QCOMPARE(inShare->getParent(), share);
+        QCOMPARE(share->getChildByName(QStringLiteral("Again")), inShare);
+        QCOMPARE(inShare->getFavoriteId(), QStringLiteral("F1"));
+        auto* loose = dynamic_cast<CloudFavoriteFolder*>(created.at(1).at(0).value<CloudFolder*>());
+        QVERIFY(loose);
+        QCOMPARE(loose->getInboundAccess(), CloudFavoriteFolder::InboundRead);
+        QVERIFY(!loose->getParent());
+        QCOMPARE(created.at(2).at(0).value<CloudFolder*>(), inShare); // the same id again: renamed, not made twice
+        QCOMPARE(inShare->getName(), QStringLiteral("Again"));
+
+        reply(QStringLiteral("modifyFolder"), QStringLiteral("favorite|51|New|name|F1"), "<r/>");
+        QCOMPARE(inShare->getName(), QStringLiteral("New|name"));
+        reply(QStringLiteral("renameDocument"), QStringLiteral("favorite|50|61|doc.txt|F1"), "<r/>");
+        CloudFileInfo* file = share->getFileById(QStringLiteral("61"));
+        QVERIFY(file);
+        QCOMPARE(file->getName(), QStringLiteral("doc.txt"));
+        QCOMPARE(file->getFavoriteId(), QStringLiteral("F1"));
+        QCOMPARE(file->getFolderId(), QStringLiteral("50"));
     }
 };
 
