@@ -1,9 +1,11 @@
 #include "devservice/devmodel.h"
 
+#include "devservice/devportmessages.h"
 #include "devservice/devstore.h"
 
 #include <QCryptographicHash>
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -455,6 +457,7 @@ QString DevModel::createFolder(const QString& parentId, const QString& name, boo
     m_folders.insert(f.id, f);
     if (m_store)
         m_store->saveFolder(f);
+    announceLocked(QStringLiteral("addFolder"), f);
     return f.id;
 }
 
@@ -468,6 +471,7 @@ bool DevModel::renameFolder(const QString& id, const QString& name)
     it->modified = nowUtc();
     if (m_store)
         m_store->saveFolder(*it);
+    announceLocked(QStringLiteral("replaceFolder"), *it);
     return true;
 }
 
@@ -490,6 +494,7 @@ bool DevModel::removeFolder(const QString& id)
     if (it == m_folders.constEnd() || it->parentId.isEmpty())
         return false;
     const QString parent = it->parentId;
+    announceLocked(QStringLiteral("removeFolder"), *it);
     removeFolderLocked(id);
     if (m_folders.contains(parent))
         m_folders[parent].childIds.removeAll(id);
@@ -564,6 +569,7 @@ QString DevModel::addDocument(const QString& folderId, const QString& name, cons
     m_documents.insert(d.id, d);
     storeDocument(d);
     adjustDriveSize(folderId, d.size);
+    announceLocked(QStringLiteral("addEntry"), d);
     return d.id;
 }
 
@@ -698,6 +704,7 @@ bool DevModel::appendStream(const QString& documentId, const QByteArray& content
     it->md5 = md5(whole);
     it->updated = nowUtc();
     storeDocument(*it);
+    announceLocked(QStringLiteral("replaceEntry"), *it, true);
     adjustDriveSize(it->folderId, content.size());
     return true;
 }
@@ -724,6 +731,7 @@ bool DevModel::replaceDocument(const QString& documentId, const QByteArray& cont
     it->md5 = s.md5;
     it->updated = nowUtc();
     storeDocument(*it);
+    announceLocked(QStringLiteral("replaceEntry"), *it, true);
     adjustDriveSize(it->folderId, it->size - oldSize);
     return true;
 }
@@ -750,6 +758,7 @@ bool DevModel::renameDocument(const QString& id, const QString& name)
     it->name = name;
     it->updated = nowUtc();
     storeDocument(*it);
+    announceLocked(QStringLiteral("replaceEntry"), *it);
     return true;
 }
 
@@ -760,6 +769,7 @@ bool DevModel::removeDocument(const QString& id)
     if (it == m_documents.constEnd())
         return false;
     const QString folderId = it->folderId;
+    announceLocked(QStringLiteral("removeEntry"), *it);
     removeDocumentLocked(id);
     if (m_folders.contains(folderId))
         m_folders[folderId].documentIds.removeAll(id);
@@ -868,15 +878,24 @@ int DevModel::removeLifeStreamEvents(const QString& userId, const QString& type,
 
 // ---- notification ports
 
-DevModel::Port DevModel::createPort(const QString& userId, const QStringList& driveIds, const QString& pathPrefix)
+DevModel::Port DevModel::createPort(
+    const QString& userId, const QStringList& driveIds, const QString& pathPrefix, const QString& clientId)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto it = m_ports.begin(); it != m_ports.end();) {
+        if (it->userId == userId && it->clientId == clientId)
+            it = m_ports.erase(it);
+        else
+            ++it;
+    }
     Port p;
     p.id = nextId();
     p.userId = userId;
+    p.clientId = clientId;
     p.driveIds = driveIds;
     p.path = pathPrefix + p.id;
     m_ports.insert(p.id, p);
+    m_portsChanged.notify_all();
     return p;
 }
 
@@ -899,10 +918,92 @@ QList<DevModel::Port> DevModel::ports() const
 void DevModel::postToPorts(const QString& userId, const QString& message)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    postLocked(userId, message);
+}
+
+void DevModel::postLocked(const QString& ownerId, const QString& message)
+{
     for (Port& p : m_ports) {
-        if (p.userId == userId)
+        if (p.userId == ownerId)
             p.pending.append(message);
     }
+    m_portsChanged.notify_all();
+}
+
+void DevModel::postToPort(const QString& portId, const QString& message)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_ports.find(portId);
+    if (it != m_ports.end())
+        it->pending.append(message);
+    m_portsChanged.notify_all();
+}
+
+std::optional<QStringList> DevModel::waitPortMessages(const QString& portId, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        // Looked up again after every wait: the port may have been replaced meanwhile.
+        auto it = m_ports.find(portId);
+        if (it == m_ports.end())
+            return std::nullopt;
+        if (!it->pending.isEmpty() || m_portsClosed || std::chrono::steady_clock::now() >= deadline) {
+            QStringList taken = it->pending;
+            it->pending.clear();
+            return taken;
+        }
+        m_portsChanged.wait_until(lock, deadline);
+    }
+}
+
+void DevModel::setPortsClosed(bool closed)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_portsClosed = closed;
+    m_portsChanged.notify_all();
+}
+
+void DevModel::setPortIdleMs(int ms)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_portIdleMs = ms;
+}
+
+int DevModel::portIdleMs() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_portIdleMs;
+}
+
+namespace {
+thread_local const DevModel::ChangeOrigin* currentOrigin = nullptr;
+}
+
+DevModel::ChangeOrigin::ChangeOrigin(const QString& clientId, const QString& baseUrl)
+    : clientId(clientId)
+    , baseUrl(baseUrl)
+    , m_outer(currentOrigin)
+{
+    currentOrigin = this;
+}
+
+DevModel::ChangeOrigin::~ChangeOrigin() { currentOrigin = m_outer; }
+
+void DevModel::announceLocked(const QString& action, const Folder& f)
+{
+    if (currentOrigin && !m_ports.isEmpty())
+        postLocked(f.ownerId, DevPortMessages::folderTree(action, f, currentOrigin->clientId));
+}
+
+void DevModel::announceLocked(const QString& action, const Document& d, bool replacing)
+{
+    if (!currentOrigin || m_ports.isEmpty())
+        return;
+    const auto folder = m_folders.constFind(d.folderId);
+    if (folder != m_folders.constEnd())
+        postLocked(folder->ownerId,
+            DevPortMessages::folderEntry(action, d, currentOrigin->clientId, currentOrigin->baseUrl, replacing));
 }
 
 QStringList DevModel::takePortMessages(const QString& portId)

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -120,6 +121,7 @@ public:
     struct Port {
         QString id;
         QString userId;
+        QString clientId; // the X-Client-Id of the client that made it
         QStringList driveIds;
         QString path; // absolute path on the API server
         QStringList pending; // change messages not yet delivered
@@ -197,12 +199,39 @@ public:
     QList<LifeStreamEvent> lifeStream(const QString& userId, const QString& type) const;
     int removeLifeStreamEvents(const QString& userId, const QString& type, const QString& thread);
 
-    // Notification ports (not persisted: a restarted service makes the client create new ones).
-    Port createPort(const QString& userId, const QStringList& driveIds, const QString& pathPrefix);
+    // Notification ports (not persisted: a restarted service makes the client create new ones). A client's new
+    // port replaces the ports it made before, so messages are not kept for ports nobody polls.
+    Port createPort(
+        const QString& userId, const QStringList& driveIds, const QString& pathPrefix, const QString& clientId = {});
     std::optional<Port> portByPath(const QString& path) const;
     QList<Port> ports() const;
     void postToPorts(const QString& userId, const QString& message);
     QStringList takePortMessages(const QString& portId);
+    void postToPort(const QString& portId, const QString& message);
+    // Waits until messages are pending for the port or timeoutMs pass, then takes them (possibly none). Empty
+    // for a port that does not exist (or stops existing meanwhile).
+    std::optional<QStringList> waitPortMessages(const QString& portId, int timeoutMs);
+    // Closed, every waiting poll returns at once (the service is stopping).
+    void setPortsClosed(bool closed);
+    // How long a poll waits for a change before an empty answer.
+    void setPortIdleMs(int ms);
+    int portIdleMs() const;
+
+    // Within the scope of one, every change of a folder or document is posted to its owner's ports as a change
+    // message naming clientId: the service opens one around each call it answers.
+    class ChangeOrigin {
+    public:
+        ChangeOrigin(const QString& clientId, const QString& baseUrl);
+        ~ChangeOrigin();
+        ChangeOrigin(const ChangeOrigin&) = delete;
+        ChangeOrigin& operator=(const ChangeOrigin&) = delete;
+
+        QString clientId;
+        QString baseUrl;
+
+    private:
+        const ChangeOrigin* m_outer;
+    };
 
 private:
     QString nextId();
@@ -219,6 +248,10 @@ private:
     void removeDocumentLocked(const QString& id);
     void storeDocument(const Document& d);
     static QString md5(const QByteArray& data);
+    // Posts the change to the owner's ports when it is made within a ChangeOrigin. Model lock held.
+    void announceLocked(const QString& action, const Folder& f);
+    void announceLocked(const QString& action, const Document& d, bool replacing = false);
+    void postLocked(const QString& ownerId, const QString& message);
 
     mutable std::mutex m_mutex; // guards every member below
     std::unique_ptr<DevStore> m_store;
@@ -232,6 +265,9 @@ private:
     QHash<QString, Invitation> m_invitations;
     QHash<QString, LifeStreamEvent> m_lifeStream;
     QHash<QString, Port> m_ports;
+    std::condition_variable m_portsChanged; // a port got a message, was removed, or ports closed
+    bool m_portsClosed = false;
+    int m_portIdleMs = 2000;
     // Folder id -> its document ids in publication order, made on the first listing after a change.
     mutable QHash<QString, QStringList> m_publishedOrder;
 };

@@ -4,6 +4,7 @@
 #include "devservice/devcertificates.h"
 #include "devservice/devdocumentcalls.h"
 #include "devservice/devfoldercalls.h"
+#include "devservice/devportcalls.h"
 #include "devservice/devsitecalls.h"
 #include "devservice/devsockets.h"
 #include "devservice/devusercalls.h"
@@ -75,6 +76,7 @@ DevService::DevService(QObject* parent)
     DevSiteCalls::install(m_router);
     DevDocumentCalls::install(m_router);
     DevUserCalls::install(m_router, [this] { return m_options.realm; });
+    DevPortCalls::install(m_router);
 }
 
 DevService::~DevService() { stop(); }
@@ -213,6 +215,7 @@ bool DevService::start(const Options& options)
     m_web = std::move(web);
     m_alive = std::move(alive);
     m_faults.restart();
+    m_model.setPortsClosed(false);
     m_apiThread = std::thread([s = m_api.get()] { s->listen_after_bind(); });
     m_webThread = std::thread([s = m_web.get()] { s->listen_after_bind(); });
     m_aliveThread = std::thread([s = m_alive.get()] { s->listen_after_bind(); });
@@ -231,6 +234,7 @@ void DevService::stop()
         return;
     // Held and slow replies end first, so that the worker threads can finish.
     m_faults.shutdown();
+    m_model.setPortsClosed(true);
     for (httplib::Server* s : { m_api.get(), m_web.get(), m_alive.get() })
         s->stop();
     // Replies under way get a moment to finish. A connection that keeps sending a byte now and then would keep
@@ -439,6 +443,8 @@ DevReply DevService::answer(const DevRequest& request, const DevRouter::Route* r
         if (call.operation.isNull())
             return DevXml::error(400, QStringLiteral("Malformed request"));
     }
+    // What the call changes reaches the owner's ports as messages naming the client that made the change.
+    const DevModel::ChangeOrigin origin(QString::fromUtf8(request.header("X-Client-Id")), m_baseUrl);
     return route->handler(call);
 }
 

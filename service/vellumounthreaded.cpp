@@ -37,6 +37,8 @@ VellumoUnthreaded::VellumoUnthreaded(QObject* parent)
     : QObject(parent)
 {
     resetNetworkAccessManager();
+    // Nothing arms the watchdog; it stays for a caller that wants the ports reset after a silence.
+    connect(&m_watchdogTimer, &QTimer::timeout, this, &VellumoUnthreaded::onRemoteWatcherTimeout);
 }
 
 VellumoUnthreaded::~VellumoUnthreaded()
@@ -45,6 +47,7 @@ VellumoUnthreaded::~VellumoUnthreaded()
         m_downloadFile.remove();
     if (!m_updateFile.fileName().isEmpty())
         m_updateFile.remove();
+    qDeleteAll(m_portRequests);
     if (m_manager) {
         m_manager->disconnect(this);
         delete m_manager;
@@ -89,7 +92,7 @@ VellumoRequest* VellumoUnthreaded::getStoredRequest(QNetworkReply* reply)
 void VellumoUnthreaded::resetNetworkAccessManager()
 {
     qDebug() << "VellumoUnthreaded:resetNetworkAccessManager()";
-    m_portRequests.clear();
+    clearPortsQueue();
     m_requests.clear();
     if (m_manager) {
         m_manager->disconnect(this);
@@ -121,7 +124,7 @@ void VellumoUnthreaded::logOut()
         m_downloadFile.setFileName(QString());
     }
     m_portsStopped = true;
-    m_portRequests.clear();
+    clearPortsQueue();
     m_requests.clear();
 }
 

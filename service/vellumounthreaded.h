@@ -151,7 +151,18 @@ public:
     bool isPortsStopped() const { return m_portsStopped; }
     void setPortsStopped(bool stopped) { m_portsStopped = stopped; }
 
+    // Notification ports. The client owns its port requests: they are released after their outcome is handled.
+    VellumoRequest* sendPortURI(const QString& uri, QString driveId, QString libDriveId);
+    void stopCreatePorts(bool stop) { m_portsStopped = stop; }
+    void clearPortsQueue();
+    void handleCreatePortsResponse(QNetworkReply* reply, VellumoRequest* request);
+    void handleSendPortURIResponse(QNetworkReply* reply, VellumoRequest* request);
+    int getCreatePortsErrorCounter() const { return m_createPortsErrorCounter; }
+    int getSendPortUriErrorCounter() const { return m_sendPortUriErrorCounter; }
+
 public slots:
+    VellumoRequest* createPorts(
+        const QString& driveId = QString(), const QString& libDriveId = QString(), const QString& userId = QString());
     void finished(QNetworkReply* reply);
     void slotError(QNetworkReply::NetworkError error);
     void authenticate(QNetworkReply* reply, QAuthenticator* authenticator);
@@ -267,6 +278,9 @@ signals:
     void VellumoHotsyncUpdate(CloudFileInfo* req, QString syncFolderId);
     void internetConnectionUp();
 
+private slots:
+    void onRemoteWatcherTimeout();
+
 protected:
     // Reply handlers, called by finished() by action.
     void handleLoginResponse(QNetworkReply* reply, VellumoRequest* request);
@@ -291,6 +305,8 @@ protected:
     // The web site's address of a path ("ajax/username_check.php").
     QString webSiteAddress(const QString& path) const;
 
+    // The port cases of the failure mapping; `lost` as the mapping derived it.
+    void handlePortFailure(VellumoRequest* request, bool lost);
     // The headers every request carries, in this order.
     void setCommonHeaders(QNetworkRequest& request) const;
     // Whether a challenge for this address may get the account's credentials.

@@ -198,6 +198,12 @@ void VellumoUnthreaded::finished(QNetworkReply* reply)
     case VellumoRequest::DeleteLifeStream:
         emit deletedFromLifeStream();
         break;
+    case VellumoRequest::CreatePorts:
+        handleCreatePortsResponse(reply, request);
+        break;
+    case VellumoRequest::SendPortUri:
+        handleSendPortURIResponse(reply, request);
+        break;
     default:
         break;
     }
@@ -486,6 +492,10 @@ void VellumoUnthreaded::handleErrorOnRequest(QNetworkReply* reply, VellumoReques
         break;
     case VellumoRequest::DeleteLifeStream:
         qDebug() << "VellumoUnthreaded: it was a DELETELIFESTREAM error";
+        break;
+    case VellumoRequest::CreatePorts:
+    case VellumoRequest::SendPortUri:
+        handlePortFailure(request, lost);
         break;
     default:
         qDebug() << "Unknown request action: " << action;
