@@ -47,7 +47,6 @@ VellumoUnthreaded::~VellumoUnthreaded()
         m_downloadFile.remove();
     if (!m_updateFile.fileName().isEmpty())
         m_updateFile.remove();
-    qDeleteAll(m_portRequests);
     if (m_manager) {
         m_manager->disconnect(this);
         delete m_manager;

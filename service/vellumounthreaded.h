@@ -151,7 +151,8 @@ public:
     bool isPortsStopped() const { return m_portsStopped; }
     void setPortsStopped(bool stopped) { m_portsStopped = stopped; }
 
-    // Notification ports. The client owns its port requests: they are released after their outcome is handled.
+    // Notification ports. The client owns the requests of createPorts and sendPortURI (they are its children) and
+    // releases each once its outcome is handled.
     VellumoRequest* sendPortURI(const QString& uri, QString driveId, QString libDriveId);
     void stopCreatePorts(bool stop) { m_portsStopped = stop; }
     void clearPortsQueue();
@@ -307,6 +308,7 @@ protected:
 
     // The port cases of the failure mapping; `lost` as the mapping derived it.
     void handlePortFailure(VellumoRequest* request, bool lost);
+    void releasePortRequest(VellumoRequest* request);
     // The headers every request carries, in this order.
     void setCommonHeaders(QNetworkRequest& request) const;
     // Whether a challenge for this address may get the account's credentials.

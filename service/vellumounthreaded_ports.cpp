@@ -63,6 +63,14 @@ private:
 
 } // namespace
 
+void VellumoUnthreaded::releasePortRequest(VellumoRequest* request)
+{
+    // Nobody keeps the requests of the port operations, so the client releases them; a request made through
+    // soapRequest directly belongs to its caller.
+    if (request->parent() == this)
+        request->deleteLater();
+}
+
 VellumoRequest* VellumoUnthreaded::createPorts(const QString& driveId, const QString& libDriveId, const QString& userId)
 {
     if (!driveId.isEmpty())
@@ -79,6 +87,7 @@ VellumoRequest* VellumoUnthreaded::createPorts(const QString& driveId, const QSt
         + QStringLiteral("\" /></favoriteListener><userListener><user id=\"") + m_userId
         + QStringLiteral("\" /></userListener></createPorts>");
     VellumoRequest* request = soapRequest(QStringLiteral("createPorts"), body);
+    request->setParent(this);
     request->setUserDataString(QStringLiteral("addDriveListener|") + m_driveId + QLatin1Char('|') + m_driveLibId);
     return request;
 }
@@ -89,7 +98,7 @@ VellumoRequest* VellumoUnthreaded::sendPortURI(const QString& uri, QString drive
     qDebug().noquote() << "sendPortURI reguest: " + uri + " Time: " + now();
     QNetworkReply* reply = doGet(uri, QString());
     connect(reply, &QNetworkReply::errorOccurred, this, &VellumoUnthreaded::slotError);
-    auto* request = new VellumoRequest(QStringLiteral("sendPortURI"), reply, nullptr);
+    auto* request = new VellumoRequest(QStringLiteral("sendPortURI"), reply, this);
     request->setReqHost(m_host);
     request->setUserDataString(uri + QLatin1Char('|') + driveId + QLatin1Char('|') + libDriveId);
     m_portRequests.append(request);
@@ -99,13 +108,13 @@ VellumoRequest* VellumoUnthreaded::sendPortURI(const QString& uri, QString drive
 void VellumoUnthreaded::clearPortsQueue()
 {
     for (VellumoRequest* request : qAsConst(m_portRequests))
-        request->deleteLater();
+        releasePortRequest(request);
     m_portRequests.clear();
 }
 
 void VellumoUnthreaded::handleCreatePortsResponse(QNetworkReply* reply, VellumoRequest* request)
 {
-    request->deleteLater();
+    releasePortRequest(request);
     if (m_portsStopped) {
         qWarning() << "handleCreatePortsResponse: ports is stopped!";
         return;
@@ -122,7 +131,7 @@ void VellumoUnthreaded::handleCreatePortsResponse(QNetworkReply* reply, VellumoR
 
 void VellumoUnthreaded::handleSendPortURIResponse(QNetworkReply* reply, VellumoRequest* request)
 {
-    request->deleteLater();
+    releasePortRequest(request);
     if (m_portsStopped) {
         qWarning() << "handleSendPortUri: Ports is stopped!";
         return;
@@ -203,7 +212,7 @@ void VellumoUnthreaded::handleSendPortURIResponse(QNetworkReply* reply, VellumoR
 
 void VellumoUnthreaded::handlePortFailure(VellumoRequest* request, bool lost)
 {
-    request->deleteLater();
+    releasePortRequest(request);
     if (m_portsStopped) {
         qWarning() << "handleErrorOnRequest: CREATEPORTS: ports is stopped!";
         return;
@@ -254,7 +263,7 @@ void VellumoUnthreaded::onRemoteWatcherTimeout()
     }
     for (VellumoRequest* request : qAsConst(stale)) {
         request->abortRequest();
-        request->deleteLater();
+        releasePortRequest(request);
     }
     createPorts();
 }
