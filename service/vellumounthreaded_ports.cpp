@@ -96,12 +96,9 @@ VellumoRequest* VellumoUnthreaded::sendPortURI(const QString& uri, QString drive
 {
     clearPortsQueue();
     qDebug().noquote() << "sendPortURI reguest: " + uri + " Time: " + now();
-    QNetworkReply* reply = doGet(uri, QString());
-    connect(reply, &QNetworkReply::errorOccurred, this, &VellumoUnthreaded::slotError);
-    auto* request = new VellumoRequest(QStringLiteral("sendPortURI"), reply, this);
-    request->setReqHost(m_host);
+    VellumoRequest* request = getRequest(QStringLiteral("sendPortURI"), uri, QString());
+    request->setParent(this);
     request->setUserDataString(uri + QLatin1Char('|') + driveId + QLatin1Char('|') + libDriveId);
-    m_portRequests.append(request);
     return request;
 }
 
