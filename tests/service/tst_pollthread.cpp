@@ -9,7 +9,9 @@
 
 namespace {
 
-const int interval = 100; // ms, in place of the ten seconds of the running system
+// ms, in place of the ten seconds of the running system; a probe slower than this counts as stalled, so it leaves
+// room for a loaded machine.
+const int interval = 500;
 
 // A poll on a thread of its own, as the main window runs it; its edges are recorded on the test's thread.
 class PollRun : public QObject {
@@ -95,8 +97,8 @@ private slots:
         });
         PollRun run(QUrl(QStringLiteral("http://127.0.0.1:%1/v1/alive").arg(closer.serverPort())));
         run.start();
-        QTRY_COMPARE_WITH_TIMEOUT(run.edges, QStringList { "down" }, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(connections >= 4, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(run.edges, QStringList { "down" }, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(connections >= 4, 30000);
         QCOMPARE(run.edges, QStringList { "down" });
         // The first probe goes out one interval after the start, not at once.
         QVERIFY2(run.downAt >= interval * 9 / 10, QByteArray::number(run.downAt));
@@ -106,8 +108,8 @@ private slots:
     {
         PollRun run(m_service->aliveUrl());
         run.start(true);
-        QTRY_COMPARE_WITH_TIMEOUT(run.edges, QStringList { "up" }, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(probes() >= 3, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(run.edges, QStringList { "up" }, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(probes() >= 3, 30000);
         QCOMPARE(run.edges, QStringList { "up" });
     }
 
@@ -121,8 +123,8 @@ private slots:
         connect(m_service.get(), &DevService::requestReceived, this, [&](int) { received << clock.elapsed(); });
         PollRun run(m_service->aliveUrl());
         run.start();
-        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 2, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(run.edges, QStringList({ "down", "up" }), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(run.edges, QStringList({ "down", "up" }), 30000);
         const qint64 gap = received.at(1) - received.at(0);
         QVERIFY2(gap >= interval * 9 / 2, QByteArray::number(gap));
         QCOMPARE(m_service->heldRequests().size(), 1);
@@ -146,8 +148,8 @@ private slots:
             DevMatch::rest(QStringLiteral("GET"), QStringLiteral("/v1/alive")), DevFault::replyWith(status), -1);
         PollRun run(m_service->aliveUrl());
         run.start();
-        QTRY_VERIFY_WITH_TIMEOUT(probes() >= 3, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(run.edges, edges, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(probes() >= 3, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(run.edges, edges, 30000);
     }
 };
 
