@@ -63,6 +63,9 @@ void VellumoUnthreaded::setUser(const QString& user, const QString& password)
 {
     m_user = user;
     m_password = password;
+    // A client given the account's credentials without a login of its own still sends the account's client id.
+    if (Utility::xClientId.isEmpty() && !user.isEmpty() && user != QLatin1String("/"))
+        Utility::xClientId = Utility::getXClientId(user);
 }
 
 void VellumoUnthreaded::abortRequest(VellumoRequest* request)

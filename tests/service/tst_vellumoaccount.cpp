@@ -81,6 +81,19 @@ private slots:
         const QList<DevRequestLog::Record> sent = m_fixture->answered(DevMatch::soap(QStringLiteral("login")));
         QCOMPARE(sent.last().request.header("X-Client-Id"), own.toUtf8());
 
+        // A client that only gets the credentials, as the sync thread's does, sends the account's id as well.
+        Utility::xClientId.clear();
+        VellumoUnthreaded second;
+        second.setHost(service().baseUrl().toString());
+        second.setUser(ServiceFixture::userName, m_fixture->ha1());
+        std::unique_ptr<VellumoRequest> info(
+            second.getDriveInfo(QStringLiteral("quilm"), QStringLiteral("quilm"), QString()));
+        QSignalSpy updated(&second, &VellumoUnthreaded::driveInfoUpdated);
+        QVERIFY(updated.wait(20000));
+        QCOMPARE(
+            m_fixture->answered(DevMatch::soap(QStringLiteral("getDriveInfo"))).last().request.header("X-Client-Id"),
+            own.toUtf8());
+
         const QString other = QStringLiteral("grace hopper");
         service().addAccount(other, QStringLiteral("cobol"));
         run(client().login(other, Utility::createHA1(other, QStringLiteral("cobol")), QString()));
