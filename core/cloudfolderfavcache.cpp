@@ -92,7 +92,8 @@ CloudFavoriteFolder* CloudFolderFavCache::cacheFavorites(const QString& drive, c
     if (element.isNull())
         return nullptr;
 
-    QString rootId = element.attribute(QStringLiteral("folderId"));
+    // The id the root is cached under is the one its reader gives it, so a second listing finds the first's root.
+    QString rootId = element.attribute(QStringLiteral("folder_id"));
     if (rootId.isEmpty())
         rootId = element.attribute(QStringLiteral("id"));
 

@@ -801,6 +801,27 @@ QList<DevModel::Favorite> DevModel::favorites(const QString& userId) const
     return recordsWhere(m_favorites, [&userId](const Favorite& f) { return f.userId == userId; });
 }
 
+std::optional<DevModel::Favorite> DevModel::favorite(const QString& id) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_favorites.constFind(id);
+    if (it == m_favorites.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+bool DevModel::setFavoritePassword(const QString& id, const QString& password)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_favorites.find(id);
+    if (it == m_favorites.end())
+        return false;
+    it->password = password;
+    if (m_store)
+        m_store->saveFavorite(*it);
+    return true;
+}
+
 bool DevModel::removeFavorite(const QString& id)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

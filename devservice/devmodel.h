@@ -189,6 +189,8 @@ public:
     QString addFavorite(Favorite favorite);
     QList<Favorite> favorites(const QString& userId) const;
     bool removeFavorite(const QString& id);
+    std::optional<Favorite> favorite(const QString& id) const;
+    bool setFavoritePassword(const QString& id, const QString& password);
     QString addWebShare(WebShare share);
     QList<WebShare> webShares(const QString& ownerId) const;
     std::optional<WebShare> webShare(const QString& id) const;

@@ -5,6 +5,7 @@
 #include "devservice/devdocumentcalls.h"
 #include "devservice/devfoldercalls.h"
 #include "devservice/devportcalls.h"
+#include "devservice/devsharecalls.h"
 #include "devservice/devsitecalls.h"
 #include "devservice/devsockets.h"
 #include "devservice/devusercalls.h"
@@ -77,6 +78,7 @@ DevService::DevService(QObject* parent)
     DevDocumentCalls::install(m_router);
     DevUserCalls::install(m_router, [this] { return m_options.realm; });
     DevPortCalls::install(m_router);
+    DevShareCalls::install(m_router);
 }
 
 DevService::~DevService() { stop(); }

@@ -151,6 +151,37 @@ public:
     bool isPortsStopped() const { return m_portsStopped; }
     void setPortsStopped(bool stopped) { m_portsStopped = stopped; }
 
+    // Followed shares (favourites). All but the download name the profile's user id.
+    VellumoRequest* uploadFileToFavorite(const QString& favoriteId, const QString& folderId,
+        const QString& relativePath, const QString& localPath, const QString& uploadName);
+    VellumoRequest* createFolderInFavorite(const QString& favoriteId, const QString& parentId, const QString& name);
+    VellumoRequest* renameFolderInFavorite(
+        const QString& favoriteId, const QString& parentId, const QString& folderId, const QString& name);
+    VellumoRequest* renameDocumentInFavorite(
+        const QString& favoriteId, const QString& folderId, const QString& documentId, const QString& name);
+    VellumoRequest* removeDocumentInFavorite(
+        const QString& favoriteId, const QString& folderId, const QString& documentId);
+    VellumoRequest* removeFolderInFavorite(const QString& favoriteId, const QString& parentId, const QString& folderId);
+    VellumoRequest* updateFavoritePassword(const QString& favoriteId, const QString& password);
+    VellumoRequest* getFavoriteRequest(QString userData = QString());
+    VellumoRequest* getFavoriteItemListRequest(
+        const QString& favoriteId, const QString& folderId, const QString& favoritePath, int offset, int count);
+
+    // Web shares and the life stream of invitations.
+    VellumoRequest* followWebshare(const QString& userId, Utility::ZozEdeda share, const QString& flag, bool unused);
+    VellumoRequest* unFollowWebshare(const QString& favoriteId);
+    VellumoRequest* loadWebShares();
+    VellumoRequest* createWebshare(const QString& name, bool isPublic, const QString& access, const QString& password,
+        const QString& description, const QString& folderName, const QString& folderId);
+    VellumoRequest* createWebshare(const QString& name, bool isPublic, const QString& access, const QString& password,
+        const QString& description, const QString& documentName, const QString& folderId, const QString& documentId);
+    VellumoRequest* webshareInvite(
+        const QList<Utility::ZozEdeda>& shares, const QStringList& userIds, const QStringList& emails, QString message);
+    // The service has no such operation: nothing is sent.
+    VellumoRequest* removeWebshare();
+    VellumoRequest* getLifeStream();
+    VellumoRequest* deleteLifeStream(QString thread);
+
     // Notification ports. The client owns the requests of createPorts and sendPortURI (they are its children) and
     // releases each once its outcome is handled.
     VellumoRequest* sendPortURI(const QString& uri, QString driveId, QString libDriveId);
@@ -306,6 +337,17 @@ protected:
     // The web site's address of a path ("ajax/username_check.php").
     QString webSiteAddress(const QString& path) const;
 
+    // Favourites, web shares and the life stream.
+    QString favoritePath(const QString& favoriteId) const;
+    VellumoRequest* favoriteRequest(const QString& action, QNetworkReply* reply, const QString& userData);
+    VellumoRequest* postWebshare(const QString& name, bool isPublic, const QString& access, const QString& password,
+        const QString& description, const QString& child, const QString& userData);
+    void handleUploadToFavoriteResponse(QNetworkReply* reply, VellumoRequest* request);
+    void handleFavoriteXMLResponse(QNetworkReply* reply, VellumoRequest* request);
+    void handleFavoriteItemsResponse(QNetworkReply* reply, VellumoRequest* request);
+    void handleFavoritePasswordChangedResponse(QNetworkReply* reply, VellumoRequest* request);
+    void handleWebshareResponse(QNetworkReply* reply, VellumoRequest* request);
+    void handleLifeStreamResponse(QNetworkReply* reply);
     // The port cases of the failure mapping; `lost` as the mapping derived it.
     void handlePortFailure(VellumoRequest* request, bool lost);
     void releasePortRequest(VellumoRequest* request);

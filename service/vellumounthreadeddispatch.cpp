@@ -198,6 +198,28 @@ void VellumoUnthreaded::finished(QNetworkReply* reply)
     case VellumoRequest::DeleteLifeStream:
         emit deletedFromLifeStream();
         break;
+    case VellumoRequest::UploadToFavorite:
+        handleUploadToFavoriteResponse(reply, request);
+        break;
+    case VellumoRequest::GetFavorites:
+        handleFavoriteXMLResponse(reply, request);
+        break;
+    case VellumoRequest::GetFavItem:
+        handleFavoriteItemsResponse(reply, request);
+        break;
+    case VellumoRequest::UpdateFavoritePassword:
+        handleFavoritePasswordChangedResponse(reply, request);
+        break;
+    case VellumoRequest::FetchLifeStream:
+        handleLifeStreamResponse(reply);
+        break;
+    case VellumoRequest::FollowWebshare:
+    case VellumoRequest::UnFollowWebshare:
+    case VellumoRequest::CreateWebshare:
+    case VellumoRequest::WebshareList:
+    case VellumoRequest::WebshareInvite:
+        handleWebshareResponse(reply, request);
+        break;
     case VellumoRequest::CreatePorts:
         handleCreatePortsResponse(reply, request);
         break;

@@ -50,6 +50,35 @@ private slots:
         QCOMPARE(cache.getFolder(QStringLiteral("Favorites://Share/Inner")), nullptr);
     }
 
+    void secondListingFindsItsRoot_data()
+    {
+        QTest::addColumn<QString>("rootAttributes");
+        QTest::newRow("id alone") << "id=\"FR\"";
+        QTest::newRow("folder id beside the id") << "id=\"FR\" folder_id=\"RF\"";
+        QTest::newRow("folder id alone") << "folder_id=\"RF\"";
+    }
+
+    // The root is looked up by the id its reader gives it, so a second listing re-creates nothing.
+    void secondListingFindsItsRoot()
+    {
+        QFETCH(QString, rootAttributes);
+        QDomDocument doc;
+        QVERIFY(doc.setContent(QStringLiteral("<r><favorites %1><favorite id=\"f1\" folder_id=\"S1\" name=\"A\"/>"
+                                              "<favorite id=\"f2\" folder_id=\"S2\" name=\"B\"/></favorites></r>")
+                                   .arg(rootAttributes)));
+        CloudFolderFavCache cache;
+        CloudFavoriteFolder* root = cache.cacheFavorites(QStringLiteral("Favorites"), doc.documentElement());
+        QVERIFY(root);
+        CloudFavoriteFolder* a = cache.getFolderById(QStringLiteral("S1"));
+        CloudFavoriteFolder* b = cache.getFolderById(QStringLiteral("S2"));
+        QVERIFY(a && b);
+        QCOMPARE(cache.cacheFavorites(QStringLiteral("Favorites"), doc.documentElement()), root);
+        QCOMPARE(cache.getFolder(QStringLiteral("Favorites://")), root);
+        QCOMPARE(cache.getFolderById(QStringLiteral("S1")), a);
+        QCOMPARE(cache.getFolderById(QStringLiteral("S2")), b);
+        QCOMPARE(root->getChildCount(), 2);
+    }
+
     void replyWithoutFavoritesIsRefused()
     {
         CloudFolderFavCache cache;
