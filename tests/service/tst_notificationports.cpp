@@ -4,6 +4,7 @@
 #include "core/cloudprofile.h"
 #include "core/utility.h"
 #include "devservice/devportmessages.h"
+#include "service/vellumorequest.h"
 #include "service/vellumounthreaded.h"
 #include "tests/common/portsupport.h"
 #include "tests/common/servicefixture.h"
@@ -339,25 +340,40 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(client().getPortRequests().isEmpty(), 10000);
     }
 
-    // What another device changes through the service reaches this client, named after the device that made it.
+    // What another device changes through the service reaches this client, named after the device that made it;
+    // this device's own changes come named after it, for the sync engine to pass over.
     void serviceChangesReachThePort()
     {
         startPort();
         QTRY_VERIFY_WITH_TIMEOUT(polls() >= 1, 10000);
-        DevModel& model = service().model();
+        VellumoUnthreaded other;
+        other.setHost(service().baseUrl().toString());
+        other.setWebAddress(service().webUrl().toString());
+        other.setUser(ServiceFixture::userName, m_fixture->ha1());
+        other.setUserId(m_fixture->userId());
         const QString root = m_fixture->rootId(QStringLiteral("quilm"));
-        QString folder;
-        QString doc;
-        {
-            const DevModel::ChangeOrigin origin(QStringLiteral("other-device"), service().baseUrl().toString());
-            folder = model.createFolder(root, QStringLiteral("Shared it's"));
-            doc = model.addDocument(folder, QStringLiteral("a&b.txt"), "hello");
-            model.renameDocument(doc, QStringLiteral("c.txt"));
-        }
-        model.addDocument(folder, QStringLiteral("quiet.txt"), "made outside any call: not announced");
+        auto sent = [](VellumoUnthreaded& c, VellumoRequest* r) {
+            std::unique_ptr<VellumoRequest> owned(r);
+            QElapsedTimer timer;
+            timer.start();
+            while (owned && c.getRequests().contains(r) && timer.elapsed() < 20000)
+                QTest::qWait(5);
+            return owned && !c.getRequests().contains(r);
+        };
+
+        Utility::xClientId = QStringLiteral("other-device");
+        QVERIFY(sent(other, other.createFolder(root, "quilm://", "Shared it's", "", "", "")));
+        const QString folder = service().model().folderIdByPath(root, { QStringLiteral("Shared it's") });
+        QVERIFY(!folder.isEmpty());
+        QVERIFY(sent(other, other.createDocument("a&b.xml", folder, "<x/>", "application/xml", false)));
+        const QString doc = service().model().documentByName(folder, QStringLiteral("a&b.xml"))->id;
+        Utility::xClientId = QStringLiteral("this-device");
+        QVERIFY(sent(client(), client().renameDocument(folder, doc, "c.xml", "false")));
+        service().model().addDocument(folder, QStringLiteral("quiet.txt"), "made outside any call: not announced");
+
         QTRY_COMPARE_WITH_TIMEOUT(m_listener->events.size(), 3, 10000);
-        QStringList expected { QStringLiteral("file addEntry %1 in %2 \"a&b.txt\" by other-device").arg(doc, folder),
-            QStringLiteral("file replaceEntry %1 in %2 \"c.txt\" by other-device").arg(doc, folder),
+        QStringList expected { QStringLiteral("file addEntry %1 in %2 \"a&b.xml\" by other-device").arg(doc, folder),
+            QStringLiteral("file replaceEntry %1 in %2 \"c.xml\" by this-device").arg(doc, folder),
             QStringLiteral("folder addFolder %1 in %2 \"Shared it's\" by other-device").arg(folder, root) };
         // The changes may arrive in one answer or in several.
         QStringList got = m_listener->events;
