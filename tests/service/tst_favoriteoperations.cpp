@@ -404,14 +404,17 @@ private slots:
         FavoriteRequest request(&client());
         QSignalSpy done(&request, &FavoriteRequest::getFavoritesDone);
         QSignalSpy failed(&request, &FavoriteRequest::getFavoritesFail);
-        m_fixture->service().inject(DevMatch::rest("GET", "/v1/users/*/favorites/"), DevFault::latency(300), 1);
+        m_fixture->service().inject(DevMatch::rest("GET", "/v1/users/*/favorites/"), DevFault::held(), 1);
         request.getFavorites();
+        QTRY_COMPARE_WITH_TIMEOUT(m_fixture->service().heldRequests().size(), 1, 20000);
         m_fixture->service().inject(DevMatch::rest("GET", "/v1/users/*/favorites/"), DevFault::replyWith(503), 1);
         std::unique_ptr<VellumoRequest> other(client().getFavoriteRequest());
         QSignalSpy otherFailed(&client(), &VellumoUnthreaded::favoriteListFailed);
         QVERIFY(m_fixture->dispatched(other.get()));
         QCOMPARE(otherFailed.size(), 1);
         QCOMPARE(failed.size(), 0);
+        QCOMPARE(done.size(), 0);
+        QVERIFY(m_fixture->service().release(m_fixture->service().heldRequests().first()));
         QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 20000);
         QCOMPARE(failed.size(), 0);
     }
