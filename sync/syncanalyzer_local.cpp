@@ -1,0 +1,297 @@
+#include "sync/syncanalyzer.h"
+
+#include "core/cloudfolder.h"
+#include "core/localrootcheck.h"
+#include "core/syncevent.h"
+#include "core/synceventdiff.h"
+#include "core/utility.h"
+#include "store/snapshot.h"
+#include "store/snapshotentry.h"
+#include "sync/syncfolder.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QStringList>
+
+#include <vector>
+
+namespace {
+
+const QString partialSuffix = QStringLiteral(".parts_downloading_vls");
+const QString logTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss zzz");
+
+QString readMarker(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    return QString::fromUtf8(file.readLine(4096)).trimmed();
+}
+
+// Equal to the second: milliseconds, and the time zone a time was stored in, do not count.
+bool sameSecond(const QDateTime& a, const QDateTime& b)
+{
+    if (!a.isValid() || !b.isValid())
+        return false;
+    return a.toSecsSinceEpoch() == b.toSecsSinceEpoch();
+}
+
+bool isSkippedName(const QString& name)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return false;
+    const QString extension = name.mid(dot);
+    return name.mid(dot, partialSuffix.size()) == partialSuffix || extension == QLatin1String(".cse")
+        || extension == QLatin1String(".csc");
+}
+
+} // namespace
+
+bool SyncAnalyzer::localRootTrusted(SyncFolder* folder)
+{
+    const QString root = QDir::cleanPath(folder->getPath());
+    const QString name = folder->getName();
+    SnapshotEntry* storedRoot = folder->getSnapshot()->getRoot();
+    QString rootId = storedRoot->getVellumoFolderId();
+    if (rootId.isEmpty())
+        rootId = folder->getSnapshot()->getFolderId();
+    const QString markerPath = root + QLatin1Char('/') + Utility::folderIdFileName(name);
+
+    // The common case costs one small read.
+    if (!rootId.isEmpty() && readMarker(markerPath) == rootId && QFileInfo(root).isDir())
+        return true;
+
+    QStringList names;
+    names.reserve(storedRoot->getChildCount());
+    for (int i = 0; i < storedRoot->getChildCount(); ++i)
+        names << storedRoot->getChild(i)->getName();
+    const QString problem = LocalRootCheck::problem(root, name, rootId, names);
+    if (!problem.isEmpty()) {
+        qWarning().noquote() << "SyncAnalyzer: \"" + root + "\" is not compared: " + problem;
+        return false;
+    }
+    // A stored child is here, so this is the synchronised directory: let it carry the proof from now on.
+    if (!rootId.isEmpty() && !names.isEmpty())
+        Utility::createLocalFolderIdFile(root, rootId, name);
+    return true;
+}
+
+bool SyncAnalyzer::emitLocalEvent(SyncFolder* folder, SyncEvent* event, bool hotsync)
+{
+    if (hotsync)
+        return executeEvent(folder, event, true);
+    folder->getLocalEvents()->addEvent(event);
+    return true;
+}
+
+bool SyncAnalyzer::analyzeLocalFolders(
+    SyncFolder* folder, SnapshotEntry* entry, CloudFolder* remoteFolder, bool hotsync)
+{
+    if (!folder || !entry)
+        return false;
+    Snapshot* snapshot = folder->getSnapshot();
+    if (stopRightNow(snapshot))
+        return false;
+    if (!localRootTrusted(folder))
+        return false;
+
+    const QString root = QDir::cleanPath(folder->getPath());
+    const QString folderName = folder->getName();
+    const QString directoryRelative = entry->getPath(false);
+    const QString directory = directoryRelative.isEmpty() ? root : Utility::safeLocalPath(root, directoryRelative);
+    if (directory.isEmpty()) {
+        qWarning().noquote() << "SyncAnalyzer::analyzeLocalFolders - not compared, the path leaves the folder: "
+                + directoryRelative;
+        return false;
+    }
+    const QString directoryId = entry->getVellumoFolderId();
+    const bool analysing = folder->getFolderState() == SyncFolder::STATE_ANALYZING;
+    bool result = false;
+    auto emitEvent = [&](SyncEvent* event) {
+        event->setParentEntry(entry);
+        result = emitLocalEvent(folder, event, hotsync) || result;
+    };
+    auto rootGone = [&] { return !QFileInfo(root).isDir(); };
+
+    // Stored files missing on the disk, in child order; candidates for a rename, else removed.
+    std::vector<SnapshotEntry*> missing;
+    QHash<qint64, std::vector<size_t>> missingBySize;
+
+    for (int i = 0; i < entry->getChildCount(); ++i) {
+        if (stopRightNow(snapshot))
+            return false;
+        SnapshotEntry* child = entry->getChild(i);
+        const QString relative = child->getPath(false);
+        const QString path = Utility::safeLocalPath(root, relative);
+        if (path.isEmpty()) {
+            qWarning().noquote() << "SyncAnalyzer::analyzeLocalFolders - stored item skipped, its path leaves the "
+                                    "folder: "
+                    + QString(relative).replace(QChar(0), QLatin1String("\\0"));
+            continue;
+        }
+        const QFileInfo info(path);
+
+        if (!child->isFile()) {
+            if (info.exists())
+                continue;
+            if (rootGone())
+                return false;
+            const QString found = Utility::findLocalFolderWithId(directory, child->getVellumoFolderId(), folderName);
+            if (found == child->getName())
+                continue;
+            CloudFolder* cloudFolder = remoteFolder ? remoteFolder->getChildById(child->getVellumoFolderId()) : nullptr;
+            SyncEvent* event = nullptr;
+            if (found.isEmpty()) {
+                qDebug().noquote() << "AnalyzeFolders, DELETED: " + relative;
+                event = new SyncEvent(SyncEvent::Remove, relative, child->getVellumoFolderId(), directoryId, child);
+            } else {
+                qDebug().noquote() << "AnalyzeFolders, RENAMED: " + relative;
+                child->setNewName(found);
+                event = new SyncEvent(SyncEvent::Rename, relative, child->getVellumoFolderId(), directoryId, child);
+                event->setNewName(found);
+            }
+            event->setCloudFolder(cloudFolder);
+            emitEvent(event);
+            continue;
+        }
+
+        const bool downloading = child->getVellumoName().contains(partialSuffix);
+        if (!info.exists()) {
+            if (rootGone())
+                return false;
+            if (downloading) {
+                qDebug().noquote() << "analyzeLocalFiles2, file is active, cannot use: " + relative;
+                continue;
+            }
+            missingBySize[child->getSize()].push_back(missing.size());
+            missing.push_back(child);
+            continue;
+        }
+        if (downloading || child->getState() == SnapshotEntry::Running) {
+            qDebug().noquote() << "analyzeLocalFiles, file i active, cannot use: " + relative;
+            continue;
+        }
+        if (info.size() == child->getSize() && sameSecond(info.lastModified(), child->getModified()))
+            continue;
+        const QString checksum = calculateNewChecksum(path, QString(), snapshot);
+        if (checksum.isEmpty()) {
+            // Unknown is not changed: an unreadable file must not replace the cloud copy with nothing.
+            qWarning().noquote() << "SyncAnalyzer::analyzeLocalFolders - no checksum, left as it is: " + relative;
+            continue;
+        }
+        if (checksum == child->getChecksum())
+            continue;
+        qDebug().noquote() << "checksum and date/size differs: " + relative;
+        qDebug().noquote() << "localUpdated: " + relative;
+        qDebug().noquote() << "localUpdate->size: " + QString::number(info.size());
+        qDebug().noquote() << "localUpdated, lModified: " + info.lastModified().toString(logTimeFormat);
+        qDebug().noquote() << "localUpdated, eModified: " + child->getModified().toString(logTimeFormat);
+        auto* event = new SyncEvent(SyncEvent::Update, relative, child->getVellumoDocumentId(), directoryId,
+            info.size(), info.lastModified(), child);
+        event->setEncrypt(child->isEncrypt());
+        event->setLiveUpdateEvent(hotsync);
+        emitEvent(event);
+    }
+    folder->addWatchedPath(directory, false);
+
+    std::vector<bool> taken(missing.size(), false);
+    if (QFileInfo(directory).isDir()) {
+        const QString prefix = directoryRelative.isEmpty() ? QString() : directoryRelative + QLatin1Char('/');
+        const QFileInfoList dirs
+            = QDir(directory).entryInfoList(QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::NoSort);
+        for (const QFileInfo& dir : dirs) {
+            if (stopRightNow(snapshot))
+                return false;
+            const QString name = dir.fileName();
+            const QString relative = prefix + name;
+            const QString absolute = directory + QLatin1Char('/') + name;
+            SnapshotEntry* child = entry->findChildEntry(name, false);
+            if (!child) {
+                // A copied folder brings the marker of its source; it is a new folder all the same.
+                Utility::removeLocalFolderIds(absolute, folderName, false);
+                qDebug().noquote() << "AnalyzeFolders, ADDED: " + relative;
+                emitEvent(new SyncEvent(SyncEvent::Add, relative, QString(), directoryId, nullptr));
+                continue;
+            }
+            const QString id = child->getVellumoFolderId();
+            if (!id.isEmpty() && readMarker(absolute + QLatin1Char('/') + Utility::folderIdFileName(folderName)) != id)
+                Utility::createLocalFolderIdFile(absolute, id, folderName);
+            if (analysing)
+                folder->addWatchedPath(absolute, false);
+        }
+
+        const QFileInfoList files
+            = QDir(directory).entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::NoSort);
+        for (const QFileInfo& file : files) {
+            if (stopRightNow(snapshot))
+                return false;
+            const QString name = file.fileName();
+            if (isSkippedName(name))
+                continue;
+            const QString absolute = directory + QLatin1Char('/') + name;
+            if (analysing)
+                folder->addWatchedPath(absolute, false);
+            if (entry->findChildEntry(name, false))
+                continue;
+
+            SnapshotEntry* renamed = nullptr;
+            const auto candidates = missingBySize.constFind(file.size());
+            if (candidates != missingBySize.constEnd()) {
+                QString checksum;
+                bool computed = false;
+                for (size_t index : candidates.value()) {
+                    if (taken[index])
+                        continue;
+                    if (!computed) {
+                        checksum = calculateNewChecksum(absolute, QString(), snapshot);
+                        computed = true;
+                        if (checksum.isEmpty())
+                            qWarning().noquote() << "SyncAnalyzer::analyzeLocalFolders - no checksum, no rename "
+                                                    "looked for: "
+                                    + prefix + name;
+                    }
+                    if (checksum.isEmpty())
+                        break;
+                    if (missing[index]->getChecksum() == checksum) {
+                        taken[index] = true;
+                        renamed = missing[index];
+                        break;
+                    }
+                }
+            }
+            if (renamed) {
+                auto* event = new SyncEvent(SyncEvent::Rename, renamed->getPath(false), renamed->getVellumoDocumentId(),
+                    renamed->getVellumoFolderId(), file.size(), file.lastModified(), renamed);
+                event->setNewName(name);
+                event->setEncrypt(renamed->isEncrypt());
+                event->setLiveUpdateEvent(hotsync);
+                emitEvent(event);
+                continue;
+            }
+            auto* event = new SyncEvent(
+                SyncEvent::Add, prefix + name, QString(), directoryId, file.size(), file.lastModified(), nullptr);
+            event->setLiveUpdateEvent(hotsync);
+            emitEvent(event);
+        }
+    }
+
+    for (size_t index = 0; index < missing.size(); ++index) {
+        if (taken[index])
+            continue;
+        if (stopRightNow(snapshot))
+            return false;
+        SnapshotEntry* gone = missing[index];
+        if (gone->getState() == SnapshotEntry::Running)
+            continue;
+        auto* event = new SyncEvent(SyncEvent::Remove, gone->getPath(false), gone->getVellumoDocumentId(),
+            gone->getVellumoFolderId(), gone->getSize(), gone->getModified(), gone);
+        event->setEncrypt(gone->isEncrypt());
+        event->setLiveUpdateEvent(hotsync);
+        emitEvent(event);
+    }
+    return result;
+}

@@ -1,0 +1,198 @@
+#include "sync/syncanalyzer.h"
+
+#include "core/cloudfileinfo.h"
+#include "core/cloudfolder.h"
+#include "core/syncevent.h"
+#include "core/synceventdiff.h"
+#include "core/utility.h"
+#include "store/snapshot.h"
+#include "store/snapshotentry.h"
+#include "sync/syncfolder.h"
+
+#include <QDebug>
+#include <QHash>
+#include <QSet>
+
+namespace {
+
+// The listing's child folders and files by cloud id, first in listing order per id, as the folder's own
+// look-ups by id answer; built once per comparison so that a directory of many thousands of items is
+// compared in linear time.
+class ListingIds {
+public:
+    explicit ListingIds(CloudFolder* listing)
+    {
+        m_folders.reserve(listing->getChildCount());
+        for (int i = 0; i < listing->getChildCount(); ++i) {
+            CloudFolder* child = listing->getChild(i);
+            if (child && !m_folders.contains(child->getId()))
+                m_folders.insert(child->getId(), child);
+        }
+        m_files.reserve(listing->getFileCount());
+        for (int i = 0; i < listing->getFileCount(); ++i) {
+            CloudFileInfo* file = listing->getFile(i);
+            if (file && !m_files.contains(file->getId()))
+                m_files.insert(file->getId(), file);
+        }
+    }
+    CloudFolder* folder(const QString& id) const { return m_folders.value(id); }
+    CloudFileInfo* file(const QString& id) const { return m_files.value(id); }
+
+private:
+    QHash<QString, CloudFolder*> m_folders;
+    QHash<QString, CloudFileInfo*> m_files;
+};
+
+void warnUnsafe(const QString& kind, const QString& directory, const QString& name)
+{
+    qWarning().noquote() << "SyncAnalyzer::analyzeRemoteFolders - " + kind + " with a name that cannot be a local name"
+            + " ignored in \"" + directory + "\": \"" + QString(name).replace(QChar(0), QLatin1String("\\0")) + "\"";
+}
+
+SyncEvent* remoteFileEvent(SyncEvent::Action action, const QString& path, const QString& id, const QString& parentId,
+    CloudFileInfo* remote, SnapshotEntry* entry)
+{
+    auto* event = new SyncEvent(action, path, id, parentId, remote->getSize(), remote->getUpdated(), entry);
+    event->setCreated(remote->getPublished());
+    event->setEncrypt(remote->isEncrypt());
+    if (action == SyncEvent::Rename) {
+        event->setNewName(remote->getName());
+        return event;
+    }
+    event->setHref(remote->getHref());
+    event->setChecksum(remote->getRemoteChecksum());
+    event->setStreamCount(remote->getStreamCount());
+    if (action == SyncEvent::Update)
+        event->setNewName(remote->getName());
+    return event;
+}
+
+} // namespace
+
+bool SyncAnalyzer::analyzeRemoteFolders(SyncFolder* folder, SnapshotEntry* entry, CloudFolder* remoteFolder)
+{
+    if (!folder || !entry || !remoteFolder)
+        return false;
+    Snapshot* snapshot = folder->getSnapshot();
+    if (stopRightNow(snapshot))
+        return false;
+
+    SyncEventDiff* events = folder->getRemoteEvents();
+    const ListingIds ids(remoteFolder);
+    const QString directoryPath = entry->getPath(false);
+    const QString directoryId = entry->getVellumoFolderId();
+    // Listed items that phase A matched by id to a stored child: a rename is that child's event, not a new item.
+    QSet<CloudFolder*> matchedFolders;
+    QSet<CloudFileInfo*> matchedFiles;
+    bool result = false;
+    auto append = [&](SyncEvent* event) {
+        event->setParentEntry(entry);
+        events->addEvent(event);
+        result = true;
+    };
+
+    for (int i = 0; i < entry->getChildCount(); ++i) {
+        if (stopRightNow(snapshot))
+            return false;
+        SnapshotEntry* child = entry->getChild(i);
+        const QString childPath = child->getPath(false);
+
+        if (!child->isFile()) {
+            const QString folderId = child->getVellumoFolderId();
+            CloudFolder* match = ids.folder(folderId);
+            if (!match) {
+                append(new SyncEvent(SyncEvent::Remove, childPath, folderId, directoryId, child));
+                continue;
+            }
+            matchedFolders.insert(match);
+            if (match->getName() == child->getName())
+                continue;
+            if (!Utility::isSafeRemoteName(match->getName())) {
+                warnUnsafe(QStringLiteral("Folder"), directoryPath, match->getName());
+                continue;
+            }
+            auto* event = new SyncEvent(SyncEvent::Rename, childPath, folderId, directoryId, child);
+            event->setNewName(match->getName());
+            append(event);
+            continue;
+        }
+
+        const QString documentId = child->getVellumoDocumentId();
+        if (CloudFileInfo* match = ids.file(documentId)) {
+            matchedFiles.insert(match);
+            if (!Utility::isSafeRemoteName(match->getName())) {
+                warnUnsafe(QStringLiteral("File"), directoryPath, match->getName());
+                continue;
+            }
+            if (match->getName() != child->getName()) {
+                append(remoteFileEvent(
+                    SyncEvent::Rename, childPath, documentId, child->getVellumoFolderId(), match, child));
+                continue;
+            }
+            const bool changed = child->getFirstStreamChecksum() != match->getRemoteChecksum()
+                || (child->getSize() == 0 && match->getSize() != 0);
+            if (changed)
+                append(remoteFileEvent(
+                    SyncEvent::Update, childPath, documentId, child->getVellumoFolderId(), match, child));
+            continue;
+        }
+        if (CloudFileInfo* sameName = remoteFolder->getFileByName(child->getName())) {
+            if (child->getFirstStreamChecksum() != sameName->getRemoteChecksum())
+                append(remoteFileEvent(
+                    SyncEvent::Update, childPath, sameName->getId(), sameName->getFolderId(), sameName, child));
+            continue;
+        }
+        if (child->getVellumoFolderId() == remoteFolder->getId()) {
+            auto* event = new SyncEvent(SyncEvent::Remove, childPath, documentId, child->getVellumoFolderId(),
+                child->getSize(), child->getModified(), child);
+            append(event);
+            continue;
+        }
+        qWarning().noquote() << "SyncAnalyzer::analyzeRemoteFolders - Database file object not matching cloud folder."
+                + child->getVellumoFolderId() + " != " + remoteFolder->getId();
+    }
+
+    const QString prefix = directoryPath.isEmpty() ? QString() : directoryPath + QLatin1Char('/');
+    for (int i = 0; i < remoteFolder->getChildCount(); ++i) {
+        if (stopRightNow(snapshot))
+            return false;
+        CloudFolder* remote = remoteFolder->getChild(i);
+        if (!remote || matchedFolders.contains(remote))
+            continue;
+        if (!Utility::isSafeRemoteName(remote->getName())) {
+            warnUnsafe(QStringLiteral("Folder"), directoryPath, remote->getName());
+            continue;
+        }
+        const QString path = prefix + remote->getName();
+        if (!folder->getEntryByFilePath(path))
+            append(new SyncEvent(SyncEvent::Add, path, remote->getId(), directoryId, nullptr));
+    }
+
+    for (int i = 0; i < remoteFolder->getFileCount(); ++i) {
+        if (stopRightNow(snapshot))
+            return false;
+        CloudFileInfo* remote = remoteFolder->getFile(i);
+        if (!remote)
+            continue;
+        if (remote->getName().isEmpty()) {
+            qWarning() << "Error: Server DB has a file with empty name";
+            continue;
+        }
+        // A stored file matched by id already has its event; only its encrypt flag is refreshed here.
+        const bool matched = matchedFiles.contains(remote);
+        if (!Utility::isSafeRemoteName(remote->getName())) {
+            if (!matched)
+                warnUnsafe(QStringLiteral("File"), directoryPath, remote->getName());
+            continue;
+        }
+        const QString path = prefix + remote->getName();
+        if (SnapshotEntry* existing = folder->getEntryByFilePath(path)) {
+            existing->setEncrypt(remote->isEncrypt());
+            continue;
+        }
+        if (matched)
+            continue;
+        append(remoteFileEvent(SyncEvent::Add, path, remote->getId(), remote->getFolderId(), remote, nullptr));
+    }
+    return result;
+}
