@@ -259,6 +259,14 @@ public:
     void setRemoteComplete();
     SnapshotEntry* findSnapshotEntry(CloudFolder* folder) const;
 
+    // Names for a second copy of the item at path (relative to the local path), in the same directory.
+    // getUniqueNameNew makes the conflict copy's name from who and the time (now when `at` is invalid):
+    // "report (Conflicted from Mac 2024-01-31 09.05.07).txt", or with from false "(Conflicted by user  ...)";
+    // when that is taken on disk or in the stored tree, " - 1", " - 2"... goes before the extension.
+    // getUniqueName numbers the name itself while both side snapshots know it.
+    QString getUniqueNameNew(const QString& path, const QString& who, bool from, const QDateTime& at = QDateTime());
+    QString getUniqueName(const QString& path, const QString& unused);
+
     // Plan queue.
     SyncPlanItem* addUpload(const QString& path, qint64 size);
     SyncPlanItem* addDownload(const QString& path, qint64 size);
