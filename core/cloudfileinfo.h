@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QDomElement>
+#include <QMetaType>
 #include <QString>
 
 // The record of one remote document, read from service XML or filled by hand for a transfer.
@@ -93,5 +94,8 @@ private:
     bool m_removeFirst = false;
     QString m_favoriteId;
 };
+
+// Carried by transfer signals, also across threads.
+Q_DECLARE_METATYPE(CloudFileInfo*)
 
 #endif // VELLUMO_CORE_CLOUDFILEINFO_H

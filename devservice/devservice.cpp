@@ -8,6 +8,7 @@
 #include "devservice/devsharecalls.h"
 #include "devservice/devsitecalls.h"
 #include "devservice/devsockets.h"
+#include "devservice/devtransfercalls.h"
 #include "devservice/devusercalls.h"
 #include "devservice/devworkerpool.h"
 #include "devservice/devxml.h"
@@ -79,6 +80,7 @@ DevService::DevService(QObject* parent)
     DevUserCalls::install(m_router, [this] { return m_options.realm; });
     DevPortCalls::install(m_router);
     DevShareCalls::install(m_router);
+    DevTransferCalls::install(m_router);
 }
 
 DevService::~DevService() { stop(); }

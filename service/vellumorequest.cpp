@@ -10,6 +10,8 @@
 namespace {
 
 const QString partialSuffix = QStringLiteral(".parts_downloading_vls");
+// Upload results travel in queued signals and signal spies.
+const int cloudFileInfoType = qRegisterMetaType<CloudFileInfo*>("CloudFileInfo*");
 const QString encryptedSuffix = QStringLiteral(".cse");
 
 const QHash<QString, int>& actionTable()

@@ -91,6 +91,16 @@ public:
     // Registers the request of a REST reply in the general list, the way every REST operation ends.
     VellumoRequest* registerRequest(const QString& action, QNetworkReply* reply, const QString& userData = QString());
 
+    // Single transfers of the client itself: a small file as one multipart POST, the update package streamed to
+    // disk, a user's avatar picture.
+    VellumoRequest* uploadFile(
+        const QString& localPath, const QString& uploadName, const QString& folderId, const QString& passedThrough);
+    VellumoRequest* downloadUpdate(const QString& address, const QString& localPath);
+    void abortDownloadUpdate();
+    VellumoRequest* getUserAvatar(const QString& documentId);
+    void handleUploadResponse(QNetworkReply* reply, VellumoRequest* request);
+    void handleDownloadUpdateResponse(QNetworkReply* reply, VellumoRequest* request);
+
     // Reply dispatch and failure mapping.
     void handleErrorOnRequest(QNetworkReply* reply, VellumoRequest* request);
     QString getSOAPError(QNetworkReply* reply);
@@ -201,6 +211,7 @@ public slots:
     void authenticateProxy(const QNetworkProxy& proxy, QAuthenticator* authenticator);
     void reportSslErrors(QNetworkReply* reply, const QList<QSslError>& errors);
     void onCheckVellumoChangesCounter();
+    void slotReadyReadUpdate();
     void uploadSlotProgress(qint64 done, qint64 total) { emit uploadProgress(done, total); }
     void uploadSlotDropProgress(qint64 done, qint64 total) { emit uploadDropProgress(done, total); }
     void downloadSlotProgress(qint64 done, qint64 total) { emit downloadProgress(done, total); }

@@ -226,6 +226,16 @@ void VellumoUnthreaded::finished(QNetworkReply* reply)
     case VellumoRequest::SendPortUri:
         handleSendPortURIResponse(reply, request);
         break;
+    case VellumoRequest::Upload:
+    case VellumoRequest::UploadAdvanced:
+        handleUploadResponse(reply, request);
+        break;
+    case VellumoRequest::DownloadUpdate:
+        handleDownloadUpdateResponse(reply, request);
+        break;
+    case VellumoRequest::GetAvatar:
+        emit getAvatar(reply->readAll());
+        break;
     default:
         break;
     }

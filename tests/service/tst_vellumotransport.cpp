@@ -1,3 +1,4 @@
+#include "core/cloudfileinfo.h"
 #include "core/utility.h"
 #include "service/vellumorequest.h"
 #include "service/vellumounthreaded.h"
@@ -218,7 +219,12 @@ private slots:
             reply, { "User-Agent", "X-Client-Id", "Content-Type", "A-First", "Z-Last", "relative_path" })));
         std::unique_ptr<VellumoRequest> request(client().registerRequest(QStringLiteral("upload"), reply));
         request->registerUploadData(device);
+        // The finished upload hands its document to the listener and lets the device go.
+        const QDateTime created = device->getCreatedTime();
+        QSignalSpy complete(request.get(), &VellumoRequest::uploadComplete);
         QVERIFY(m_fixture->dispatched(request.get()));
+        QCOMPARE(complete.size(), 1);
+        std::unique_ptr<CloudFileInfo> info(complete.first().first().value<CloudFileInfo*>());
 
         const auto records
             = m_fixture->answered(DevMatch::rest(QStringLiteral("POST"), QStringLiteral("/v1/upload/1")));
@@ -234,14 +240,12 @@ private slots:
         QCOMPARE(header(r, "Content-Type"), QByteArray("multipart/form-data; boundary=7d44e178b0434"));
         QCOMPARE(header(r, "relative_path"), QByteArray("a\\\\b\\\"cX-Injected: 1"));
         QVERIFY(!r.request.hasHeader("X-Injected"));
-        const QDateTime created = device->getCreatedTime();
         QCOMPARE(header(r, "Created-Date"),
             created.isNull() ? QByteArray() : created.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toUtf8());
         QCOMPARE(header(r, "Modified-Date"),
             QFileInfo(path).lastModified().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toUtf8());
-        QCOMPARE(device->getChecksum(),
+        QCOMPARE(info->getRemoteChecksum(),
             QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex()));
-        request->deleteData();
     }
 
     void authentication_data()

@@ -1,0 +1,237 @@
+#include "core/cloudfileinfo.h"
+#include "core/utility.h"
+#include "service/vellumorequest.h"
+#include "tests/common/transferfixture.h"
+#include "transfer/crypto.h"
+#include "transfer/downloadmanager.h"
+#include "transfer/vellumodownloadrequest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+const QByteArray testPassPhrase = "test-phrase13";
+const QByteArray testSalt = QByteArray::fromHex("0102030405060708");
+
+// The ".cse" form of the bytes, made by the client's own writer.
+QByteArray encrypted(const QByteArray& plain, const QString& dir)
+{
+    const QString in = dir + QStringLiteral("/plain.tmp");
+    const QString out = dir + QStringLiteral("/cipher.tmp");
+    QFile f(in);
+    f.open(QIODevice::WriteOnly);
+    f.write(plain);
+    f.close();
+    Crypto crypto(Crypto::ENCRYPT);
+    crypto.encrypt_file(
+        testPassPhrase.constData(), QFile::encodeName(in).constData(), QFile::encodeName(out).constData(), 0, nullptr);
+    return TransferFixture::readFile(out);
+}
+
+} // namespace
+
+class TestDownloadManager : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TransferFixture> m_f;
+    DownloadManager* manager() { return DownloadManager::getInstance(); }
+
+    // A document of the given streams in the root folder.
+    QString addDocument(const QList<QByteArray>& streams)
+    {
+        DevModel& model = m_f->service().model();
+        const QString id = model.addDocument(m_f->rootId(), QStringLiteral("doc.bin"), streams.first());
+        for (int i = 1; i < streams.size(); ++i)
+            model.appendStream(id, streams.at(i));
+        return id;
+    }
+
+    VellumoRequest* start(const QString& target, const QString& documentId, int streams, bool encrypt = false)
+    {
+        CloudFileInfo info;
+        info.setStreamCount(streams);
+        info.setEncrypt(encrypt);
+        return manager()->createNewRequest(target, m_f->rootId(), documentId, &info);
+    }
+
+    QStringList fetchedStreams() const
+    {
+        QStringList out;
+        for (const DevRequestLog::Record& r :
+            m_f->fixture().answered(DevMatch::rest(QStringLiteral("GET"), QStringLiteral("/v1/documents/*"))))
+            out << r.request.path.section(QLatin1Char('/'), -1);
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        Utility::xClientId = QStringLiteral("{0f8fad5b-d9cb-469f-a165-70867728950e}");
+        Crypto::setKeySettings(testPassPhrase, testSalt);
+    }
+
+    void init()
+    {
+        m_f = std::make_unique<TransferFixture>();
+        QVERIFY(m_f->start());
+    }
+
+    void cleanup() { m_f.reset(); }
+
+    void streams_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("encrypt");
+        QTest::newRow("one stream, no stream list asked for") << 1 << false;
+        QTest::newRow("three streams") << 3 << false;
+        QTest::newRow("eleven streams: 9 before 10") << 11 << false;
+        QTest::newRow("encrypted, three streams") << 3 << true;
+    }
+
+    // Streams are fetched in numeric order and written back to back; the partial file of an earlier attempt
+    // is replaced; the MD5 is of what was written (the plain text of an encrypted document).
+    void streams()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, encrypt);
+        QList<QByteArray> plain;
+        QList<QByteArray> stored;
+        for (int i = 0; i < count; ++i) {
+            plain << TransferFixture::pattern(700 + 333 * i, i + 1);
+            stored << (encrypt ? encrypted(plain.last(), m_f->dir()) : plain.last());
+        }
+        const QString id = addDocument(stored);
+        const QString target = m_f->dir() + QStringLiteral("/out/doc.bin");
+        QDir().mkpath(m_f->dir() + QStringLiteral("/out"));
+        m_f->writeFile(QStringLiteral("out/doc.bin.parts_downloading_vls"), QByteArray(100000, 'z'));
+
+        VellumoRequest* request = start(target, id, count, encrypt);
+        QVERIFY(request);
+        QSignalSpy success(request, qOverload<QString, bool>(&VellumoRequest::success));
+        QSignalSpy failed(request, &VellumoRequest::failed);
+        QTRY_VERIFY_WITH_TIMEOUT(!success.isEmpty() || !failed.isEmpty(), 30000);
+        QVERIFY(failed.isEmpty());
+        QByteArray whole;
+        QStringList ids;
+        for (int i = 0; i < count; ++i) {
+            whole += plain.at(i);
+            ids << QString::number(i + 1);
+        }
+        QCOMPARE(success.first().at(0).toString(), TransferFixture::md5(whole));
+        QCOMPARE(success.first().at(1).toBool(), false);
+        QCOMPARE(TransferFixture::readFile(target), whole);
+        QVERIFY(!QFile::exists(target + VellumoDownloadRequest::partialSuffix));
+        QCOMPARE(fetchedStreams(), ids);
+        QCOMPARE(m_f->service().requests(DevMatch::soap(QStringLiteral("getAppendStreams"))).isEmpty(), count < 2);
+        request->deleteLater();
+    }
+
+    // A connection that breaks mid-stream fails the download at once with the lost flag; nothing is left.
+    void droppedConnectionFailsAsLost()
+    {
+        const QString id = addDocument({ TransferFixture::pattern(200000) });
+        m_f->service().inject(
+            DevMatch::rest(QStringLiteral("GET"), QStringLiteral("/v1/documents/*")), DevFault::dropAfter(50000));
+        const QString target = m_f->dir() + QStringLiteral("/lost.bin");
+        VellumoRequest* request = start(target, id, 1);
+        QSignalSpy failed(request, &VellumoRequest::failed);
+        QVERIFY(failed.wait(20000));
+        QCOMPARE(failed.first(), (QList<QVariant> { true, false, false, QString() }));
+        QVERIFY(!QFile::exists(target + VellumoDownloadRequest::partialSuffix));
+        QVERIFY(!QFile::exists(target));
+        QVERIFY(manager()->getRequests().isEmpty());
+        request->deleteLater();
+    }
+
+    void pauseAndResume_data()
+    {
+        QTest::addColumn<bool>("encrypt");
+        QTest::newRow("plain") << false;
+        QTest::newRow("encrypted") << true;
+    }
+
+    // A pause in the middle of the second stream and a resume give the same file as an uninterrupted run:
+    // what had arrived of that stream is not kept twice, and the MD5 and the decryption start it again.
+    void pauseAndResume()
+    {
+        QFETCH(bool, encrypt);
+        const QByteArray first = TransferFixture::pattern(5000, 3);
+        const QByteArray second = TransferFixture::pattern(300000, 4);
+        const QString id = addDocument(
+            { encrypt ? encrypted(first, m_f->dir()) : first, encrypt ? encrypted(second, m_f->dir()) : second });
+        // The second stream trickles in, so that the pause finds it half done.
+        m_f->service().inject(
+            DevMatch::rest(QStringLiteral("GET"), QStringLiteral("/v1/documents/*/2")), DevFault::slow(8192, 20));
+        const QString target = m_f->dir() + QStringLiteral("/paused.bin");
+        auto* request = static_cast<VellumoDownloadRequest*>(start(target, id, 2, encrypt));
+        QSignalSpy success(request, qOverload<QString, bool>(&VellumoRequest::success));
+        QSignalSpy failed(request, &VellumoRequest::failed);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QFileInfo(target + VellumoDownloadRequest::partialSuffix).size() > first.size() + 20000, 20000);
+        manager()->pauseRequests();
+        QVERIFY(request->isPaused());
+        QCOMPARE(request->getStreams().first(), QStringLiteral("2"));
+        manager()->resumeRequests();
+        QTRY_VERIFY_WITH_TIMEOUT(!success.isEmpty() || !failed.isEmpty(), 30000);
+        QVERIFY(failed.isEmpty());
+        QCOMPARE(TransferFixture::readFile(target), first + second);
+        QCOMPARE(success.first().at(0).toString(), TransferFixture::md5(first + second));
+        request->deleteLater();
+    }
+
+    // A unit that does not decrypt fails the download; no damaged data is written or kept.
+    void damagedUnitFails()
+    {
+        const QByteArray plain = TransferFixture::pattern(3000, 9);
+        QByteArray cipher = encrypted(plain, m_f->dir());
+        // The padding block of the second unit.
+        cipher[2 * Crypto::cipherUnit - 1] = char(cipher[2 * Crypto::cipherUnit - 1] ^ 0x5a);
+        const QString id = addDocument({ cipher });
+        const QString target = m_f->dir() + QStringLiteral("/damaged.bin");
+        VellumoRequest* request = start(target, id, 1, true);
+        QSignalSpy failed(request, &VellumoRequest::failed);
+        QSignalSpy success(request, qOverload<QString, bool>(&VellumoRequest::success));
+        QVERIFY(failed.wait(20000));
+        QCOMPARE(failed.first(), (QList<QVariant> { false, false, false, QStringLiteral("decryptFailed") }));
+        QVERIFY(success.isEmpty());
+        QVERIFY(!QFile::exists(target));
+        QVERIFY(!QFile::exists(target + VellumoDownloadRequest::partialSuffix));
+        request->deleteLater();
+    }
+
+    // "403" like "405": with 7101 the drive is write-locked; without the header the credentials were refused.
+    void refusals_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("errorCode");
+        QTest::addColumn<QList<QVariant>>("flags");
+        QTest::newRow("403 with 7101") << 403 << QByteArray("7101") << QList<QVariant> { false, true, false };
+        QTest::newRow("405 with 7101") << 405 << QByteArray("7101") << QList<QVariant> { false, true, false };
+        QTest::newRow("403 alone") << 403 << QByteArray() << QList<QVariant> { false, false, true };
+    }
+
+    void refusals()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, errorCode);
+        QFETCH(QList<QVariant>, flags);
+        const QString id = addDocument({ QByteArray("abc") });
+        QList<QPair<QByteArray, QByteArray>> headers;
+        if (!errorCode.isEmpty())
+            headers.append({ "X-Error-Code", errorCode });
+        m_f->service().inject(DevMatch::rest(QStringLiteral("GET"), QStringLiteral("/v1/documents/*")),
+            DevFault::replyWith(status, QByteArray(), headers));
+        VellumoRequest* request = start(m_f->dir() + QStringLiteral("/r.bin"), id, 1);
+        QSignalSpy failed(request, &VellumoRequest::failed);
+        QVERIFY(failed.wait(20000));
+        QCOMPARE(failed.first().mid(0, 3), flags);
+        request->deleteLater();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDownloadManager)
+#include "tst_downloadmanager.moc"

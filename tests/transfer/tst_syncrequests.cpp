@@ -1,0 +1,404 @@
+#include "core/clouddrive.h"
+#include "core/cloudprofile.h"
+#include "core/utility.h"
+#include "service/vellumorequest.h"
+#include "store/snapshot.h"
+#include "store/snapshotentry.h"
+#include "store/snapshotentrymanager.h"
+#include "store/sqmanager.h"
+#include "sync/syncfolder.h"
+#include "tests/common/testsupport.h"
+#include "tests/common/transferfixture.h"
+#include "transfer/syncrequestdownload.h"
+#include "transfer/syncrequestupload.h"
+#include "transfer/uploadmanager.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QtTest>
+
+namespace {
+
+// Every file and folder below a directory, relative to it.
+QStringList listing(const QString& dir)
+{
+    QStringList out;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(dir).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+// The stored document row of the id: "name size folder" or "" when there is none.
+QString documentRow(const QString& documentId)
+{
+    QSqlQuery q(sqManager::getInstance()->database());
+    q.prepare(QStringLiteral("SELECT name, size, folder_id FROM syncfolder_document_table WHERE document_id = ?"));
+    q.addBindValue(documentId);
+    if (!q.exec() || !q.next())
+        return QString();
+    return q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString() + QLatin1Char(' ') + q.value(2).toString();
+}
+
+// Waits for the request's outcome: "complete", "failed N" or "" on a timeout.
+QString outcome(SyncRequest* request)
+{
+    QSignalSpy complete(request, &SyncRequest::syncRequestComplete);
+    QSignalSpy failed(request, &SyncRequest::syncRequestFailed);
+    if (!QTest::qWaitFor([&] { return !complete.isEmpty() || !failed.isEmpty(); }, 30000))
+        return QString();
+    return complete.isEmpty() ? QStringLiteral("failed %1").arg(int(request->getErrorCode()))
+                              : QStringLiteral("complete");
+}
+
+} // namespace
+
+class TestSyncRequests : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    std::unique_ptr<TransferFixture> m_f;
+    std::unique_ptr<SyncFolder> m_folder;
+    QString m_local;
+    QString m_cloudRootId;
+
+    DevModel& model() { return m_f->service().model(); }
+
+    // A local folder entry below the parent with its cloud folder, stored.
+    SnapshotEntry* addFolder(SnapshotEntry* parent, const QString& name)
+    {
+        const QString id = model().createFolder(parent->getVellumoFolderId(), name);
+        auto* entry = new SnapshotEntry(parent, QString(), name);
+        entry->setVellumoFolderId(id);
+        SnapshotEntryManager::addChildToParent(parent, entry);
+        QDir().mkpath(m_local + QLatin1Char('/') + entry->getPath(true));
+        return entry;
+    }
+
+    SyncRequestUpload* upload(const QString& path, const QByteArray& content, bool replace = false)
+    {
+        m_f->writeFile(QStringLiteral("sync/") + path, content);
+        return new SyncRequestUpload(&m_f->client(), m_folder.get(), path, QString(), nullptr, QString(), replace,
+            m_folder->getEntryByFilePath(
+                path.contains(QLatin1Char('/')) ? path.section(QLatin1Char('/'), 0, -2) : QString()),
+            nullptr);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(testsupport::isolateHome(m_home));
+        qRegisterMetaType<SyncRequest*>("SyncRequest*");
+        Utility::xClientId = QStringLiteral("{0f8fad5b-d9cb-469f-a165-70867728950e}");
+    }
+
+    void init()
+    {
+        m_f = std::make_unique<TransferFixture>();
+        QVERIFY(m_f->start());
+        QVERIFY(testsupport::resetDatabase({ m_f->userId().toInt() }));
+        m_local = m_f->dir() + QStringLiteral("/sync");
+        QVERIFY(QDir().mkpath(m_local));
+        m_cloudRootId = model().createFolder(m_f->rootId(), QStringLiteral("Sync"));
+        m_folder = std::make_unique<SyncFolder>(m_local, QStringLiteral("quilm://Sync"));
+        m_folder->setName(QStringLiteral("Sync"));
+        m_folder->getSnapshot()->setFolderId(m_cloudRootId);
+        SnapshotEntryManager::updateSnapshotEntry(m_folder->getSnapshot()->getRoot(), m_cloudRootId);
+    }
+
+    void cleanup()
+    {
+        m_folder.reset();
+        m_f.reset();
+    }
+
+    void errorCodes_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("favorite");
+        QTest::addColumn<QList<bool>>("flags");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("code");
+        const QList<bool> none { false, false, false };
+        QTest::newRow("lost wins over everything")
+            << 0 << false << QList<bool> { true, true, true } << "Term too long" << 2;
+        QTest::newRow("write-locked before authentication")
+            << 1 << false << QList<bool> { false, true, true } << "" << 3;
+        QTest::newRow("authentication") << 2 << false << QList<bool> { false, false, true } << "Not Found" << 11;
+        QTest::newRow("empty text") << 4 << false << none << "" << 1;
+        QTest::newRow("upload: term too long") << 0 << false << none << "x Term too long y" << 10;
+        QTest::newRow("upload: could not open") << 0 << false << none << "Could not open file" << 9;
+        QTest::newRow("upload: not found") << 0 << false << none << "a Not Found b" << 7;
+        QTest::newRow("upload: not found in a share") << 0 << true << none << "a Not Found b" << 12;
+        QTest::newRow("remove file: whole text only") << 2 << false << none << "a Not Found b" << 1;
+        QTest::newRow("remove file: 404") << 2 << false << none << "404" << 9;
+        QTest::newRow("remove file: document not found") << 2 << false << none << "Document not found" << 9;
+        QTest::newRow("remove folder: not found") << 3 << false << none << "Not Found" << 7;
+        QTest::newRow("create folder: 409") << 4 << false << none << "409" << 6;
+        QTest::newRow("create folder: 409 and more") << 4 << false << none << "409 Conflict" << 1;
+        QTest::newRow("rename: any text") << 7 << false << none << "404" << 1;
+    }
+
+    void errorCodes()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, favorite);
+        QFETCH(QList<bool>, flags);
+        QFETCH(QString, text);
+        QFETCH(int, code);
+        QCOMPARE(
+            int(SyncRequest::mapFailure(SyncRequest::RequestType(type), favorite, flags[0], flags[1], flags[2], text)),
+            code);
+    }
+
+    void typeTexts_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("running");
+        QTest::addColumn<QString>("complete");
+        QTest::addColumn<QString>("kind"); // file, upload, download
+        QTest::newRow("0") << 0 << "Uploading"
+                           << "added"
+                           << "fu-";
+        QTest::newRow("1") << 1 << "Downloading"
+                           << "added"
+                           << "f-d";
+        QTest::newRow("2") << 2 << "Removing File"
+                           << "removed on cloud"
+                           << "f--";
+        QTest::newRow("3") << 3 << "Removing Folder"
+                           << "removed on Cloud"
+                           << "---";
+        QTest::newRow("4") << 4 << "Creating Remote Folder"
+                           << "created"
+                           << "-u-";
+        QTest::newRow("5") << 5 << "Creating Root Folder"
+                           << "created"
+                           << "-u-";
+        QTest::newRow("6") << 6 << "Renaming Folder"
+                           << "renamed on cloud"
+                           << "-u-";
+        QTest::newRow("7") << 7 << "Renaming File"
+                           << "renamed on Cloud"
+                           << "fu-";
+        QTest::newRow("8") << 8 << ""
+                           << ""
+                           << "f--";
+    }
+
+    void typeTexts()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, running);
+        QFETCH(QString, complete);
+        QFETCH(QString, kind);
+        QCOMPARE(SyncRequest::getTypeStrRunning(type), running);
+        QCOMPARE(SyncRequest::getTypeStrComplete(type), complete);
+        const QString actual = QString(SyncRequest::isFile(type) ? "f" : "-")
+            + (SyncRequest::isUploadType(type) ? "u" : "-") + (SyncRequest::isDownloadType(type) ? "d" : "-");
+        QCOMPARE(actual, kind);
+    }
+
+    void uploadRouting_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("segmented");
+        QTest::addColumn<bool>("encryptedFolder");
+        QTest::newRow("empty") << 0 << false << false;
+        QTest::newRow("2000 bytes") << 2000 << false << false;
+        QTest::newRow("2001 bytes") << 2001 << true << false;
+        QTest::newRow("2001 bytes in a folder set to encrypt") << 2001 << true << true;
+    }
+
+    // Small files go up in one POST, larger ones in segments; afterwards the disk, the service and the
+    // database agree, and the entry says the cloud copy is plain, since nothing was encrypted.
+    void uploadRouting()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, segmented);
+        QFETCH(bool, encryptedFolder);
+        m_folder->setEncrypt(encryptedFolder);
+        SnapshotEntry* sub = addFolder(m_folder->getSnapshot()->getRoot(), QStringLiteral("docs"));
+        const QByteArray content = TransferFixture::pattern(size, size);
+        SyncRequestUpload* request = upload(QStringLiteral("docs/f.txt"), content);
+        QVERIFY(request->execute());
+        QCOMPARE(outcome(request), QStringLiteral("complete"));
+        SnapshotEntry* entry = m_folder->getEntryByFilePath(QStringLiteral("docs/f.txt"));
+        QVERIFY(entry);
+        const QString id = entry->getVellumoDocumentId();
+        QCOMPARE(model().document(id)->folderId, sub->getVellumoFolderId());
+        QCOMPARE(model().streamData(id, QStringLiteral("1")), content);
+        QCOMPARE(entry->getChecksum(), TransferFixture::md5(content));
+        QVERIFY(!entry->isEncrypt());
+        QCOMPARE(documentRow(id), QStringLiteral("f.txt %1 %2").arg(size).arg(sub->getVellumoFolderId()));
+        QCOMPARE(
+            m_f->fixture().answered(DevMatch::rest(QStringLiteral("POST"), QStringLiteral("/v1/upload/*"))).isEmpty(),
+            !segmented);
+        delete request;
+    }
+
+    void driveChecks_data()
+    {
+        QTest::addColumn<QString>("cloudPath");
+        QTest::addColumn<bool>("full");
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<int>("code");
+        QTest::newRow("no such drive") << "nodrive://Sync" << true << true << 4;
+        QTest::newRow("full before write-locked") << "quilm://Sync" << true << true << 5;
+        QTest::newRow("write-locked") << "quilm://Sync" << false << true << 3;
+    }
+
+    // Checked in order before anything is sent; a failed start emits nothing and leaves no entry behind.
+    void driveChecks()
+    {
+        QFETCH(QString, cloudPath);
+        QFETCH(bool, full);
+        QFETCH(bool, locked);
+        QFETCH(int, code);
+        m_folder->setVellumoPath(cloudPath);
+        CloudDrive* drive = CloudProfile::getInstance()->getDriveByName(QStringLiteral("quilm"));
+        drive->setQuotaLimit(full ? 10 : 1LL << 40);
+        drive->setCurrentSize(full ? 11 : 0);
+        drive->setWriteLocked(locked);
+        SyncRequestUpload* request = upload(QStringLiteral("a.txt"), "abc");
+        QSignalSpy failed(request, &SyncRequest::syncRequestFailed);
+        QVERIFY(!request->execute());
+        QCOMPARE(int(request->getErrorCode()), code);
+        QCOMPARE(request->getRequestState(), int(SyncRequest::StateFailed));
+        QVERIFY(failed.isEmpty());
+        QVERIFY(!m_folder->getEntryByFilePath(QStringLiteral("a.txt")));
+        QVERIFY(m_f->service().requests().isEmpty());
+        delete request;
+    }
+
+    // A name the service does not take is fixed on disk in the file's own directory first.
+    void uploadFixesTheNameInItsOwnDirectory()
+    {
+        SnapshotEntry* a = addFolder(m_folder->getSnapshot()->getRoot(), QStringLiteral("a"));
+        addFolder(a, QStringLiteral("b"));
+        SyncRequestUpload* request = upload(QStringLiteral("a/b/x:y"), "data");
+        QVERIFY(request->execute());
+        QCOMPARE(outcome(request), QStringLiteral("complete"));
+        QCOMPARE(listing(m_local), (QStringList { "a", "a/b", "a/b/x_y" }));
+        QCOMPARE(model()
+                     .documentByName(m_folder->getEntryByFilePath(QStringLiteral("a/b"))->getVellumoFolderId(),
+                         QStringLiteral("x_y"))
+                     ->size,
+            qint64(4));
+        delete request;
+    }
+
+    // A download into a nested folder gets the cloud's times and is stored; the folder's pending count is kept.
+    void downloadIntoNestedFolder()
+    {
+        SnapshotEntry* a = addFolder(m_folder->getSnapshot()->getRoot(), QStringLiteral("a"));
+        SnapshotEntry* b = addFolder(a, QStringLiteral("b"));
+        const QByteArray content = TransferFixture::pattern(5000, 8);
+        const QString id = model().addDocument(b->getVellumoFolderId(), QStringLiteral("f.bin"), content);
+        const QDateTime created = QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC);
+        const QDateTime modified = QDateTime(QDate(2021, 6, 7), QTime(8, 9, 10), Qt::UTC);
+        const int pending = m_folder->getDownloadCount();
+        auto* request = new SyncRequestDownload(&m_f->client(), nullptr, m_folder.get(), QStringLiteral("a/b/f.bin"),
+            nullptr, content.size(), created, modified, b->getVellumoFolderId(), id, TransferFixture::md5(content), 1,
+            b, false);
+        QCOMPARE(m_folder->getDownloadCount(), pending + 1);
+        QVERIFY(request->execute());
+        QCOMPARE(outcome(request), QStringLiteral("complete"));
+        const QString local = m_local + QStringLiteral("/a/b/f.bin");
+        QCOMPARE(TransferFixture::readFile(local), content);
+        QCOMPARE(QFileInfo(local).lastModified().toUTC(), modified);
+        SnapshotEntry* entry = m_folder->getEntryByFilePath(QStringLiteral("a/b/f.bin"));
+        QCOMPARE(entry->getVellumoName(), QStringLiteral("f.bin"));
+        QCOMPARE(entry->getChecksum(), TransferFixture::md5(content));
+        QCOMPARE(documentRow(id), QStringLiteral("f.bin 5000 %1").arg(b->getVellumoFolderId()));
+        QCOMPARE(m_folder->getDownloadCount(), pending);
+        QCOMPARE(listing(m_local), (QStringList { "a", "a/b", "a/b/f.bin" }));
+        delete request;
+    }
+
+    // A target another application holds keeps the finished file from taking its name: the partial file goes,
+    // the folder is marked, nothing is stored.
+    void downloadOntoALockedTarget()
+    {
+        const QString id = model().addDocument(m_cloudRootId, QStringLiteral("held.bin"), "abc");
+        // A non-empty directory of that name can be neither replaced nor removed.
+        QVERIFY(QDir().mkpath(m_local + QStringLiteral("/held.bin/inner")));
+        auto* request
+            = new SyncRequestDownload(&m_f->client(), nullptr, m_folder.get(), QStringLiteral("held.bin"), nullptr, 3,
+                QDateTime(), QDateTime(), m_cloudRootId, id, QString(), 1, m_folder->getSnapshot()->getRoot(), false);
+        QVERIFY(request->execute());
+        QCOMPARE(outcome(request), QStringLiteral("complete"));
+        QVERIFY(m_folder->hasLockedFiles());
+        QVERIFY(!QFile::exists(m_local + QStringLiteral("/held.bin.parts_downloading_vls")));
+        QCOMPARE(documentRow(id), QString());
+        delete request;
+    }
+
+    void unsafeRemoteNames_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("..") << "..";
+        QTest::newRow("../x") << "../x";
+        QTest::newRow("a/b (no folder a)") << "a/b";
+        QTest::newRow("NUL") << QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+        QTest::newRow("empty") << "";
+        QTest::newRow(".") << ".";
+    }
+
+    // A cloud name that cannot become a path inside the sync folder writes nothing anywhere and fails at once.
+    void unsafeRemoteNames()
+    {
+        QFETCH(QString, path);
+        const QString id = model().addDocument(m_cloudRootId, QStringLiteral("x"), "evil");
+        const QStringList outside = listing(m_f->dir());
+        auto* request = new SyncRequestDownload(&m_f->client(), nullptr, m_folder.get(), path, nullptr, 4, QDateTime(),
+            QDateTime(), m_cloudRootId, id, QString(), 1, m_folder->getSnapshot()->getRoot(), false);
+        QSignalSpy failed(request, &SyncRequest::syncRequestFailed);
+        QVERIFY(!request->execute());
+        QVERIFY(request->getErrorCode() == SyncRequest::SYNC_UNSAFE_NAME
+            || request->getErrorCode() == SyncRequest::SYNC_FOLDER_NOT_FOUND);
+        QTest::qWait(50);
+        QCOMPARE(listing(m_f->dir()), outside);
+        QVERIFY(failed.isEmpty());
+        QCOMPARE(
+            m_f->fixture().answered(DevMatch::rest(QStringLiteral("GET"), QStringLiteral("/v1/documents/*"))).size(),
+            0);
+        QCOMPARE(m_folder->getSnapshot()->getRoot()->getChildCount(), 0);
+        delete request;
+    }
+
+    // A follow-up that refuses to start fails the first request with its code, after the first one's own
+    // result was stored.
+    void refusingFollowUpFailsTheFirst()
+    {
+        SyncRequestUpload* first = upload(QStringLiteral("one.txt"), "one");
+        auto* next = new SyncRequestDownload(&m_f->client(), nullptr, m_folder.get(), QStringLiteral("gone/two.txt"),
+            nullptr, 3, QDateTime(), QDateTime(), m_cloudRootId, QStringLiteral("1"), QString(), 1, nullptr, false);
+        first->setNextRequest(next);
+        QSignalSpy failed(first, &SyncRequest::syncRequestFailed);
+        QVERIFY(first->execute());
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 20000);
+        QCOMPARE(failed.first().first().value<SyncRequest*>(), first);
+        QCOMPARE(first->getErrorCode(), SyncRequest::SYNC_FOLDER_NOT_FOUND);
+        QVERIFY(!documentRow(model().documentByName(m_cloudRootId, QStringLiteral("one.txt"))->id).isEmpty());
+        delete first;
+    }
+
+    // A failed upload of a new file leaves no entry; the next analysis sees the file as new again.
+    void failedNewUploadLeavesNoEntry()
+    {
+        m_f->service().inject(DevMatch::rest(QStringLiteral("POST"), QStringLiteral("/v1/documents/*")),
+            DevFault::replyWith(500, "<response><error code=\"500\"/></response>"));
+        SyncRequestUpload* request = upload(QStringLiteral("n.txt"), "new");
+        QVERIFY(request->execute());
+        QVERIFY(outcome(request).startsWith(QStringLiteral("failed")));
+        QVERIFY(!m_folder->getEntryByFilePath(QStringLiteral("n.txt")));
+        delete request;
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSyncRequests)
+#include "tst_syncrequests.moc"

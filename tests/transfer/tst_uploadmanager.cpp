@@ -1,0 +1,341 @@
+#include "core/cloudfileinfo.h"
+#include "core/utility.h"
+#include "service/vellumorequest.h"
+#include "tests/common/transferfixture.h"
+#include "transfer/uploadmanager.h"
+#include "transfer/vellumouploadrequest.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QtTest>
+
+namespace {
+
+const QString uploadPath = QStringLiteral("/v1/upload/*");
+
+// The outcome of one upload: the info it reported or the failure flags and text.
+struct Outcome {
+    bool done = false;
+    bool succeeded = false;
+    QString documentId;
+    QString remoteChecksum;
+    QList<QVariant> failure;
+};
+
+Outcome runUpload(VellumoRequest* request, bool waitForEnd = true)
+{
+    Outcome out;
+    if (!request)
+        return out;
+    QSignalSpy complete(request, &VellumoRequest::uploadComplete);
+    QSignalSpy failed(request, &VellumoRequest::failed);
+    if (waitForEnd && !QTest::qWaitFor([&] { return !complete.isEmpty() || !failed.isEmpty(); }, 60000))
+        return out;
+    out.done = true;
+    if (!complete.isEmpty()) {
+        auto* info = complete.first().first().value<CloudFileInfo*>();
+        out.succeeded = true;
+        out.documentId = info->getId();
+        out.remoteChecksum = info->getRemoteChecksum();
+        delete info;
+    } else {
+        out.failure = failed.first();
+    }
+    request->deleteLater();
+    return out;
+}
+
+} // namespace
+
+class TestUploadManager : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TransferFixture> m_f;
+    // The segment headers as the network layer was handed them (the service's HTTP layer trims values).
+    QList<QNetworkRequest> m_sent;
+    QMetaObject::Connection m_recording;
+    UploadManager* manager() { return UploadManager::getInstance(); }
+
+    // A new document's info for the root folder.
+    CloudFileInfo* newInfo() const
+    {
+        auto* info = new CloudFileInfo();
+        info->setFolderId(m_f->rootId());
+        return info;
+    }
+
+    QList<QByteArray> segmentHeaders(const QByteArray& name) const
+    {
+        QList<QByteArray> out;
+        for (const QNetworkRequest& r : m_sent) {
+            if (r.url().path().startsWith(QLatin1String("/v1/upload/")))
+                out << r.rawHeader(name);
+        }
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        qRegisterMetaType<CloudFileInfo*>("CloudFileInfo*");
+        Utility::xClientId = QStringLiteral("{0f8fad5b-d9cb-469f-a165-70867728950e}");
+    }
+
+    void init()
+    {
+        m_f = std::make_unique<TransferFixture>();
+        QVERIFY(m_f->start());
+        m_sent.clear();
+        m_recording = connect(
+            manager()->getNetworkAccessManager(), &QNetworkAccessManager::finished, this,
+            [this](QNetworkReply* reply) { m_sent << reply->request(); }, Qt::DirectConnection);
+    }
+
+    void cleanup()
+    {
+        disconnect(m_recording);
+        m_f.reset();
+    }
+
+    // An empty file is one multipart POST of the whole file; no session is asked for.
+    void emptyFileIsOneMultipartPost()
+    {
+        const QString path = m_f->writeFile(QStringLiteral("empty.txt"), QByteArray());
+        const Outcome out
+            = runUpload(manager()->createNewRequest(path, QStringLiteral("empty.txt"), m_f->rootId(), newInfo()));
+        QVERIFY(out.succeeded);
+        QCOMPARE(out.remoteChecksum, TransferFixture::md5(QByteArray()));
+        QCOMPARE(m_f->service()
+                     .requests(DevMatch::rest(QStringLiteral("GET"), QStringLiteral("/v1/users/*/session")))
+                     .size(),
+            0);
+        QCOMPARE(
+            m_f->fixture().answered(DevMatch::rest(QStringLiteral("POST"), QStringLiteral("/v1/documents/*"))).size(),
+            1);
+        QCOMPARE(m_f->service().model().document(out.documentId)->size, qint64(0));
+    }
+
+    void segments_data()
+    {
+        QTest::addColumn<qint64>("segmentSize");
+        QTest::addColumn<qint64>("fileSize");
+        QTest::addColumn<QList<QByteArray>>("ranges");
+        QTest::newRow("exactly one segment")
+            << qint64(1000) << qint64(1000) << QList<QByteArray> { " bytes 0-999/1000" };
+        QTest::newRow("one byte more") << qint64(1000) << qint64(1001)
+                                       << QList<QByteArray> { " bytes 0-999/1001", " bytes 1000-1000/1001" };
+        QTest::newRow("three segments") << qint64(1000) << qint64(2500)
+                                        << QList<QByteArray> { " bytes 0-999/2500", " bytes 1000-1999/2500",
+                                               " bytes 2000-2499/2500" };
+        QTest::newRow("default size, one byte more")
+            << qint64(0) << qint64(20971521)
+            << QList<QByteArray> { " bytes 0-20971519/20971521", " bytes 20971520-20971520/20971521" };
+    }
+
+    // Ranges, session, token and the other headers of each segment exactly; the service holds the same bytes.
+    void segments()
+    {
+        QFETCH(qint64, segmentSize);
+        QFETCH(qint64, fileSize);
+        QFETCH(QList<QByteArray>, ranges);
+        manager()->setSegmentSize(segmentSize);
+        const QByteArray content = TransferFixture::pattern(fileSize);
+        const QString path = m_f->writeFile(QStringLiteral("big name \"1\".bin"), content);
+        const Outcome out = runUpload(
+            manager()->createNewRequest(path, QStringLiteral("big name \"1\".bin"), m_f->rootId(), newInfo()));
+        QVERIFY2(out.succeeded, qPrintable(out.failure.value(3).toString()));
+        QCOMPARE(out.remoteChecksum, TransferFixture::md5(content));
+
+        QCOMPARE(segmentHeaders("X-Content-Range"), ranges);
+        const QList<QByteArray> sessions = segmentHeaders("Session-ID");
+        QVERIFY(sessions.first().startsWith("Quend-Session-"));
+        QVERIFY(QRegularExpression(QStringLiteral("^Quend-Session-\\d+-\\d{13}$"))
+                    .match(QString::fromLatin1(sessions.first()))
+                    .hasMatch());
+        QCOMPARE(QSet<QByteArray>(sessions.begin(), sessions.end()).size(), 1);
+        for (const QByteArray& auth : segmentHeaders("Authorization"))
+            QVERIFY(auth.startsWith("WRAP access_token=\"") && auth.endsWith('"') && auth.size() > 20);
+        for (const QByteArray& type : segmentHeaders("Content-Type"))
+            QCOMPARE(type, QByteArray("application/octet-stream"));
+        for (const QByteArray& disposition : segmentHeaders("Content-Disposition"))
+            QCOMPARE(disposition, QByteArray("attachment; name=\"Filedata\"; filename=\"big name \\\"1\\\".bin\""));
+        for (const QByteArray& connection : segmentHeaders("Connection"))
+            QCOMPARE(connection.toLower(), QByteArray("close"));
+        QVERIFY(!segmentHeaders("Modified-Date").first().isEmpty());
+
+        const std::optional<DevModel::Document> d = m_f->service().model().document(out.documentId);
+        QVERIFY(d);
+        QCOMPARE(d->name, QStringLiteral("big name \"1\".bin"));
+        QCOMPARE(d->md5, TransferFixture::md5(content));
+        QCOMPARE(m_f->service().model().streamData(d->id, QStringLiteral("1")), content);
+    }
+
+    // The service must answer 200 for the last segment; a 201 there means it still waits for data.
+    void createdForTheLastSegmentFails()
+    {
+        manager()->setSegmentSize(1000);
+        const QString path = m_f->writeFile(QStringLiteral("a.bin"), TransferFixture::pattern(1500));
+        m_f->service().inject(DevMatch::rest(QStringLiteral("POST"), uploadPath), DevFault::replyWith(201), 2);
+        const Outcome out
+            = runUpload(manager()->createNewRequest(path, QStringLiteral("a.bin"), m_f->rootId(), newInfo()));
+        QVERIFY(out.done && !out.succeeded);
+        QCOMPARE(out.failure, (QList<QVariant> { false, false, false, QStringLiteral("Next segment failure") }));
+        QVERIFY(manager()->getRequests().isEmpty());
+    }
+
+    void replacing_data()
+    {
+        QTest::addColumn<int>("cloudBytes");
+        QTest::addColumn<bool>("appended");
+        QTest::newRow("cloud copy is a prefix: only the rest, appended") << 3000 << true;
+        QTest::newRow("unchanged file: whole file again") << 5000 << false;
+    }
+
+    // Replacing a document whose cloud copy is the start of the local file sends only the rest, to the
+    // document's append address, with ranges counted within that rest.
+    void replacing()
+    {
+        QFETCH(int, cloudBytes);
+        QFETCH(bool, appended);
+        manager()->setSegmentSize(1000);
+        const QByteArray content = TransferFixture::pattern(5000);
+        const QString docId
+            = m_f->service().model().addDocument(m_f->rootId(), QStringLiteral("r.bin"), content.left(cloudBytes));
+        const DevModel::Document before = *m_f->service().model().document(docId);
+        const QString path = m_f->writeFile(QStringLiteral("r.bin"), content);
+        CloudFileInfo* info = newInfo();
+        info->setIsReplacing(true);
+        info->setId(docId);
+        info->setSize(cloudBytes);
+        info->setRemoteChecksum(TransferFixture::md5(content.left(cloudBytes)));
+        info->setFirstStreamChecksum(before.streams.first().md5);
+        const Outcome out = runUpload(manager()->createNewRequest(path, QStringLiteral("r.bin"), m_f->rootId(), info));
+        QVERIFY2(out.succeeded, qPrintable(out.failure.value(3).toString()));
+
+        const QList<DevRequestLog::Record> posts
+            = m_f->service().requests(DevMatch::rest(QStringLiteral("POST"), uploadPath));
+        QVERIFY(!posts.isEmpty());
+        if (appended) {
+            QCOMPARE(posts.first().request.path,
+                QStringLiteral("/v1/upload/%1/%2/%3").arg(m_f->rootId(), docId, before.streams.first().md5));
+            QCOMPARE(segmentHeaders("X-Content-Range"),
+                (QList<QByteArray> { " bytes 0-999/2000", " bytes 1000-1999/2000" }));
+        } else {
+            QCOMPARE(posts.first().request.path, QStringLiteral("/v1/upload/%1/").arg(m_f->rootId()));
+            QCOMPARE(posts.size(), 5);
+        }
+        const DevModel::Document after = *m_f->service().model().document(docId);
+        QCOMPARE(after.md5, TransferFixture::md5(content));
+        QCOMPARE(after.streams.size(), appended ? 2 : 1);
+    }
+
+    // A connection lost during a segment pauses the upload without a failure; the resume sends the same range
+    // again and the result is whole.
+    void lostConnectionPausesAndResumeResendsTheSegment()
+    {
+        manager()->setSegmentSize(1000);
+        const QByteArray content = TransferFixture::pattern(2500, 7);
+        const QString path = m_f->writeFile(QStringLiteral("p.bin"), content);
+        // The second segment's answer breaks off midway.
+        DevFault drop = DevFault::replyWith(201, QByteArray(200, 'x'));
+        drop.dropAfterBytes = 10;
+        m_f->service().inject(DevMatch::rest(QStringLiteral("POST"), uploadPath), DevFault(), 1);
+        m_f->service().inject(DevMatch::rest(QStringLiteral("POST"), uploadPath), drop, 1);
+        QSignalSpy lost(manager(), &NetworkManager::connectionLost);
+        VellumoRequest* request = manager()->createNewRequest(path, QStringLiteral("p.bin"), m_f->rootId(), newInfo());
+        QVERIFY(request);
+        QSignalSpy complete(request, &VellumoRequest::uploadComplete);
+        QSignalSpy failed(request, &VellumoRequest::failed);
+        QVERIFY(lost.wait(20000));
+        QVERIFY(static_cast<VellumoUploadRequest*>(request)->isPaused());
+        QCOMPARE(manager()->getRequests(), QList<VellumoRequest*> { request });
+        QCOMPARE(
+            segmentHeaders("X-Content-Range"), (QList<QByteArray> { " bytes 0-999/2500", " bytes 1000-1999/2500" }));
+
+        manager()->resumeRequests();
+        QTRY_VERIFY_WITH_TIMEOUT(!complete.isEmpty() || !failed.isEmpty(), 20000);
+        QVERIFY(failed.isEmpty());
+        QCOMPARE(segmentHeaders("X-Content-Range"),
+            (QList<QByteArray> {
+                " bytes 0-999/2500", " bytes 1000-1999/2500", " bytes 1000-1999/2500", " bytes 2000-2499/2500" }));
+        auto* info = complete.first().first().value<CloudFileInfo*>();
+        QCOMPARE(info->getRemoteChecksum(), TransferFixture::md5(content));
+        QCOMPARE(m_f->service().model().streamData(info->getId(), QStringLiteral("1")), content);
+        delete info;
+        request->deleteLater();
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("errorCode");
+        QTest::addColumn<QList<QVariant>>("flags");
+        QTest::addColumn<int>("authenticateErrors");
+        QTest::newRow("405 with 7101: write-locked")
+            << 405 << QByteArray("7101") << QList<QVariant> { false, true, false } << 0;
+        QTest::newRow("403 with 7101: write-locked as well")
+            << 403 << QByteArray("7101") << QList<QVariant> { false, true, false } << 0;
+        QTest::newRow("403 without the header: credentials refused")
+            << 403 << QByteArray() << QList<QVariant> { false, false, true } << 1;
+        QTest::newRow("404: plain failure") << 404 << QByteArray() << QList<QVariant> { false, false, false } << 0;
+    }
+
+    // 403 is a refusal like 405, whatever step of the upload it answers.
+    void refusals()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, errorCode);
+        QFETCH(QList<QVariant>, flags);
+        QFETCH(int, authenticateErrors);
+        manager()->setSegmentSize(1000);
+        const QString path = m_f->writeFile(QStringLiteral("x.bin"), TransferFixture::pattern(2500));
+        QList<QPair<QByteArray, QByteArray>> headers;
+        if (!errorCode.isEmpty())
+            headers.append({ "X-Error-Code", errorCode });
+        m_f->service().inject(DevMatch::rest(QStringLiteral("POST"), uploadPath), DevFault(), 1);
+        m_f->service().inject(DevMatch::rest(QStringLiteral("POST"), uploadPath),
+            DevFault::replyWith(status, "<response><error code=\"42\"/></response>", headers, "application/xml"), 1);
+        QSignalSpy authErrors(manager(), &NetworkManager::authenticateError);
+        const Outcome out
+            = runUpload(manager()->createNewRequest(path, QStringLiteral("x.bin"), m_f->rootId(), newInfo()));
+        QVERIFY(out.done && !out.succeeded);
+        QCOMPARE(out.failure.mid(0, 3), flags);
+        QCOMPARE(out.failure.value(3).toString(), QStringLiteral("42"));
+        QCOMPARE(authErrors.size(), authenticateErrors);
+        QVERIFY(manager()->getRequests().isEmpty());
+    }
+
+    // A service that refuses the connection is a lost connection: the upload waits for the resume.
+    void refusedConnectionPauses()
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        manager()->setHost(QStringLiteral("https://127.0.0.1:%1/v1/").arg(port));
+        const QString path = m_f->writeFile(QStringLiteral("c.bin"), TransferFixture::pattern(3000));
+        QSignalSpy lost(manager(), &NetworkManager::connectionLost);
+        VellumoRequest* request = manager()->createNewRequest(path, QStringLiteral("c.bin"), m_f->rootId(), newInfo());
+        QVERIFY(request);
+        QSignalSpy failed(request, &VellumoRequest::failed);
+        QVERIFY(lost.wait(20000));
+        QVERIFY(failed.isEmpty());
+        QCOMPARE(manager()->getRequests(), QList<VellumoRequest*> { request });
+    }
+
+    // Session ids drawn at the same moment differ.
+    void sessionIdsDiffer()
+    {
+        QSet<QByteArray> ids;
+        for (int i = 0; i < 1000; ++i)
+            ids.insert(UploadManager::newSessionId());
+        QCOMPARE(ids.size(), 1000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUploadManager)
+#include "tst_uploadmanager.moc"

@@ -1,0 +1,203 @@
+#include "transfer/downloadmanager.h"
+
+#include "core/cloudfileinfo.h"
+#include "core/safexml.h"
+#include "transfer/vellumodownloadrequest.h"
+
+#include <QDebug>
+#include <QDomDocument>
+#include <QNetworkReply>
+
+DownloadManager* DownloadManager::getInstance()
+{
+    static DownloadManager* instance = new DownloadManager();
+    return instance;
+}
+
+DownloadManager::DownloadManager(QObject* parent)
+    : NetworkManager(parent)
+{
+}
+
+DownloadManager::~DownloadManager() { abortRequests(); }
+
+VellumoRequest* DownloadManager::createNewRequest(
+    const QString& targetPath, const QString& folderId, const QString& documentId, CloudFileInfo* info)
+{
+    if (!info)
+        return nullptr;
+    auto* request = new VellumoDownloadRequest(QStringLiteral("download"), targetPath, folderId, documentId, {});
+    request->setEncrypt(info->isEncrypt());
+    if (info->getStreamCount() < 2) {
+        qDebug().noquote() << "Start download: " + targetPath;
+        if (!downloadNextStream(request)) {
+            request->deleteLater();
+            return nullptr;
+        }
+    } else {
+        getAppendStreams(request);
+    }
+    return request;
+}
+
+void DownloadManager::pauseRequest(VellumoRequest* request)
+{
+    if (request)
+        request->pauseRequest();
+}
+
+void DownloadManager::resumeRequest(VellumoRequest* request)
+{
+    auto* download = qobject_cast<VellumoDownloadRequest*>(request);
+    if (!download)
+        return;
+    m_requests.removeAll(request);
+    download->resumeRequest();
+    if (!downloadNextStream(download))
+        failDownload(download, false, false, false, QStringLiteral("streamFailed"));
+}
+
+bool DownloadManager::downloadNextStream(VellumoDownloadRequest* request)
+{
+    if (!request->hasMoreStreams())
+        return false;
+    request->setAction(QStringLiteral("download"));
+    const QString stream = request->getNextStreamId();
+    const QString address = m_host + QStringLiteral("documents/") + request->getFolderId() + QLatin1Char('/')
+        + request->getDocumentId() + QLatin1Char('/') + stream;
+    if (!request->open())
+        return false;
+    qDebug().noquote() << "Download next stream: " + request->getDocumentId() + "->" + stream;
+    QNetworkReply* reply = doGet(address);
+    request->setReply(reply);
+    connect(reply, &QNetworkReply::downloadProgress, request, &VellumoRequest::progress);
+    connect(reply, &QNetworkReply::readyRead, request, qOverload<>(&VellumoRequest::onReadyRead));
+    m_requests.append(request);
+    return true;
+}
+
+void DownloadManager::getAppendStreams(VellumoDownloadRequest* request)
+{
+    const QString body = QStringLiteral("<getAppendStreams><folder id=\"") + request->getFolderId()
+        + QStringLiteral("\" /><document id=\"") + request->getDocumentId()
+        + QStringLiteral("\" /></getAppendStreams>");
+    request->setReply(soapRequest(QStringLiteral("getAppendStreams"), body));
+    request->setAction(QStringLiteral("getAppendStreams"));
+    m_requests.append(request);
+}
+
+void DownloadManager::handleGetAppendStreamComplete(VellumoDownloadRequest* request, QNetworkReply* reply)
+{
+    QDomDocument doc;
+    int added = 0;
+    if (SafeXml::setContent(doc, reply->readAll(), QStringLiteral("append streams"))) {
+        const QDomNodeList entries = doc.elementsByTagName(QStringLiteral("atom:entry"));
+        for (int i = 0; i < entries.size(); ++i) {
+            for (QDomNode n = entries.item(i).firstChild(); !n.isNull(); n = n.nextSibling()) {
+                if (n.nodeName() == QLatin1String("dc:stream")) {
+                    request->addStream(n.toElement().text());
+                    ++added;
+                }
+            }
+        }
+    }
+    qDebug() << "GetStreams success, count->" << 1 + added;
+    if (!downloadNextStream(request)) {
+        request->sendDownloadFailed(false, false, false, QStringLiteral("streamFailed"));
+        request->nullReply();
+    }
+}
+
+void DownloadManager::failDownload(
+    VellumoDownloadRequest* request, bool lost, bool writeLocked, bool authFailure, const QString& errorText)
+{
+    request->abortRequest();
+    request->nullReply();
+    request->sendDownloadFailed(lost, writeLocked, authFailure, errorText);
+    emit resumeComplete();
+}
+
+void DownloadManager::finished(QNetworkReply* reply)
+{
+    VellumoRequest* found = getRequest(reply);
+    auto* request = qobject_cast<VellumoDownloadRequest*>(found);
+    if (!request) {
+        reply->deleteLater();
+        return;
+    }
+    if (request->hasDecryptFailed()) {
+        qWarning().noquote() << "DownloadManager: could not decrypt " + request->getFilepath();
+        failDownload(request, false, false, false, QStringLiteral("decryptFailed"));
+    } else if (reply->error() != QNetworkReply::NoError) {
+        handleErrorOnRequest(request, reply);
+    } else if (request->getAction() == VellumoRequest::Download) {
+        request->onReadyRead(true);
+        if (request->hasDecryptFailed()) {
+            qWarning().noquote() << "DownloadManager: could not decrypt " + request->getFilepath();
+            failDownload(request, false, false, false, QStringLiteral("decryptFailed"));
+        } else {
+            if (!downloadNextStream(request)) {
+                request->sendDownloadSuccess();
+                request->nullReply();
+            }
+            emit resumeComplete();
+        }
+    } else if (request->getAction() == VellumoRequest::GetAppendStreams) {
+        handleGetAppendStreamComplete(request, reply);
+    }
+    reply->deleteLater();
+}
+
+void DownloadManager::handleErrorOnRequest(VellumoRequest* base, QNetworkReply* reply)
+{
+    auto* request = qobject_cast<VellumoDownloadRequest*>(base);
+    if (!request)
+        return;
+    qDebug().noquote() << "DownloadManager: File error: " + request->getFilepath();
+    const QNetworkReply::NetworkError error = reply->error();
+    qDebug().noquote() << "DownloadManager: Request had an error: " + reply->errorString()
+            + " Error number: " + QString::number(int(error));
+    bool lost = false;
+    bool writeLocked = false;
+    bool authFailure = false;
+    QString text;
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+    case QNetworkReply::UnknownNetworkError:
+        qDebug() << "DownloadManager:OperationCanceledError";
+        lost = true;
+        break;
+    case QNetworkReply::HostNotFoundError:
+        lost = true;
+        break;
+    // A refusal by status 403 is a refusal like 405: a write-locked drive or credentials the service turned down.
+    case QNetworkReply::ContentAccessDenied:
+    case QNetworkReply::ContentOperationNotPermittedError: {
+        const bool hasHeader = reply->hasRawHeader("X-Error-Code");
+        writeLocked = hasHeader && reply->rawHeader("X-Error-Code").trimmed().toInt() == 7101;
+        if (writeLocked) {
+            qDebug() << "The drive is write-locked!";
+        } else if (!hasHeader) {
+            authFailure = true;
+            emit authenticateError(true);
+            qDebug() << "Can't authenticate user, need a relogin";
+        }
+        text = getSOAPError(reply);
+        qDebug().noquote() << "Access denied" << text.left(120);
+        break;
+    }
+    case QNetworkReply::UnknownContentError:
+        text = getSOAPError(reply);
+        qDebug().noquote() << "unknown content" << text.left(120);
+        break;
+    default:
+        text = getSOAPError(reply);
+        qDebug().noquote() << "default fail" << text.left(120);
+        break;
+    }
+    qDebug() << "VellumoUnthreaded: it was an upload error";
+    failDownload(request, lost, writeLocked, authFailure, text);
+}

@@ -1,0 +1,286 @@
+#include "transfer/syncrequestupload.h"
+
+#include "core/clouddrive.h"
+#include "core/cloudfileinfo.h"
+#include "core/cloudprofile.h"
+#include "core/utility.h"
+#include "service/vellumorequest.h"
+#include "service/vellumounthreaded.h"
+#include "store/documentdbfacade.h"
+#include "store/snapshot.h"
+#include "store/snapshotentry.h"
+#include "store/snapshotentrymanager.h"
+#include "sync/syncfolder.h"
+#include "transfer/uploadmanager.h"
+
+#include <QDebug>
+#include <QFileInfo>
+
+SyncRequestUpload::SyncRequestUpload(VellumoUnthreaded* client, SyncFolder* folder, const QString& path,
+    const QString& checksum, SnapshotEntry* entry, const QString& folderId, bool replace, SnapshotEntry* parentEntry,
+    QObject* parent)
+    : SyncRequest(UPLOAD, client, folder, path, entry, parentEntry, parent)
+    , m_folderId(folderId)
+    , m_replace(replace)
+{
+    m_checksum = checksum;
+    const QString localPath = folder ? folder->getPath() + QLatin1Char('/') + path : QString();
+    const QFileInfo info(localPath);
+    if (folder && info.exists()) {
+        m_size = info.size();
+        m_modified = info.lastModified();
+    }
+    if (!m_entry && folder) {
+        m_entry = folder->getEntryByFilePath(path);
+        if (!m_entry)
+            m_entry = addFileEntryToParent(m_size, info.fileName(), m_modified, parentEntry, folder->getSnapshot());
+        if (!m_entry)
+            m_entry = folder->addEntry(path, m_size, m_modified);
+    }
+    if (m_entry)
+        m_entry->setState(SnapshotEntry::Queued);
+}
+
+SyncRequestUpload::~SyncRequestUpload() = default;
+
+bool SyncRequestUpload::execute()
+{
+    m_completedSize = 0;
+    if (!m_syncFolder) {
+        onFailed(SYNC_FOLDER_NOT_FOUND, false);
+        return false;
+    }
+    m_entry = m_syncFolder->getEntryByFilePath(m_path);
+    if (!m_entry) {
+        m_parentEntry = lookUpParentEntry();
+        if (!m_parentEntry) {
+            qWarning() << "SyncRequestUpload->parentEntry not found!";
+            onFailed(SYNC_FOLDER_NOT_FOUND, false);
+            return false;
+        }
+        const QFileInfo info(m_syncFolder->getPath() + QLatin1Char('/') + m_path);
+        m_entry = addFileEntryToParent(
+            info.size(), info.fileName(), info.lastModified(), m_parentEntry, m_syncFolder->getSnapshot());
+        if (!m_entry)
+            m_entry = m_syncFolder->addEntry(m_path, info.size(), info.lastModified());
+        if (!m_entry) {
+            qDebug() << "SyncRequestUpload->FAIL!";
+            onFailed(SYNC_UNKNOWN_ERROR, false);
+            return false;
+        }
+    }
+    m_requestState = StateRunning;
+    m_entry->setState(SnapshotEntry::Running);
+
+    const bool favorite = m_syncFolder->getFolderType() == SyncFolder::FavoriteFolder;
+    if (!favorite) {
+        CloudDrive* drive = m_syncFolder->getDrive();
+        if (!drive) {
+            onFailed(SYNC_DRIVE_NOT_FOUND, false);
+            return false;
+        }
+        if (drive->isFull()) {
+            onFailed(SYNC_DRIVE_IS_FULL, false);
+            return false;
+        }
+        if (drive->isWriteLocked()) {
+            onFailed(SYNC_DRIVE_WRITE_LOCKED, false);
+            return false;
+        }
+    }
+
+    QString name = m_entry->getName();
+    if (!Utility::isValidVellumoName(name)) {
+        const QString valid = Utility::toValidVellumoName(name);
+        // Renamed in the file's own directory: the entry path says where the file is.
+        if (valid != name && Utility::changeFileName(m_syncFolder->getPath(), m_entry->getPath(true), valid)) {
+            m_entry->setName(valid);
+            m_entry->setVellumoName(valid);
+        }
+        name = valid;
+    }
+
+    if (m_folderId.isEmpty()) {
+        if (SnapshotEntry* parent = m_entry->getParent()) {
+            m_folderId = parent->getVellumoFolderId();
+            if (m_folderId.isEmpty()) {
+                onFailed(SYNC_ID_NOT_FOUND, false);
+                return false;
+            }
+        } else {
+            qDebug().noquote() << "SyncRequestUpload: Could not find folderId: " + m_path;
+            onFailed(SYNC_FOLDER_NOT_FOUND, false);
+            return false;
+        }
+    }
+
+    // The file as it is on disk now, after a name fix.
+    const QString localPath = m_syncFolder->getPath() + QLatin1Char('/') + m_entry->getPath(true);
+    return favorite ? executeFavoriteUpload(localPath, name) : executeOrdinaryUpload(localPath, name);
+}
+
+void SyncRequestUpload::connectTransfer(VellumoRequest* request)
+{
+    setRunningRequest(request);
+    connect(request, &VellumoRequest::progress, this, &SyncRequestUpload::onUploadProgress);
+    connect(request, &VellumoRequest::uploadComplete, this, &SyncRequestUpload::onUploadSuccess);
+    connect(request, &VellumoRequest::failed, this, &SyncRequestUpload::onUploadFailed);
+}
+
+VellumoRequest* SyncRequestUpload::favoriteUpload(
+    const QString& favoriteId, const QString& relativePath, const QString& localPath, const QString& name)
+{
+    // The client's upload into a followed share is not part of this build yet; the request fails cleanly.
+    qWarning().noquote() << "SyncRequestUpload: uploads into followed shares are not available:" << favoriteId
+                         << relativePath << localPath << name;
+    return nullptr;
+}
+
+bool SyncRequestUpload::executeFavoriteUpload(const QString& localPath, const QString& name)
+{
+    const QString favoriteId = m_syncFolder->getFavoriteId();
+    if (favoriteId.isEmpty()) {
+        onFailed(SYNC_ID_NOT_FOUND, false);
+        return false;
+    }
+    const QString entryPath = m_entry->getPath(true);
+    const int slash = entryPath.lastIndexOf(QLatin1Char('/'));
+    const QString relativePath = slash < 0 ? QString() : entryPath.left(slash);
+    VellumoRequest* request = favoriteUpload(favoriteId, relativePath, localPath, name);
+    if (!request) {
+        onFailed(SYNC_FILE_NOT_FOUND, false);
+        return false;
+    }
+    connectTransfer(request);
+    return true;
+}
+
+bool SyncRequestUpload::executeOrdinaryUpload(const QString& localPath, const QString& name)
+{
+    const qint64 size = QFileInfo(localPath).size();
+    VellumoRequest* request = nullptr;
+    m_sentEncrypted = false;
+    if (size < smallFileLimit) {
+        request = m_client ? m_client->uploadFile(localPath, name, m_folderId, QString()) : nullptr;
+    } else {
+        auto* info = new CloudFileInfo();
+        info->setFolderId(m_folderId);
+        info->setEncrypt(false);
+        info->setCompress(m_syncFolder->Compress());
+        const QFileInfo file(localPath);
+        info->setPublished(file.birthTime().isValid() ? file.birthTime() : file.lastModified());
+        info->setUpdated(file.lastModified());
+        if (m_entry) {
+            bool replacing = false;
+            if (m_replace) {
+                if (m_entry->isEncrypt() == m_syncFolder->Encrypt()) {
+                    replacing = true;
+                } else {
+                    // The old document goes once the new one is safely up; until then the cloud keeps the file.
+                    m_obsoleteDocumentId = m_entry->getVellumoDocumentId();
+                    m_obsoleteDocumentName = m_entry->getName();
+                    m_obsoleteRootId = m_entry->getRootFolderId();
+                    m_entry->setVellumoDocumentId(QString());
+                    m_replace = false;
+                }
+            }
+            info->setIsReplacing(replacing);
+            info->setRemoteChecksum(m_entry->getChecksum());
+            info->setFirstStreamChecksum(m_entry->getFirstStreamChecksum());
+            info->setName(m_entry->getName());
+            info->setId(m_entry->getVellumoDocumentId());
+            info->setSize(m_entry->getSize());
+        }
+        request = UploadManager::getInstance()->createNewRequest(localPath, name, m_folderId, info);
+        if (!request)
+            delete info;
+    }
+    if (!request) {
+        if (!m_obsoleteDocumentId.isEmpty()) {
+            m_entry->setVellumoDocumentId(m_obsoleteDocumentId);
+            m_obsoleteDocumentId.clear();
+        }
+        onFailed(SYNC_FILE_NOT_FOUND, false);
+        return false;
+    }
+    connectTransfer(request);
+    return true;
+}
+
+void SyncRequestUpload::onUploadProgress(qint64 done, qint64 total)
+{
+    if (done != 0)
+        m_completedSize = done;
+    m_completedSize = qMin(m_completedSize, m_size);
+    emit progress(this, done, total);
+}
+
+void SyncRequestUpload::removeReplacedDocument()
+{
+    if (m_obsoleteDocumentId.isEmpty())
+        return;
+    const QString newId = m_entry ? m_entry->getVellumoDocumentId() : QString();
+    if (m_obsoleteDocumentId != newId) {
+        if (m_client)
+            m_client->removeDocument(m_folderId, m_obsoleteDocumentName, m_obsoleteDocumentId);
+        DocumentDBFacade::deleteDocInDocumentTable(
+            m_obsoleteDocumentId, m_obsoleteRootId, CloudProfile::getInstance()->getProperty(CloudProfile::userid));
+    }
+    m_obsoleteDocumentId.clear();
+}
+
+void SyncRequestUpload::onUploadSuccess(CloudFileInfo* info)
+{
+    if (!info || !m_entry) {
+        delete info;
+        emit syncRequestFailed(this);
+        return;
+    }
+    m_entry->setSize(m_size);
+    m_entry->setModified(m_modified);
+    m_entry->setChecksum(info->getLocalChecksum());
+    // What was sent: the document on the cloud is plain, whatever the folder's setting says.
+    m_entry->setEncrypt(m_sentEncrypted);
+    if (info->getFolderId() != QLatin1String("not set") && !info->getId().isEmpty()) {
+        m_entry->setVellumoFolderId(info->getFolderId());
+        m_entry->setVellumoModified(info->getUpdated());
+        m_entry->setVellumoName(info->getName());
+        m_entry->setVellumoSize(info->getSize());
+        m_entry->setFirstStreamChecksum(info->getRemoteChecksum());
+    }
+    m_syncFolder->addWatchedPath(m_entry->getPath(true), false);
+    const QString oldId = m_entry->getVellumoDocumentId();
+    SnapshotEntryManager::updateSnapshotEntry(m_entry, info->getId());
+    if (oldId != info->getId())
+        m_entry->setVellumoDocumentId(info->getId());
+    removeReplacedDocument();
+    m_requestState = StateCompleted;
+    m_entry->setState(SnapshotEntry::Finished);
+    delete info;
+    finishSuccess();
+}
+
+void SyncRequestUpload::onUploadFailed(bool intDown, bool WriteLocked, bool authFail, QString errorCode)
+{
+    onFailed(intDown, WriteLocked, authFail, errorCode);
+}
+
+void SyncRequestUpload::abortRequest()
+{
+    if (m_syncFolder) {
+        SnapshotEntry* entry = m_syncFolder->getEntryByFilePath(m_path);
+        // An upload that failed leaves the old cloud document where it was and the entry pointing at it.
+        if (entry && !m_obsoleteDocumentId.isEmpty() && entry->getVellumoDocumentId().isEmpty())
+            entry->setVellumoDocumentId(m_obsoleteDocumentId);
+        m_obsoleteDocumentId.clear();
+        if (entry && !entry->getVellumoDocumentId().isEmpty()) {
+            entry->setVellumoName(entry->getName());
+            entry->setState(SnapshotEntry::Finished);
+        } else if (entry) {
+            removeSnapshotEntryFromParent(m_syncFolder->getSnapshot(), entry->getParent(), entry, true);
+        } else {
+            m_syncFolder->removeEntry(m_path);
+        }
+    }
+    m_entry = nullptr;
+}

@@ -1,0 +1,350 @@
+#include "transfer/uploadmanager.h"
+
+#include "core/cloudfileinfo.h"
+#include "core/cloudprofile.h"
+#include "core/safexml.h"
+#include "core/utility.h"
+#include "transfer/datathrottleddevice.h"
+#include "transfer/throttleddevice.h"
+#include "transfer/vellumouploadrequest.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDomDocument>
+#include <QFileInfo>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRandomGenerator>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+QDateTime birthTime(const QString& path)
+{
+    struct statx st { };
+    const QByteArray name = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    if (statx(AT_FDCWD, name.constData(), 0, STATX_BTIME, &st) != 0 || !(st.stx_mask & STATX_BTIME))
+        return QDateTime();
+    return QDateTime::fromSecsSinceEpoch(st.stx_btime.tv_sec, Qt::LocalTime);
+}
+
+} // namespace
+
+UploadManager* UploadManager::getInstance()
+{
+    static UploadManager* instance = new UploadManager();
+    return instance;
+}
+
+UploadManager::UploadManager(QObject* parent)
+    : NetworkManager(parent)
+    , m_segmentSize(VellumoUploadRequest::defaultSegmentSize)
+{
+}
+
+void UploadManager::setSegmentSize(qint64 size)
+{
+    m_segmentSize = size > 0 ? size : VellumoUploadRequest::defaultSegmentSize;
+}
+
+QByteArray UploadManager::newSessionId()
+{
+    return QByteArray::number(QRandomGenerator::global()->bounded(2147483647)) + '-'
+        + QByteArray::number(QDateTime::currentMSecsSinceEpoch());
+}
+
+VellumoRequest* UploadManager::createNewRequest(
+    const QString& filePath, const QString& uploadName, const QString& folderId, CloudFileInfo* info)
+{
+    if (!info)
+        return nullptr;
+    auto* request = new VellumoUploadRequest(QStringLiteral("uploadAdvanced"), filePath, uploadName, folderId,
+        newSessionId(), info, false, info->isEncrypt());
+    request->setSegmentSize(m_segmentSize);
+    if (info->isReplacing())
+        analyzeUpload(request, info);
+    const bool started
+        = request->getTotalSize() == 0 ? uploadFileCommon(request) != nullptr : uploadFileAdvanced(request);
+    if (!started) {
+        request->deleteLater();
+        return nullptr;
+    }
+    return request;
+}
+
+void UploadManager::pauseRequest(VellumoRequest* request)
+{
+    if (request)
+        request->pauseRequest();
+}
+
+void UploadManager::resumeRequest(VellumoRequest* request)
+{
+    auto* upload = qobject_cast<VellumoUploadRequest*>(request);
+    if (!upload)
+        return;
+    m_requests.removeAll(request);
+    upload->resumeRequest();
+    bool restarted = false;
+    if (upload->getAction() == VellumoRequest::Upload)
+        restarted = uploadFileCommon(upload) != nullptr;
+    else if (upload->getState() == 0)
+        restarted = uploadFileAdvanced(upload);
+    else
+        restarted = uploadNextSegment(upload);
+    // A request that cannot go on (its file vanished meanwhile) ends as a failure instead of waiting forever.
+    if (!restarted)
+        failUpload(upload, false, false, false, QStringLiteral("Next segment failure"));
+}
+
+void UploadManager::analyzeUpload(VellumoUploadRequest* request, CloudFileInfo* info)
+{
+    const qint64 cloudSize = info->getSize();
+    const QString cloudChecksum = info->getRemoteChecksum();
+    if (cloudChecksum.isEmpty())
+        return;
+    qDebug() << "AnalyzeUpload before checksum!";
+    QString full;
+    const QString prefix = Utility::calculateNewChecksum(request->getFilepath(), cloudSize, &full);
+    qDebug().noquote() << "AnalyzeUpload after seeked: " + prefix;
+    qDebug().noquote() << "AnalyzeUpload after end   : " + full;
+    request->setStartPosOffset(!prefix.isEmpty() && prefix == cloudChecksum ? cloudSize : 0);
+    request->setLocalChecksum(full);
+}
+
+VellumoRequest* UploadManager::uploadFileCommon(VellumoUploadRequest* request)
+{
+    auto* device = new ThrottledDevice(request->getFilepath(), request->getFilename());
+    device->setStartPosOffset(request->getStartPosOffset());
+    device->setMaxSpeed(m_uploadLimit, m_unlimited);
+    if (!device->open(QIODevice::ReadOnly)) {
+        delete device;
+        return nullptr;
+    }
+    device->close();
+    request->setAction(QStringLiteral("upload"));
+    request->registerUploadData(device);
+    QNetworkReply* reply
+        = doPost(m_host + QStringLiteral("documents/") + request->getFolderId() + QLatin1Char('/'), device);
+    request->setReply(reply);
+    connect(reply, &QNetworkReply::uploadProgress, request, &VellumoRequest::progress);
+    m_requests.append(request);
+    return request;
+}
+
+bool UploadManager::uploadFileAdvanced(VellumoUploadRequest* request)
+{
+    if (!request->open()) {
+        qDebug() << "UploadManager::uploadFileAdvanced->Could not open file!";
+        return false;
+    }
+    const QString address = m_host + QStringLiteral("users/")
+        + CloudProfile::getInstance()->getProperty(CloudProfile::userid) + QStringLiteral("/session");
+    QNetworkReply* reply = m_manager->get(QNetworkRequest(QUrl(address)));
+    request->setAction(QStringLiteral("uploadAdvanced"));
+    connect(reply, &QNetworkReply::errorOccurred, this, [](QNetworkReply::NetworkError) { qDebug() << "Sloterror"; });
+    request->setReply(reply);
+    m_requests.append(request);
+    return true;
+}
+
+bool UploadManager::uploadNextSegment(VellumoUploadRequest* request)
+{
+    DataThrottledDevice* segment = request->getNextMTD();
+    if (!segment) {
+        qDebug() << "File is complete, send complete signal and return 0";
+        return false;
+    }
+    segment->open(QIODevice::ReadOnly);
+    segment->setMaxSpeed(m_uploadLimit, m_unlimited);
+
+    CloudFileInfo* info = request->getFileInfo();
+    const QString address = request->isStreamUpload()
+        ? m_host + QStringLiteral("upload/") + info->getFolderId() + QLatin1Char('/') + info->getId() + QLatin1Char('/')
+            + info->getFirstStreamChecksum()
+        : m_host + QStringLiteral("upload/") + request->getFolderId() + QLatin1Char('/');
+
+    QNetworkRequest http { QUrl(address) };
+    setCommonHeaders(http);
+    http.setRawHeader("Content-Type", "application/octet-stream");
+    http.setHeader(QNetworkRequest::ContentLengthHeader, segment->size());
+    http.setRawHeader("Content-Disposition",
+        QByteArrayLiteral("attachment; name=\"Filedata\"; filename=\"")
+            + ThrottledDevice::headerSafe(request->getFilename()) + '"');
+    const QDateTime created = birthTime(request->getFilepath());
+    const QDateTime modified = QFileInfo(request->getFilepath()).lastModified();
+    qDebug().noquote() << "uploadmanager uploadNextSegment c: " + created.toString() + " m: " + modified.toString()
+            + " path " + request->getFilepath();
+    if (!created.isNull())
+        http.setRawHeader("Created-Date", created.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toUtf8());
+    if (!modified.isNull())
+        http.setRawHeader("Modified-Date", modified.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toUtf8());
+    const qint64 start = segment->getStartPos();
+    http.setRawHeader("X-Content-Range",
+        " bytes " + QByteArray::number(start) + '-' + QByteArray::number(start + segment->size() - 1) + '/'
+            + QByteArray::number(segment->getTotalFileLenght()));
+    http.setRawHeader("Session-ID", "Quend-Session-" + request->getSessionId());
+    http.setRawHeader("Authorization", "WRAP access_token=\"" + request->getAuthSessionId().toUtf8() + '"');
+    http.setRawHeader("Connection", "close");
+    http.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+
+    QNetworkReply* reply = m_manager->post(http, segment);
+    request->setReply(reply);
+    m_requests.append(request);
+    connect(
+        reply, &QNetworkReply::uploadProgress, request, &VellumoUploadRequest::onUploadProgress, Qt::QueuedConnection);
+    request->createNextMTD();
+    return true;
+}
+
+void UploadManager::finished(QNetworkReply* reply)
+{
+    VellumoRequest* found = getRequest(reply);
+    auto* request = qobject_cast<VellumoUploadRequest*>(found);
+    if (!request) {
+        reply->deleteLater();
+        return;
+    }
+    if (reply->error() != QNetworkReply::NoError) {
+        handleErrorOnRequest(request, reply);
+    } else {
+        switch (request->getAction()) {
+        case VellumoRequest::Upload:
+        case VellumoRequest::UploadToFavorite:
+            handleUploadComplete(request, reply);
+            break;
+        case VellumoRequest::UploadAdvanced:
+            if (request->getState() == 1)
+                handleUploadProgressResponse(request, reply);
+            else
+                handleAuthRequestResponse(request, reply);
+            break;
+        default:
+            break;
+        }
+    }
+    reply->deleteLater();
+}
+
+void UploadManager::handleAuthRequestResponse(VellumoUploadRequest* request, QNetworkReply* reply)
+{
+    const QList<QByteArray> pieces = reply->readAll().split('\'');
+    const QString token = pieces.size() > 1 ? QString::fromUtf8(pieces.at(1)) : QString();
+    if (token.isEmpty()) {
+        handleErrorOnRequest(request, reply);
+        return;
+    }
+    request->setAuthSessionId(token);
+    qDebug().noquote() << "AuthResponse->Success, first block: " + request->getFilename();
+    qDebug() << "AuthResponse->Success, startPos: " << request->getStartPosOffset();
+    if (!uploadNextSegment(request))
+        failUpload(request, false, false, false, QStringLiteral("Next segment failure"));
+}
+
+void UploadManager::handleUploadProgressResponse(VellumoUploadRequest* request, QNetworkReply* reply)
+{
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && status.toInt() == 200) {
+        handleUploadComplete(request, reply);
+    } else if (status.isValid() && status.toInt() == 201) {
+        request->deleteData();
+        if (!uploadNextSegment(request))
+            failUpload(request, false, false, false, QStringLiteral("Next segment failure"));
+    } else {
+        handleErrorOnRequest(request, reply);
+    }
+}
+
+void UploadManager::handleUploadComplete(VellumoUploadRequest* request, QNetworkReply* reply)
+{
+    const QByteArray body = reply->readAll();
+    qDebug().noquote() << "UploadManager::handleUploadComplete: " + QString::fromUtf8(body.left(2000));
+    QDomDocument doc;
+    CloudFileInfo* info = nullptr;
+    if (SafeXml::setContent(doc, body, QStringLiteral("upload reply")))
+        info = CloudFileInfo::fromXML(doc.documentElement());
+    if (!info)
+        info = new CloudFileInfo();
+    // A whole-file upload's bytes were counted by its device.
+    QString remote = request->getRemoteChecksum();
+    if (request->getAction() == VellumoRequest::Upload && request->getThrottledDevice())
+        remote = request->getThrottledDevice()->getChecksum();
+    info->setRemoteChecksum(remote);
+    info->setLocalChecksum(request->getLocalChecksum().isEmpty() ? remote : request->getLocalChecksum());
+    request->setLocalChecksum(info->getLocalChecksum());
+    request->deleteData();
+    request->close();
+    request->nullReply();
+    request->sendUploadSuccess(info);
+    emit resumeComplete();
+}
+
+void UploadManager::failUpload(
+    VellumoUploadRequest* request, bool lost, bool writeLocked, bool authFailure, const QString& text)
+{
+    qDebug() << "UploadManager: it was an upload error";
+    request->abortRequest();
+    request->sendFailed(lost, writeLocked, authFailure, text);
+    emit resumeComplete();
+}
+
+void UploadManager::handleErrorOnRequest(VellumoRequest* base, QNetworkReply* reply)
+{
+    auto* request = qobject_cast<VellumoUploadRequest*>(base);
+    if (!request)
+        return;
+    const QNetworkReply::NetworkError error = reply->error();
+    qDebug().noquote() << "UploadManager: File error: " + request->getFilepath();
+    qDebug().noquote() << "UploadManager: Request had an error: " + reply->errorString()
+            + " Error number: " + QString::number(int(error))
+            + " httpstatus: " + reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toString();
+    const QString text = getSOAPError(reply);
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+        qDebug() << "UploadManager:OperationCanceledError";
+        request->pauseRequest();
+        m_requests.append(request);
+        emit connectionLost();
+        emit resumeComplete();
+        return;
+    // A refusal by status 403 is a refusal like 405: a write-locked drive or credentials the service turned down.
+    case QNetworkReply::ContentAccessDenied:
+    case QNetworkReply::ContentOperationNotPermittedError: {
+        qDebug() << "UploadManager:ContentOperationNotPermittedError";
+        const bool hasHeader = reply->hasRawHeader("X-Error-Code");
+        const bool writeLocked = hasHeader && reply->rawHeader("X-Error-Code").trimmed().toInt() == 7101;
+        if (writeLocked) {
+            qDebug() << "The drive is write-locked!";
+        } else if (!hasHeader) {
+            emit authenticateError(true);
+            qDebug() << "Can't authenticate user, need a relogin";
+        }
+        qDebug().noquote() << "Access denied" << text.left(120);
+        failUpload(request, false, writeLocked, !hasHeader, text);
+        return;
+    }
+    case QNetworkReply::UnknownContentError:
+        qDebug().noquote() << "unknown content" << text.left(120);
+        failUpload(request, false, false, false, text);
+        return;
+    case QNetworkReply::ProtocolUnknownError:
+        qDebug() << "UploadManager:ProtocolUnknownError";
+        failUpload(request, true, false, false, text);
+        return;
+    default:
+        qDebug().noquote() << "default fail" << text.left(120);
+        failUpload(request, false, false, false, text);
+        return;
+    }
+}

@@ -1,0 +1,205 @@
+#include "transfer/vellumodownloadrequest.h"
+
+#include "transfer/crypto.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QMutexLocker>
+#include <QNetworkReply>
+
+#include <algorithm>
+
+const QString VellumoDownloadRequest::partialSuffix = QStringLiteral(".parts_downloading_vls");
+
+namespace {
+
+// Stream ids in numeric order ("9" before "10"); ids that are not numbers after those, as text.
+bool streamBefore(const QString& a, const QString& b)
+{
+    bool aNumber = false;
+    bool bNumber = false;
+    const qulonglong x = a.toULongLong(&aNumber);
+    const qulonglong y = b.toULongLong(&bNumber);
+    if (aNumber && bNumber)
+        return x < y;
+    if (aNumber != bNumber)
+        return aNumber;
+    return a < b;
+}
+
+} // namespace
+
+VellumoDownloadRequest::VellumoDownloadRequest(const QString& action, const QString& targetPath,
+    const QString& folderId, const QString& documentId, const QStringList& streams, QObject* parent)
+    : VellumoRequest(action, nullptr, parent)
+    , m_streams(streams.isEmpty() ? QStringList { QStringLiteral("1") } : streams)
+    , m_folderId(folderId)
+    , m_documentId(documentId)
+{
+    m_filePath = targetPath;
+}
+
+VellumoDownloadRequest::~VellumoDownloadRequest()
+{
+    if (m_reply) {
+        m_reply->blockSignals(true);
+        m_reply->abort();
+        m_reply = nullptr;
+    }
+    if (m_file.isOpen())
+        m_file.close();
+}
+
+void VellumoDownloadRequest::deleteData() { }
+
+void VellumoDownloadRequest::abortRequest()
+{
+    if (m_aborted)
+        return;
+    m_aborted = true;
+    if (m_reply) {
+        QNetworkReply* reply = m_reply;
+        m_reply = nullptr;
+        reply->blockSignals(true);
+        reply->abort();
+        reply->deleteLater();
+    }
+    if (!m_file.fileName().isEmpty()) {
+        m_file.close();
+        m_file.remove();
+        m_file.setFileName(QString());
+    }
+}
+
+void VellumoDownloadRequest::pauseRequest()
+{
+    if (m_paused || m_aborted)
+        return;
+    m_paused = true;
+    if (m_reply) {
+        QNetworkReply* reply = m_reply;
+        m_reply = nullptr;
+        reply->blockSignals(true);
+        reply->abort();
+        reply->deleteLater();
+    }
+    if (!m_currentStream.isEmpty()) {
+        m_streams.prepend(m_currentStream);
+        m_currentStream.clear();
+        // What arrived of that stream is written again when it is fetched again.
+        m_rewindPending = true;
+    }
+}
+
+void VellumoDownloadRequest::resumeRequest()
+{
+    if (m_paused && !m_aborted) {
+        QMutexLocker lock(&m_mutex);
+        m_paused = false;
+    }
+}
+
+void VellumoDownloadRequest::rewindToStreamStart()
+{
+    m_rewindPending = false;
+    if (!m_file.isOpen())
+        return;
+    m_file.flush();
+    m_file.resize(m_streamStart);
+    m_file.seek(m_streamStart);
+    m_written = m_streamStart;
+    // The MD5 cannot be copied, so it is made again from the bytes kept.
+    m_requestMd5->reset();
+    QFile kept(m_file.fileName());
+    if (kept.open(QIODevice::ReadOnly)) {
+        qint64 left = m_streamStart;
+        while (left > 0) {
+            const QByteArray chunk = kept.read(qMin<qint64>(left, 1 << 20));
+            if (chunk.isEmpty())
+                break;
+            m_requestMd5->addData(chunk);
+            left -= chunk.size();
+        }
+    }
+    if (m_crypto)
+        m_crypto->restartStream();
+}
+
+bool VellumoDownloadRequest::open()
+{
+    if (m_file.isOpen())
+        return true;
+    m_file.setFileName(m_filePath + partialSuffix);
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        qDebug().noquote() << "openDownloadFile: Problem opening->" + m_filePath;
+        m_file.setFileName(QString());
+        return false;
+    }
+    m_written = 0;
+    m_streamStart = 0;
+    if (m_encrypt) {
+        m_crypto = std::make_unique<Crypto>(Crypto::DECRYPT);
+        if (!m_crypto->initiate_decrypt(QString::fromUtf8(Crypto::passPhrase()))) {
+            m_file.close();
+            m_file.remove();
+            m_file.setFileName(QString());
+            m_crypto.reset();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool VellumoDownloadRequest::close()
+{
+    if (m_file.fileName().isEmpty())
+        return false;
+    onReadyRead(true);
+    qDebug().noquote() << "Close()->" + m_file.fileName();
+    m_file.close();
+    return true;
+}
+
+void VellumoDownloadRequest::onReadyRead(bool lastRead)
+{
+    if (!m_file.isOpen() || m_file.fileName().isEmpty() || !m_reply || m_decryptFailed)
+        return;
+    QByteArray received = m_reply->readAll();
+    QByteArray output;
+    const QByteArray* toWrite = &received;
+    if (m_encrypt && m_crypto) {
+        if (m_crypto->decrypt_data(received, output, lastRead)) {
+            toWrite = &output;
+        } else if (m_crypto->hasFailed()) {
+            // Damaged data is never written: the manager fails the download and removes the partial file.
+            m_decryptFailed = true;
+            if (m_reply->isRunning())
+                m_reply->abort();
+            return;
+        }
+    }
+    if (toWrite->isEmpty())
+        return;
+    m_file.write(*toWrite);
+    m_requestMd5->addData(*toWrite);
+    m_written += toWrite->size();
+}
+
+QString VellumoDownloadRequest::getNextStreamId()
+{
+    if (m_streams.isEmpty())
+        return QString();
+    if (m_rewindPending)
+        rewindToStreamStart();
+    m_currentStream = m_streams.takeFirst();
+    m_streamStart = m_written;
+    return m_currentStream;
+}
+
+void VellumoDownloadRequest::addStream(const QString& id)
+{
+    if (m_streams.isEmpty())
+        m_streams.append(QStringLiteral("1"));
+    m_streams.append(id);
+    std::stable_sort(m_streams.begin(), m_streams.end(), streamBefore);
+}

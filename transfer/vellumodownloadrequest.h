@@ -1,0 +1,60 @@
+#ifndef VELLUMO_TRANSFER_VELLUMODOWNLOADREQUEST_H
+#define VELLUMO_TRANSFER_VELLUMODOWNLOADREQUEST_H
+
+#include "service/vellumorequest.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class Crypto;
+
+// One download of a cloud document: its streams fetched one after another and written back to back into one
+// partial file beside the target (target + ".parts_downloading_vls"), which takes the target's name when the
+// last stream has arrived. Encrypted documents are decrypted as they arrive; the MD5 is of what is written.
+class VellumoDownloadRequest : public VellumoRequest {
+    Q_OBJECT
+public:
+    static const QString partialSuffix; // ".parts_downloading_vls"
+
+    VellumoDownloadRequest(const QString& action, const QString& targetPath, const QString& folderId,
+        const QString& documentId, const QStringList& streams, QObject* parent = nullptr);
+    ~VellumoDownloadRequest() override;
+
+    void deleteData() override;
+    void abortRequest() override;
+    void pauseRequest() override;
+    void resumeRequest() override;
+    bool open() override;
+    bool close() override;
+    void onReadyRead(bool lastRead) override;
+
+    QString getFolderId() const { return m_folderId; }
+    QString getDocumentId() const { return m_documentId; }
+    bool hasMoreStreams() const { return !m_streams.isEmpty(); }
+    QString getNextStreamId();
+    void addStream(const QString& id);
+    QStringList getStreams() const { return m_streams; }
+    QString getCurrentStream() const { return m_currentStream; }
+    bool isPaused() const { return m_paused; }
+    // A unit of an encrypted stream could not be decrypted; nothing of it or after it was written.
+    bool hasDecryptFailed() const { return m_decryptFailed; }
+    QString getPartialPath() const { return m_filePath + partialSuffix; }
+
+private:
+    // Back to the start of the stream that was interrupted: the file, the MD5 and the decryption.
+    void rewindToStreamStart();
+
+    QStringList m_streams;
+    QString m_currentStream;
+    QString m_folderId;
+    QString m_documentId;
+    std::unique_ptr<Crypto> m_crypto;
+    qint64 m_written = 0;
+    qint64 m_streamStart = 0;
+    bool m_rewindPending = false;
+    bool m_decryptFailed = false;
+};
+
+#endif // VELLUMO_TRANSFER_VELLUMODOWNLOADREQUEST_H

@@ -1,0 +1,203 @@
+#include "transfer/vellumouploadrequest.h"
+
+#include "core/cloudfileinfo.h"
+#include "transfer/datathrottleddevice.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QNetworkReply>
+
+VellumoUploadRequest::VellumoUploadRequest(const QString& action, const QString& filePath, const QString& uploadName,
+    const QString& folderId, const QByteArray& sessionId, CloudFileInfo* info, bool compress, bool encrypt,
+    QObject* parent)
+    : VellumoRequest(action, nullptr, parent)
+    , m_folderId(folderId)
+    , m_sessionId(sessionId)
+    , m_uploadName(uploadName)
+    , m_fileInfo(info)
+{
+    setFilepath(filePath);
+    m_compress = compress;
+    m_encrypt = encrypt;
+}
+
+VellumoUploadRequest::~VellumoUploadRequest()
+{
+    abortRequest();
+    delete m_currentSegment;
+    delete m_nextSegment;
+}
+
+void VellumoUploadRequest::retireSegment(DataThrottledDevice* segment)
+{
+    if (!segment)
+        return;
+    segment->Abort();
+    segment->deleteLater();
+}
+
+void VellumoUploadRequest::deleteData()
+{
+    // The reply that sent it has finished: nothing reads it any more.
+    delete m_currentSegment;
+    m_currentSegment = nullptr;
+    VellumoRequest::deleteData();
+}
+
+void VellumoUploadRequest::abortRequest()
+{
+    m_aborted = true;
+    if (m_reply) {
+        QNetworkReply* reply = m_reply;
+        m_reply = nullptr;
+        reply->abort();
+    }
+    close();
+    delete m_fileInfo;
+    m_fileInfo = nullptr;
+    QMutexLocker lock(&m_mutex);
+    if (m_currentSegment) {
+        m_nextSegmentStart -= m_currentSegment->size();
+        retireSegment(m_currentSegment);
+        m_currentSegment = nullptr;
+    }
+    if (m_nextSegment) {
+        m_nextSegmentStart -= m_nextSegment->size();
+        retireSegment(m_nextSegment);
+        m_nextSegment = nullptr;
+    }
+    m_file.setFileName(QString());
+    m_lastSegmentLength = 0;
+}
+
+void VellumoUploadRequest::pauseRequest()
+{
+    if (m_paused || m_aborted)
+        return;
+    m_paused = true;
+    if (m_reply) {
+        // Its end must not reach the manager: the request waits on the list for the resume.
+        QNetworkReply* reply = m_reply;
+        m_reply = nullptr;
+        reply->blockSignals(true);
+        reply->abort();
+        reply->deleteLater();
+    }
+    if (m_currentSegment)
+        m_currentSegment->Abort();
+    // Returns only after a segment being prepared is in place.
+    m_mutex.lock();
+    m_mutex.unlock();
+}
+
+void VellumoUploadRequest::resumeRequest()
+{
+    if (m_paused && !m_aborted) {
+        QMutexLocker lock(&m_mutex);
+        m_paused = false;
+    }
+}
+
+bool VellumoUploadRequest::open()
+{
+    if (m_file.isOpen())
+        return true;
+    if (!m_file.open(QIODevice::ReadOnly)) {
+        qDebug().noquote() << "VellumoUploadRequest: Could not open file->" + m_filePath;
+        return false;
+    }
+    m_fileSize = m_file.size();
+    if (!m_file.seek(m_startOffset)) {
+        qDebug().noquote() << "VellumoUploadRequest: Could not seek file(" << m_startOffset << ")->" + m_filePath;
+        m_file.seek(0);
+        m_startOffset = 0;
+    }
+    return true;
+}
+
+bool VellumoUploadRequest::close()
+{
+    if (m_file.fileName().isEmpty())
+        return false;
+    qDebug().noquote() << "Close()->" + m_file.fileName();
+    m_file.close();
+    return true;
+}
+
+void VellumoUploadRequest::onReadyRead(bool) { }
+
+DataThrottledDevice* VellumoUploadRequest::getNextMTD()
+{
+    m_state = 1;
+    if (m_paused || m_aborted)
+        return nullptr;
+    m_reply = nullptr;
+    QMutexLocker lock(&m_mutex);
+    if (m_currentSegment) {
+        m_currentSegment->Reset();
+    } else if (m_nextSegment) {
+        m_currentSegment = m_nextSegment;
+        m_nextSegment = nullptr;
+    } else {
+        m_currentSegment = createSegment();
+    }
+    return m_currentSegment;
+}
+
+DataThrottledDevice* VellumoUploadRequest::createSegment()
+{
+    if (!m_file.isOpen())
+        return nullptr;
+    QByteArray buffer(int(m_segmentSize), Qt::Uninitialized);
+    const qint64 count = m_file.read(buffer.data(), m_segmentSize);
+    if (count <= 0)
+        return nullptr;
+    const qint64 start = m_nextSegmentStart;
+    m_nextSegmentStart += count;
+    m_bytesRead += count;
+    m_lastSegmentLength = count;
+    m_requestMd5->addData(buffer.constData(), int(count));
+
+    const qint64 rangeLength = getTotalSize();
+    const qint64 segmentCount = (rangeLength + m_segmentSize - 1) / m_segmentSize;
+    const qint64 number = start + count >= rangeLength ? segmentCount : (start + count) / m_segmentSize;
+    return new DataThrottledDevice(
+        nullptr, buffer.constData(), start, count, 0, rangeLength, m_sessionId, QByteArray(), number, segmentCount);
+}
+
+void VellumoUploadRequest::createNextMTD()
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_nextSegment && !m_aborted)
+        m_nextSegment = createSegment();
+}
+
+void VellumoUploadRequest::setStartPosOffset(qint64 offset)
+{
+    const qint64 size = m_fileSize >= 0 ? m_fileSize : QFileInfo(m_filePath).size();
+    if (offset < 0 || offset >= size)
+        return;
+    m_startOffset = offset;
+    if (offset > 0)
+        m_append = true;
+}
+
+bool VellumoUploadRequest::isStreamUpload() const { return m_fileInfo && !m_fileInfo->getId().isEmpty() && m_append; }
+
+qint64 VellumoUploadRequest::getTotalSize() const
+{
+    const qint64 size = m_fileSize >= 0 ? m_fileSize : QFileInfo(m_filePath).size();
+    return qMax<qint64>(0, size - m_startOffset);
+}
+
+bool VellumoUploadRequest::isRunningReply() const { return m_reply && m_reply->isRunning(); }
+
+void VellumoUploadRequest::onUploadProgress(qint64 sent, qint64)
+{
+    if (m_aborted)
+        return;
+    const qint64 segmentStart
+        = m_currentSegment ? m_currentSegment->getStartPos() : m_nextSegmentStart - m_lastSegmentLength;
+    emit progress(segmentStart + sent, getTotalSize());
+}

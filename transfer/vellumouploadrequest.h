@@ -1,0 +1,78 @@
+#ifndef VELLUMO_TRANSFER_VELLUMOUPLOADREQUEST_H
+#define VELLUMO_TRANSFER_VELLUMOUPLOADREQUEST_H
+
+#include "service/vellumorequest.h"
+
+#include <QByteArray>
+#include <QString>
+
+class CloudFileInfo;
+class DataThrottledDevice;
+
+// One segmented upload of a local file: the session token, then the file in segments, each kept in memory
+// until the service accepted it, so that a segment interrupted by a connection loss is sent again as it was.
+// While one segment is sent the next is read ahead.
+class VellumoUploadRequest : public VellumoRequest {
+    Q_OBJECT
+public:
+    static const qint64 defaultSegmentSize = 20971520;
+
+    VellumoUploadRequest(const QString& action, const QString& filePath, const QString& uploadName,
+        const QString& folderId, const QByteArray& sessionId, CloudFileInfo* info, bool compress, bool encrypt,
+        QObject* parent = nullptr);
+    ~VellumoUploadRequest() override;
+
+    void deleteData() override;
+    void abortRequest() override;
+    void pauseRequest() override;
+    void resumeRequest() override;
+    bool open() override;
+    bool close() override;
+    void onReadyRead(bool lastRead) override;
+
+    DataThrottledDevice* getNextMTD();
+    DataThrottledDevice* createSegment();
+    void createNextMTD();
+    void setStartPosOffset(qint64 offset);
+    bool isStreamUpload() const;
+    void setSegmentSize(qint64 size) { m_segmentSize = size > 0 ? size : defaultSegmentSize; }
+    qint64 getSegmentSize() const { return m_segmentSize; }
+
+    int getState() const { return m_state; }
+    QByteArray getSessionId() const { return m_sessionId; }
+    QString getAuthSessionId() const { return m_accessToken; }
+    void setAuthSessionId(const QString& token) { m_accessToken = token; }
+    QString getFilename() const { return m_uploadName; }
+    QString getFolderId() const { return m_folderId; }
+    CloudFileInfo* getFileInfo() const { return m_fileInfo; }
+    qint64 getStartPosOffset() const { return m_startOffset; }
+    bool isAppend() const { return m_append; }
+    qint64 getTotalSize() const;
+    bool isRunningReply() const;
+    bool isPaused() const { return m_paused; }
+    DataThrottledDevice* getCurrentSegment() const { return m_currentSegment; }
+    // Segments that are done with but may still be read by an aborted reply; freed once it has finished.
+    void retireSegment(DataThrottledDevice* segment);
+
+public slots:
+    void onUploadProgress(qint64 sent, qint64 total);
+
+private:
+    qint64 m_bytesRead = 0;
+    qint64 m_nextSegmentStart = 0;
+    qint64 m_lastSegmentLength = 0;
+    qint64 m_startOffset = 0;
+    bool m_append = false;
+    DataThrottledDevice* m_currentSegment = nullptr;
+    DataThrottledDevice* m_nextSegment = nullptr;
+    QString m_folderId;
+    QByteArray m_sessionId;
+    QString m_accessToken;
+    QString m_uploadName;
+    CloudFileInfo* m_fileInfo = nullptr;
+    int m_state = 0;
+    qint64 m_segmentSize = defaultSegmentSize;
+    qint64 m_fileSize = -1;
+};
+
+#endif // VELLUMO_TRANSFER_VELLUMOUPLOADREQUEST_H
