@@ -9,7 +9,10 @@
 #include "sync/syncfolder.h"
 #include "tests/common/testsupport.h"
 #include "tests/common/transferfixture.h"
+#include "transfer/syncrequestcreatefolder.h"
 #include "transfer/syncrequestdownload.h"
+#include "transfer/syncrequestremove.h"
+#include "transfer/syncrequestrename.h"
 #include "transfer/syncrequestupload.h"
 #include "transfer/uploadmanager.h"
 
@@ -385,6 +388,148 @@ private slots:
         QCOMPARE(first->getErrorCode(), SyncRequest::SYNC_FOLDER_NOT_FOUND);
         QVERIFY(!documentRow(model().documentByName(m_cloudRootId, QStringLiteral("one.txt"))->id).isEmpty());
         delete first;
+    }
+
+    // A document the cloud no longer has counts as removed: the entry leaves the snapshot and its path is
+    // no longer watched.
+    void removeOfAMissingDocument()
+    {
+        auto* entry = new SnapshotEntry(
+            m_folder->getSnapshot()->getRoot(), QStringLiteral("old.txt"), 3, QDateTime::currentDateTime());
+        entry->setVellumoFolderId(m_cloudRootId);
+        entry->setVellumoDocumentId(QStringLiteral("987654"));
+        SnapshotEntryManager::addChildToParent(m_folder->getSnapshot()->getRoot(), entry);
+        QVERIFY(!documentRow(QStringLiteral("987654")).isEmpty());
+        auto* request = new SyncRequestRemove(&m_f->client(), m_folder.get(), QStringLiteral("old.txt"), entry,
+            m_cloudRootId, QStringLiteral("987654"), m_folder->getSnapshot()->getRoot());
+        QVERIFY(request->execute());
+        QCOMPARE(outcome(request), QStringLiteral("failed 9"));
+        QVERIFY(!m_folder->getEntryByFilePath(QStringLiteral("old.txt")));
+        QCOMPARE(documentRow(QStringLiteral("987654")), QString());
+        delete request;
+    }
+
+    // An encrypted document keeps ".cse" on the cloud; the snapshot keeps the name without it.
+    void renameOfAnEncryptedDocument()
+    {
+        const QString id = model().addDocument(m_cloudRootId, QStringLiteral("a.txt.cse"), "cipher");
+        m_f->writeFile(QStringLiteral("sync/a.txt"), "plain");
+        auto* entry = new SnapshotEntry(
+            m_folder->getSnapshot()->getRoot(), QStringLiteral("a.txt"), 5, QDateTime::currentDateTime());
+        entry->setVellumoFolderId(m_cloudRootId);
+        entry->setVellumoDocumentId(id);
+        entry->setEncrypt(true);
+        SnapshotEntryManager::addChildToParent(m_folder->getSnapshot()->getRoot(), entry);
+        auto* request = new SyncRequestRename(&m_f->client(), m_folder.get(), QStringLiteral("a.txt"), entry,
+            m_cloudRootId, id, QStringLiteral("b.txt"), m_folder->getSnapshot()->getRoot(), true);
+        QVERIFY(request->execute());
+        QCOMPARE(outcome(request), QStringLiteral("complete"));
+        QCOMPARE(model().document(id)->name, QStringLiteral("b.txt.cse"));
+        QCOMPARE(entry->getName(), QStringLiteral("b.txt"));
+        QCOMPARE(entry->getVellumoName(), QStringLiteral("b.txt"));
+        QCOMPARE(documentRow(id).section(QLatin1Char(' '), 0, 0), QStringLiteral("b.txt"));
+        delete request;
+    }
+
+    // An upload sent plain is stored as plain: renaming it later adds no ".cse".
+    void renameAfterPlainUploadAddsNoSuffix()
+    {
+        m_folder->setEncrypt(true);
+        SyncRequestUpload* up = upload(QStringLiteral("p.txt"), "plain");
+        QVERIFY(up->execute());
+        QCOMPARE(outcome(up), QStringLiteral("complete"));
+        SnapshotEntry* entry = m_folder->getEntryByFilePath(QStringLiteral("p.txt"));
+        const QString id = entry->getVellumoDocumentId();
+        auto* rename = new SyncRequestRename(&m_f->client(), m_folder.get(), QStringLiteral("p.txt"), entry,
+            m_cloudRootId, id, QStringLiteral("q.txt"), m_folder->getSnapshot()->getRoot(), entry->isEncrypt());
+        QVERIFY(rename->execute());
+        QCOMPARE(outcome(rename), QStringLiteral("complete"));
+        QCOMPARE(model().document(id)->name, QStringLiteral("q.txt"));
+        delete rename;
+        delete up;
+    }
+
+    // A folder whose parents have no cloud id yet has them created first, each chained to the next.
+    void folderCreationWithParentsToCreate()
+    {
+        SnapshotEntry* root = m_folder->getSnapshot()->getRoot();
+        auto* a = new SnapshotEntry(root, QString(), QStringLiteral("a"));
+        a->setVellumoFolderId(QStringLiteral("createme"));
+        root->addChild(a);
+        auto* b = new SnapshotEntry(a, QString(), QStringLiteral("b"));
+        b->setVellumoFolderId(QStringLiteral("createme"));
+        a->addChild(b);
+        QVERIFY(QDir().mkpath(m_local + QStringLiteral("/a/b/c")));
+        auto* request = new SyncRequestCreateFolder(
+            &m_f->client(), m_folder.get(), QStringLiteral("a/b/c"), QString(), nullptr, QStringLiteral("createme"), b);
+        QVERIFY(request->execute());
+        QCOMPARE(outcome(request), QStringLiteral("complete"));
+        const QString aId = model().folderIdByPath(m_cloudRootId, { QStringLiteral("a") });
+        const QString bId = model().folderIdByPath(m_cloudRootId, { QStringLiteral("a"), QStringLiteral("b") });
+        const QString cId
+            = model().folderIdByPath(m_cloudRootId, { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") });
+        QVERIFY(!aId.isEmpty() && !bId.isEmpty() && !cId.isEmpty());
+        QCOMPARE(a->getVellumoFolderId(), aId);
+        QCOMPARE(b->getVellumoFolderId(), bId);
+        QCOMPARE(request->getNewId(), cId);
+        QVERIFY(QFile::exists(m_local + QStringLiteral("/a/b/c/") + Utility::folderIdFileName(QStringLiteral("Sync"))));
+        delete request;
+    }
+
+    // A folder name the service does not take is fixed in the folder's own directory.
+    void folderNameFixedInItsOwnDirectory()
+    {
+        SnapshotEntry* a = addFolder(m_folder->getSnapshot()->getRoot(), QStringLiteral("a"));
+        QVERIFY(QDir().mkpath(m_local + QStringLiteral("/a/x:y")));
+        auto* request = new SyncRequestCreateFolder(
+            &m_f->client(), m_folder.get(), QStringLiteral("a/x:y"), QString(), nullptr, a->getVellumoFolderId(), a);
+        QVERIFY(request->execute());
+        QCOMPARE(outcome(request), QStringLiteral("complete"));
+        QVERIFY(QDir(m_local + QStringLiteral("/a/x_y")).exists());
+        QVERIFY(!QDir(m_local + QStringLiteral("/x_y")).exists());
+        QVERIFY(!model().folderIdByPath(a->getVellumoFolderId(), { QStringLiteral("x_y") }).isEmpty());
+        delete request;
+    }
+
+    void reuploadAfterEncryptChange_data()
+    {
+        QTest::addColumn<bool>("uploadFails");
+        QTest::newRow("new upload succeeds: old document goes") << false;
+        QTest::newRow("new upload fails: old document stays") << true;
+    }
+
+    // The old cloud document is removed only once its replacement is up.
+    void reuploadAfterEncryptChange()
+    {
+        QFETCH(bool, uploadFails);
+        const QString oldId = model().addDocument(m_cloudRootId, QStringLiteral("e.bin.cse"), "old cipher");
+        const QByteArray content = TransferFixture::pattern(3000, 5);
+        m_f->writeFile(QStringLiteral("sync/e.bin"), content);
+        auto* entry = new SnapshotEntry(
+            m_folder->getSnapshot()->getRoot(), QStringLiteral("e.bin"), 3000, QDateTime::currentDateTime());
+        entry->setVellumoFolderId(m_cloudRootId);
+        entry->setVellumoDocumentId(oldId);
+        entry->setEncrypt(true);
+        SnapshotEntryManager::addChildToParent(m_folder->getSnapshot()->getRoot(), entry);
+        m_folder->setEncrypt(false);
+        if (uploadFails)
+            m_f->service().inject(DevMatch::rest(QStringLiteral("POST"), QStringLiteral("/v1/upload/*")),
+                DevFault::replyWith(404, "<response><error code=\"404\"/></response>"));
+        auto* request = new SyncRequestUpload(&m_f->client(), m_folder.get(), QStringLiteral("e.bin"), QString(), entry,
+            m_cloudRootId, true, m_folder->getSnapshot()->getRoot());
+        QVERIFY(request->execute());
+        QCOMPARE(outcome(request).startsWith(QStringLiteral("failed")), uploadFails);
+        if (uploadFails) {
+            QVERIFY(model().document(oldId));
+            QCOMPARE(m_folder->getEntryByFilePath(QStringLiteral("e.bin"))->getVellumoDocumentId(), oldId);
+            QVERIFY(m_f->service().requests(DevMatch::soap(QStringLiteral("deleteDocument"))).isEmpty());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!model().document(oldId), 20000);
+            const QString newId = m_folder->getEntryByFilePath(QStringLiteral("e.bin"))->getVellumoDocumentId();
+            QCOMPARE(model().streamData(newId, QStringLiteral("1")), content);
+            QVERIFY(!m_folder->getEntryByFilePath(QStringLiteral("e.bin"))->isEncrypt());
+        }
+        delete request;
     }
 
     // A failed upload of a new file leaves no entry; the next analysis sees the file as new again.
