@@ -221,8 +221,13 @@ void SyncRequestUpload::removeReplacedDocument()
         return;
     const QString newId = m_entry ? m_entry->getVellumoDocumentId() : QString();
     if (m_obsoleteDocumentId != newId) {
-        if (m_client)
-            m_client->removeDocument(m_folderId, m_obsoleteDocumentName, m_obsoleteDocumentId);
+        // Nobody waits for the outcome; the call is released when it ends.
+        VellumoRequest* removal
+            = m_client ? m_client->removeDocument(m_folderId, m_obsoleteDocumentName, m_obsoleteDocumentId) : nullptr;
+        if (removal) {
+            connect(removal, qOverload<>(&VellumoRequest::success), removal, &QObject::deleteLater);
+            connect(removal, &VellumoRequest::failed, removal, &QObject::deleteLater);
+        }
         DocumentDBFacade::deleteDocInDocumentTable(
             m_obsoleteDocumentId, m_obsoleteRootId, CloudProfile::getInstance()->getProperty(CloudProfile::userid));
     }
