@@ -38,6 +38,17 @@ void addFileTotals(SnapshotEntry* entry, long long* files, long long* bytes, lon
         addFileTotals(entry->getChild(i), files, bytes, categories);
 }
 
+// Whether an event or a request still points into the subtree below entry; removing it would leave them dangling.
+bool subtreeTaken(SnapshotEntry* entry)
+{
+    for (int i = 0; i < entry->getChildCount(); ++i) {
+        SnapshotEntry* child = entry->getChild(i);
+        if (!child->isFree() || isBusy(child) || (!child->isFile() && subtreeTaken(child)))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 SyncAnalyzer::SyncAnalyzer(VellumoUnthreaded* client, User* user, QObject* parent)
@@ -187,7 +198,7 @@ void SyncAnalyzer::removeFolderEntryFromParent(
         qDebug() << "removeFolderEntryFromParent->Trying to remove entry without parent or similar: ";
         return;
     }
-    if (isBusy(entry)) {
+    if (isBusy(entry) || subtreeTaken(entry)) {
         qDebug().noquote() << "removeFolderEntryFromParent->Trying to remove active/taken child: "
                 + entry->getPath(false);
         return;

@@ -1,11 +1,18 @@
 #ifndef VELLUMO_SYNC_SYNCANALYZER_H
 #define VELLUMO_SYNC_SYNCANALYZER_H
 
+#include "store/snapshotentry.h"
+
+#include <QDateTime>
 #include <QFileInfo>
 #include <QList>
 #include <QMutex>
 #include <QObject>
+#include <QPair>
+#include <QPointer>
 #include <QString>
+
+#include <functional>
 
 class CloudDrive;
 class CloudFileInfo;
@@ -15,7 +22,12 @@ class SnapshotEntry;
 class SyncEvent;
 class SyncFolder;
 class SyncRequest;
+class SyncRequestCreateFolder;
+class SyncRequestDownload;
 class SyncRequestQueue;
+class SyncRequestRemove;
+class SyncRequestRename;
+class SyncRequestUpload;
 class User;
 class VellumoUnthreaded;
 
@@ -56,8 +68,43 @@ public:
     int findLocal(QList<QFileInfo>& list, QFileInfo& out, const QString& key, bool* found);
     int findLocalFolderWithChecksum(QList<QFileInfo>& list, QFileInfo& out, const QString& key, bool* found);
 
+    // Pairs and plans the folder's waiting events. Every event it takes is deleted once handled, except a
+    // remote one whose local operation failed: it goes back to the remote list for the next call.
     bool ResolveSyncFolder(SyncFolder* folder);
+    // Plans one unpaired event and deletes it.
     bool executeEvent(SyncFolder* folder, SyncEvent* event, bool local);
+    // Resolves a pair of types 1 to 17 and deletes both events; any other type goes to resolveStandardConflict
+    // and leaves both with the caller.
+    bool resolveConflict(SyncFolder* folder, SyncEvent* localEvent, SyncEvent* remoteEvent, int type);
+    bool resolveStandardConflict(SyncFolder* folder, SyncEvent* localEvent, SyncEvent* remoteEvent, int type);
+    bool resolveAddRenameConflict(SyncFolder* folder, SyncEvent* localEvent, SyncEvent* remoteEvent);
+    bool resolveRenameAddConflict(SyncFolder* folder, SyncEvent* localEvent, SyncEvent* remoteEvent);
+    bool resolveOldRenRenConflict(SyncFolder* folder, SyncEvent* localEvent, SyncEvent* remoteEvent);
+
+    // The planners. With send false a request is only made: the caller chains or queues it.
+    SyncRequestUpload* addUpload(SyncFolder* folder, SyncEvent* event, bool send);
+    SyncRequestCreateFolder* addCreateRemoteFolder(SyncFolder* folder, SyncEvent* event, bool send);
+    SyncRequestDownload* addDownload(SyncFolder* folder, SyncEvent* event, bool send);
+    void addCreateLocalFolder(SyncFolder* folder, SyncEvent* event);
+    SyncRequest* addRenameRemoteFile(SyncFolder* folder, SyncEvent* event, bool send);
+    SyncRequestRename* addRenameRemoteFolder(SyncFolder* folder, SyncEvent* event, bool send);
+    void addRenameLocal(SyncFolder* folder, SyncEvent* event);
+    SyncRequestRemove* addRemoveRemoteFile(SyncFolder* folder, SyncEvent* event, bool send);
+    SyncRequestRemove* addRemoveRemoteFolder(SyncFolder* folder, SyncEvent* event, bool send);
+    bool addRemoveLocalFile(SyncFolder* folder, SyncEvent* event);
+    bool addRemoveLocalFolder(SyncFolder* folder, SyncEvent* event);
+
+    // Call with m_mutex held (the planners do).
+    bool requestAlreadyInQueue(SyncFolder* folder, int type, SyncEvent* event, SyncRequestQueue* list);
+    void removeRequestsAssociatedWith(SyncRequest* request);
+    // Moves the tree at the absolute path to the trash item by item; call without m_mutex held.
+    bool removeDir(SyncFolder* folder, const QString& path);
+
+    // For tests: the pause per folder of a removal (500 ms), the free bytes of the volume holding a path, and
+    // the time written into conflict names.
+    void setRemoveDirPause(int milliseconds);
+    void setFreeSpaceProbe(std::function<qint64(const QString&)> probe);
+    void setClock(std::function<QDateTime()> clock);
 
     // The lower-case hex MD5 of a file, a directory's creation time, or "" when it cannot be had (missing,
     // unreadable, or a stop came first). The item is root itself for an empty relative path.
@@ -78,6 +125,30 @@ private:
     bool localRootTrusted(SyncFolder* folder);
     bool emitLocalEvent(SyncFolder* folder, SyncEvent* event, bool hotsync);
 
+    struct Trashed {
+        bool kept = false; // something new or changed stayed on purpose
+        bool failed = false; // something synchronised could not be trashed
+    };
+    using EntryStates = QList<QPair<SnapshotEntry*, SnapshotEntry::State>>;
+
+    bool dispatchEvent(SyncFolder* folder, SyncEvent* event, bool local);
+    bool resolveSameItem(SyncFolder* folder, SyncEvent* localEvent, SyncEvent* remoteEvent, int type);
+    bool resolveRenameUpdate(SyncFolder* folder, SyncEvent* localEvent, SyncEvent* remoteEvent);
+    void resolveRenameRename(SyncFolder* folder, SyncEvent* localEvent, SyncEvent* remoteEvent);
+    void removeStoredEntries(SyncFolder* folder, SyncEvent* localEvent, SyncEvent* remoteEvent);
+    QString conflictName(SyncFolder* folder, const QString& path);
+    static QString renamedPathOf(SyncEvent* event);
+    static EntryStates entryStates(SyncEvent* localEvent, SyncEvent* remoteEvent);
+    void abandon(const QList<SyncRequest*>& requests, const EntryStates& states);
+
+    QString localPathOf(SyncFolder* folder, const QString& relativePath, const char* planner);
+    void queue(SyncRequest* request, SyncRequestQueue* list);
+    void retire(SyncRequest* request, SyncRequestQueue* list);
+    void reportRetired();
+    void pause();
+    qint64 freeSpace(const QString& path) const;
+    Trashed trashSynchronised(SyncFolder* folder, const QString& path, SnapshotEntry* entry, Snapshot* snapshot);
+
     QMutex m_mutex; // guards m_abort; the planners hold it while they read and change the queues
     bool m_abort = false;
     User* m_user;
@@ -86,6 +157,11 @@ private:
     SyncRequestQueue* m_liveQueue = nullptr;
     SyncRequestQueue* m_folderQueue = nullptr;
     SyncRequestQueue* m_activeList = nullptr;
+    // Running requests the duplicate test stopped, whose failure is reported once the mutex is free.
+    QList<QPointer<SyncRequest>> m_retired;
+    int m_removeDirPause = 500;
+    std::function<qint64(const QString&)> m_freeSpace;
+    std::function<QDateTime()> m_clock;
 };
 
 #endif // VELLUMO_SYNC_SYNCANALYZER_H

@@ -10,9 +10,11 @@
 #include "store/sqmanager.h"
 #include "sync/syncanalyzer.h"
 #include "sync/syncfolder.h"
+#include "sync/syncrequestqueue.h"
 #include "tests/common/analyzerfixture.h"
 #include "tests/common/testsupport.h"
 #include "tests/common/treefixture.h"
+#include "transfer/syncrequest.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -148,10 +150,21 @@ void TestSyncAnalyzer::abortDuringRemoteStep()
         if (message.startsWith(QLatin1String("Analyze before: ")))
             m_analyzer->Abort();
     };
+    SyncRequestQueue normal;
+    SyncRequestQueue folders;
+    SyncRequestQueue active;
+    SyncRequestQueue live;
+    m_analyzer->setQueues(&normal, &folders, &active, &live);
     QVERIFY(m_analyzer->Analyze(m_folder.get(), m_listing, m_folder->getSnapshot()->getRoot()));
+    // The remote rename was never seen; the local step ran and its events were planned.
     QCOMPARE(m_folder->getRemoteEvents()->getEventCount(), 0);
-    QCOMPARE(takeEventLines(m_folder->getLocalEvents()),
-        QStringList({ "update F a.txt id=501 pid=100", "add F n.txt id= pid=100" }));
+    QCOMPARE(m_folder->getLocalEvents()->getEventCount(), 0);
+    QStringList uploads;
+    while (SyncRequest* request = normal.takeFirst()) {
+        uploads << QString::number(request->getRequestType()) + " " + request->getPath();
+        delete request;
+    }
+    QCOMPARE(uploads, QStringList({ "0 a.txt", "0 n.txt" }));
     QCOMPARE(m_folder->getAnalyzedFolders(), qint64(1));
 }
 
