@@ -1,8 +1,10 @@
 #include "service/createpathrequest.h"
 
 #include "core/clouddrive.h"
+#include "core/cloudfavoritefolder.h"
 #include "core/cloudfolder.h"
 #include "core/cloudfoldercache.h"
+#include "core/cloudfolderfavcache.h"
 #include "core/cloudpath.h"
 #include "core/cloudprofile.h"
 #include "core/cloudselectfoldercache.h"
@@ -71,7 +73,9 @@ void CreatePathRequest::abort()
 void CreatePathRequest::execute(VellumoUnthreaded* client)
 {
     m_client = client;
-    if (!m_drive) {
+    // A followed share is no drive of the account; its entry is created through the share alone.
+    const bool favoriteEntry = m_syncFolder && m_entry && m_syncFolder->getFolderType() == SyncFolder::FavoriteFolder;
+    if (!m_drive && !favoriteEntry) {
         fail(QStringLiteral("CreatePathRequest: no drive named ") + m_path->getDriveName());
         return;
     }
@@ -193,6 +197,12 @@ void CreatePathRequest::runDropRequest(CloudFolder* created)
 bool CreatePathRequest::runEntryMode(bool drop)
 {
     SnapshotEntry* entry = drop ? m_localEntry : m_entry;
+    if (!Utility::isSafeRemoteName(entry->getName())) {
+        // Such a name is no folder of its own on disk; renaming it would move something else. Asked once: the
+        // caller gets its failure and nothing is sent.
+        fail(QStringLiteral("CreatePathRequest: refused the folder name \"") + entry->getName() + QLatin1Char('"'));
+        return true;
+    }
     const QString parentId = entry->getParent() ? entry->getParent()->getVellumoFolderId() : QString();
     const bool unusable = parentId.isEmpty() || parentId == unavailable || (!drop && parentId == createMe);
     if (unusable && drop)
@@ -213,7 +223,15 @@ bool CreatePathRequest::runEntryMode(bool drop)
         return true;
     }
     if (!drop && m_syncFolder->getFolderType() == SyncFolder::FavoriteFolder) {
-        fail(QStringLiteral("CreatePathRequest: folders of followed shares are not created here: ") + entry->getName());
+        // Only a share whose cloud side was listed names it; without it the service would be asked about no share.
+        const QString favoriteId = m_syncFolder->getVellumoSnapshot() ? m_syncFolder->getFavoriteId() : QString();
+        if (favoriteId.isEmpty()) {
+            fail(QStringLiteral("CreatePathRequest: no favourite id for the followed share of ") + entry->getName());
+            return true;
+        }
+        listen(false);
+        m_currentRequest = m_client->createFolderInFavorite(favoriteId, parentId, entry->getName());
+        m_index = m_components.size();
         return true;
     }
     QString parentPath = m_prefix;
@@ -288,7 +306,8 @@ CloudFolder* CreatePathRequest::keep(CloudFolder* folder)
         return nullptr;
     const QString id = folder->getId();
     const bool cached = CloudFolderCache::getInstance()->getFolderById(id) == folder
-        || CloudSelectFolderCache::getInstance()->getFolderById(id) == folder;
+        || CloudSelectFolderCache::getInstance()->getFolderById(id) == folder
+        || static_cast<CloudFolder*>(CloudFolderFavCache::getInstance()->getFolderById(id)) == folder;
     if (!cached)
         m_ownedFolders.emplace_back(folder);
     return folder;
@@ -367,6 +386,9 @@ QString CreatePathRequest::changeFolderName(const QString& directory, const QStr
     QDir dir(directory);
     if (!dir.exists())
         return QString();
+    // Both names stay plain names inside the directory: a separator or ".." would move another folder.
+    if (!Utility::isSafeRemoteName(oldName) || !Utility::isSafeRemoteName(validName))
+        return oldName + QStringLiteral(" bad folder name");
     bool renamed = false;
     QString candidate;
     while (!renamed && m_renameCounter <= 10) {

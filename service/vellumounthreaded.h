@@ -25,6 +25,7 @@ class QNetworkAccessManager;
 class QNetworkRequest;
 class SnapshotEntry;
 class ThrottledDevice;
+class VellumoDownloadRequest;
 class VellumoRequest;
 
 using WebShareInviteType = QList<Utility::WebShareInvite>;
@@ -164,6 +165,8 @@ public:
     // Followed shares (favourites). All but the download name the profile's user id.
     VellumoRequest* uploadFileToFavorite(const QString& favoriteId, const QString& folderId,
         const QString& relativePath, const QString& localPath, const QString& uploadName);
+    VellumoDownloadRequest* downloadFileFromFavorite(
+        const QString& favoriteId, const QString& targetPath, const QString& itemPath);
     VellumoRequest* createFolderInFavorite(const QString& favoriteId, const QString& parentId, const QString& name);
     VellumoRequest* renameFolderInFavorite(
         const QString& favoriteId, const QString& parentId, const QString& folderId, const QString& name);

@@ -1,5 +1,5 @@
 // Operations on followed shares (favourites): listings, folder and document changes inside a share, uploads
-// into it and the share password the user holds.
+// into it, downloads from it and the share password the user holds.
 #include "service/vellumounthreaded.h"
 
 #include "core/cloudfavoritefolder.h"
@@ -9,9 +9,12 @@
 #include "core/safexml.h"
 #include "service/vellumorequest.h"
 #include "transfer/throttleddevice.h"
+#include "transfer/vellumodownloadrequest.h"
 
 #include <QDebug>
 #include <QDomDocument>
+#include <QNetworkReply>
+#include <QUrl>
 
 namespace {
 
@@ -76,6 +79,36 @@ VellumoRequest* VellumoUnthreaded::uploadFileToFavorite(const QString& favoriteI
     connect(reply, &QNetworkReply::uploadProgress, this, &VellumoUnthreaded::uploadSlotProgress);
     connect(reply, &QNetworkReply::uploadProgress, request, &VellumoRequest::progress);
     request->registerUploadData(device);
+    return request;
+}
+
+VellumoDownloadRequest* VellumoUnthreaded::downloadFileFromFavorite(
+    const QString& favoriteId, const QString& targetPath, const QString& itemPath)
+{
+    // Each name is escaped on its own, "%" included: a name holding "%41", "#" or "?" would otherwise reach the
+    // service as another item's path.
+    QStringList names = itemPath.split(QLatin1Char('/'));
+    for (QString& name : names)
+        name = QString::fromLatin1(QUrl::toPercentEncoding(name));
+    const QString url = QStringLiteral("%1users/%2/favorites/%3/webshare/%4")
+                            .arg(m_host, m_userId, favoriteId, names.join(QLatin1Char('/')));
+    auto* request = new VellumoDownloadRequest(QStringLiteral("download"), targetPath, favoriteId, itemPath, {});
+    if (!request->open()) {
+        delete request;
+        return nullptr;
+    }
+    QNetworkReply* reply = doGet(url, QString());
+    request->setReply(reply);
+    request->setReqHost(m_host);
+    // Dispatch releases the reply; the request must not reach it afterwards.
+    connect(reply, &QObject::destroyed, request, [request] { request->nullReply(); });
+    connect(reply, &QNetworkReply::downloadProgress, request, &VellumoRequest::progress);
+    connect(reply, &QNetworkReply::downloadProgress, this, &VellumoUnthreaded::downloadSlotProgress);
+    connect(reply, &QNetworkReply::readyRead, request, qOverload<>(&VellumoRequest::onReadyRead));
+    connect(reply, &QNetworkReply::errorOccurred, this, &VellumoUnthreaded::slotError);
+    request->setUserDataString(targetPath);
+    request->setIsFavorite(true);
+    m_requests.append(request);
     return request;
 }
 

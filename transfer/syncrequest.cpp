@@ -21,6 +21,8 @@ Utility::FileCategory countedCategory(const QString& name)
     return category == Utility::Uncategorized ? Utility::Other : category;
 }
 
+bool isTransferType(int type) { return type == SyncRequest::UPLOAD || type == SyncRequest::DOWNLOAD; }
+
 } // namespace
 
 SyncRequest::SyncRequest(RequestType type, VellumoUnthreaded* client, SyncFolder* folder, const QString& path,
@@ -159,12 +161,14 @@ void SyncRequest::onFailed(SyncRequest::ErrorCode error, bool sendEmit)
 void SyncRequest::abort(SyncRequest::ErrorCode code)
 {
     if (m_runningRequest) {
-        if (m_requestType == UPLOAD)
+        // Small uploads and a followed share's transfers are the client's own calls: only the client can take
+        // them off its list, which would otherwise keep a request that no longer exists.
+        if (m_client && (m_client->getRequests().contains(m_runningRequest) || !isTransferType(m_requestType)))
+            m_client->abortRequest(m_runningRequest);
+        else if (m_requestType == UPLOAD)
             UploadManager::getInstance()->abortRequest(m_runningRequest);
         else if (m_requestType == DOWNLOAD)
             DownloadManager::getInstance()->abortRequest(m_runningRequest);
-        else if (m_client)
-            m_client->abortRequest(m_runningRequest);
         // The managers and the client schedule its deletion themselves.
         m_runningRequest = nullptr;
     }

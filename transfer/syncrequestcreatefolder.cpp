@@ -77,6 +77,11 @@ bool SyncRequestCreateFolder::execute()
             }
         }
     }
+    if (m_syncFolder && m_entry && !Utility::isSafeRemoteName(m_entry->getName())) {
+        qWarning().noquote() << "SyncRequestCreateFolder: refused the folder name" << m_entry->getName();
+        onFailed(SYNC_UNSAFE_NAME, false);
+        return false;
+    }
     if (m_entry)
         m_entry->setState(SnapshotEntry::Running);
 
@@ -107,7 +112,14 @@ bool SyncRequestCreateFolder::execute()
         const QString name = m_entry ? m_entry->getName() : m_path.mid(m_path.lastIndexOf(QLatin1Char('/')) + 1);
         VellumoRequest* request = nullptr;
         if (m_syncFolder && m_syncFolder->getFolderType() == SyncFolder::FavoriteFolder) {
-            qWarning().noquote() << "SyncRequestCreateFolder: folders in followed shares are not available:" << m_path;
+            const QString favoriteId = m_syncFolder->getFavoriteId();
+            if (favoriteId.isEmpty()) {
+                qWarning().noquote() << "SyncRequestCreateFolder: the followed share has no favourite id:" << m_path;
+                onFailed(SYNC_ID_NOT_FOUND, false);
+                return false;
+            }
+            if (m_client)
+                request = m_client->createFolderInFavorite(favoriteId, m_parentFolderId, name);
         } else if (m_client) {
             request = m_client->createFolder(
                 m_parentFolderId, QString(), name, QStringLiteral("true"), QString(), QString());

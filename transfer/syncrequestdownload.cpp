@@ -91,12 +91,18 @@ bool SyncRequestDownload::execute()
         onFailed(SYNC_UNSAFE_NAME, false);
         return false;
     }
+    const bool favorite = m_syncFolder->getFolderType() == SyncFolder::FavoriteFolder;
+    const QString favoriteId = favorite ? m_syncFolder->getFavoriteId() : QString();
+    if (favorite && favoriteId.isEmpty()) {
+        qWarning().noquote() << "SyncRequestDownload: the followed share has no favourite id:" << m_path;
+        onFailed(SYNC_ID_NOT_FOUND, false);
+        return false;
+    }
     m_entry->setVellumoName(m_entry->getVellumoName() + VellumoDownloadRequest::partialSuffix);
 
     VellumoRequest* request = nullptr;
-    if (m_syncFolder->getFolderType() == SyncFolder::FavoriteFolder) {
-        // The client's download from a followed share is not part of this build yet; the request fails cleanly.
-        qWarning().noquote() << "SyncRequestDownload: downloads from followed shares are not available:" << m_path;
+    if (favorite) {
+        request = m_client ? m_client->downloadFileFromFavorite(favoriteId, target, m_path) : nullptr;
     } else {
         CloudFileInfo info;
         info.setStreamCount(int(m_streamCount));

@@ -39,7 +39,15 @@ bool SyncRequestRemove::execute()
     }
     VellumoRequest* request = nullptr;
     if (m_syncFolder && m_syncFolder->getFolderType() == SyncFolder::FavoriteFolder) {
-        qWarning().noquote() << "SyncRequestRemove: removals in followed shares are not available:" << m_path;
+        const QString favoriteId = m_syncFolder->getFavoriteId();
+        if (favoriteId.isEmpty()) {
+            qWarning().noquote() << "SyncRequestRemove: the followed share has no favourite id:" << m_path;
+            onFailed(SYNC_ID_NOT_FOUND, false);
+            return false;
+        }
+        if (m_client)
+            request = isDocument ? m_client->removeDocumentInFavorite(favoriteId, m_parentId, m_id)
+                                 : m_client->removeFolderInFavorite(favoriteId, m_parentId, m_id);
     } else if (m_client) {
         const QString name = m_path.mid(m_path.lastIndexOf(QLatin1Char('/')) + 1);
         request = isDocument ? m_client->removeDocument(m_parentId, name, m_id)

@@ -86,14 +86,20 @@ bool SyncRequestRename::execute()
     }
 
     const bool favorite = m_syncFolder->getFolderType() == SyncFolder::FavoriteFolder;
+    const QString favoriteId = favorite ? m_syncFolder->getFavoriteId() : QString();
+    if (favorite && favoriteId.isEmpty()) {
+        qWarning().noquote() << "SyncRequestRename: the followed share has no favourite id:" << m_path;
+        onFailed(SYNC_ID_NOT_FOUND, false);
+        return false;
+    }
     VellumoRequest* request = nullptr;
-    if (favorite) {
-        qWarning().noquote() << "SyncRequestRename: renames in followed shares are not available:" << m_path;
-    } else if (m_client && m_requestType == RENAME_FOLDER) {
-        request = m_client->renameFolder(m_parentId, m_id, m_newName, QString());
+    if (m_client && m_requestType == RENAME_FOLDER) {
+        request = favorite ? m_client->renameFolderInFavorite(favoriteId, m_parentId, m_id, m_newName)
+                           : m_client->renameFolder(m_parentId, m_id, m_newName, QString());
     } else if (m_client) {
         const QString cloudName = m_encrypt ? m_newName + encryptedSuffix : m_newName;
-        request = m_client->renameDocument(m_parentId, m_id, cloudName, QString());
+        request = favorite ? m_client->renameDocumentInFavorite(favoriteId, m_parentId, m_id, cloudName)
+                           : m_client->renameDocument(m_parentId, m_id, cloudName, QString());
     }
     if (!request) {
         onFailed(m_requestType == RENAME_FOLDER ? SYNC_FOLDER_NOT_FOUND : SYNC_FILE_NOT_FOUND, false);

@@ -127,26 +127,19 @@ void SyncRequestUpload::connectTransfer(VellumoRequest* request)
     connect(request, &VellumoRequest::failed, this, &SyncRequestUpload::onUploadFailed);
 }
 
-VellumoRequest* SyncRequestUpload::favoriteUpload(
-    const QString& favoriteId, const QString& relativePath, const QString& localPath, const QString& name)
-{
-    // The client's upload into a followed share is not part of this build yet; the request fails cleanly.
-    qWarning().noquote() << "SyncRequestUpload: uploads into followed shares are not available:" << favoriteId
-                         << relativePath << localPath << name;
-    return nullptr;
-}
-
 bool SyncRequestUpload::executeFavoriteUpload(const QString& localPath, const QString& name)
 {
     const QString favoriteId = m_syncFolder->getFavoriteId();
     if (favoriteId.isEmpty()) {
+        qWarning().noquote() << "SyncRequestUpload: the followed share has no favourite id:" << m_path;
         onFailed(SYNC_ID_NOT_FOUND, false);
         return false;
     }
     const QString entryPath = m_entry->getPath(true);
     const int slash = entryPath.lastIndexOf(QLatin1Char('/'));
     const QString relativePath = slash < 0 ? QString() : entryPath.left(slash);
-    VellumoRequest* request = favoriteUpload(favoriteId, relativePath, localPath, name);
+    VellumoRequest* request
+        = m_client ? m_client->uploadFileToFavorite(favoriteId, m_folderId, relativePath, localPath, name) : nullptr;
     if (!request) {
         onFailed(SYNC_FILE_NOT_FOUND, false);
         return false;

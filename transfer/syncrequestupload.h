@@ -35,8 +35,6 @@ protected:
 
 private:
     void connectTransfer(VellumoRequest* request);
-    VellumoRequest* favoriteUpload(
-        const QString& favoriteId, const QString& relativePath, const QString& localPath, const QString& name);
     void removeReplacedDocument();
 
     QString m_folderId;

@@ -375,6 +375,40 @@ private slots:
         QVERIFY(!CloudFolderCache::getInstance()->getFolderById(id));
     }
 
+    void entryModeRefusesUnsafeNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("empty") << "";
+        QTest::newRow(".") << ".";
+        QTest::newRow("..") << "..";
+        QTest::newRow("a/b") << "a/b";
+        QTest::newRow("NUL") << QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+    }
+
+    // A name that is no folder of its own on disk is neither renamed locally nor sent: one failure, no request,
+    // and the folders around it stay as they were.
+    void entryModeRefusesUnsafeNames()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir local;
+        QVERIFY(QDir(local.path()).mkpath(QStringLiteral("a/b")));
+        SyncFolder folder(local.path(), QStringLiteral("quilm://Box"));
+        folder.setName(QStringLiteral("Box"));
+        SnapshotEntry parent(nullptr, local.path(), QStringLiteral("Box"));
+        parent.setVellumoFolderId(root());
+        auto* entry = new SnapshotEntry(&parent, local.path(), name);
+        parent.addChild(entry);
+        CreatePathRequest request(QStringLiteral("quilm://Box"), &folder, local.path(), entry, false);
+        QSignalSpy done(&request, &CreatePathRequest::pathCreated);
+        QSignalSpy failed(&request, &CreatePathRequest::failedCreatePath);
+        request.execute(&client());
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(done.size(), 0);
+        QVERIFY(QDir(local.filePath(QStringLiteral("a/b"))).exists());
+        QCOMPARE(QDir(local.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList { "a" });
+        QVERIFY(client().getRequests().isEmpty());
+    }
+
     // A local name the service refuses is made valid on disk where the folder lies, then created under it.
     void dropRenamesInPlace()
     {

@@ -373,6 +373,52 @@ private slots:
         delete request;
     }
 
+    void unsafeFolderNames_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("entryName"); // an entry of that name already in the snapshot; "": none
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow(".") << "."
+                           << "";
+        QTest::newRow("..") << ".."
+                            << "";
+        QTest::newRow("../x") << "../x"
+                              << "";
+        QTest::newRow("NUL") << QStringLiteral("a") + QChar(0) + QStringLiteral("b") << "";
+        QTest::newRow("a/b as one name") << "a/b"
+                                         << "a/b";
+    }
+
+    // A folder name that cannot become a folder inside the sync folder is refused once, with a log line: no
+    // creation is sent, nothing is written anywhere, and asking again refuses again without a request.
+    void unsafeFolderNames()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, entryName);
+        SnapshotEntry* root = m_folder->getSnapshot()->getRoot();
+        SnapshotEntry* entry = nullptr;
+        if (!entryName.isEmpty()) {
+            entry = new SnapshotEntry(root, QString(), entryName);
+            root->addChild(entry);
+        }
+        const int children = root->getChildCount();
+        const QStringList outside = listing(m_f->dir());
+        auto* request
+            = new SyncRequestCreateFolder(&m_f->client(), m_folder.get(), path, QString(), entry, m_cloudRootId, root);
+        QSignalSpy failed(request, &SyncRequest::syncRequestFailed);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            QVERIFY(!request->execute());
+            QVERIFY(request->getErrorCode() == SyncRequest::SYNC_UNSAFE_NAME
+                || request->getErrorCode() == SyncRequest::SYNC_FOLDER_NOT_FOUND);
+        }
+        QCOMPARE(failed.size(), 0);
+        QCOMPARE(listing(m_f->dir()), outside);
+        QVERIFY(m_f->service().requests().isEmpty());
+        QVERIFY(root->getChildCount() <= children);
+        delete request;
+    }
+
     // A follow-up that refuses to start fails the first request with its code, after the first one's own
     // result was stored.
     void refusingFollowUpFailsTheFirst()
@@ -447,6 +493,27 @@ private slots:
         QCOMPARE(model().document(id)->name, QStringLiteral("q.txt"));
         delete rename;
         delete up;
+    }
+
+    // A rename to a name the service does not take fixes the item where it lies, not in the sync folder's top.
+    void renameFixesTheNameInItsOwnDirectory()
+    {
+        SnapshotEntry* a = addFolder(m_folder->getSnapshot()->getRoot(), QStringLiteral("a"));
+        SnapshotEntry* b = addFolder(a, QStringLiteral("b"));
+        const QString id = model().addDocument(b->getVellumoFolderId(), QStringLiteral("p.txt"), "data");
+        m_f->writeFile(QStringLiteral("sync/a/b/p.txt"), "data");
+        auto* entry = new SnapshotEntry(b, QStringLiteral("p.txt"), 4, QDateTime::currentDateTime());
+        entry->setVellumoFolderId(b->getVellumoFolderId());
+        entry->setVellumoDocumentId(id);
+        SnapshotEntryManager::addChildToParent(b, entry);
+        auto* request = new SyncRequestRename(&m_f->client(), m_folder.get(), QStringLiteral("a/b/p.txt"), entry,
+            b->getVellumoFolderId(), id, QStringLiteral("x:y"), b, false);
+        QVERIFY(request->execute());
+        QCOMPARE(outcome(request), QStringLiteral("complete"));
+        QCOMPARE(listing(m_local), (QStringList { "a", "a/b", "a/b/x_y" }));
+        QCOMPARE(model().document(id)->name, QStringLiteral("x_y"));
+        QCOMPARE(entry->getName(), QStringLiteral("x_y"));
+        delete request;
     }
 
     // A folder whose parents have no cloud id yet has them created first, each chained to the next.
