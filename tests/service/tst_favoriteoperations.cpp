@@ -6,6 +6,7 @@
 #include "service/vellumounthreaded.h"
 #include "tests/common/portsupport.h"
 #include "tests/common/servicefixture.h"
+#include "transfer/vellumodownloadrequest.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -116,6 +117,13 @@ private slots:
         }) << "DELETE"
                                        << "/v1/users/P/favorites/fav1/p1/folders/f2" << QByteArray() << QByteArray()
                                        << "favorite|p1|f2|fav1" << true;
+        const QString target = m_dir.filePath(QStringLiteral("t.bin"));
+        QTest::newRow("download: the client's id, the item path escaped name by name")
+            << Call([target](VellumoUnthreaded& c) {
+                   return c.downloadFileFromFavorite("fav1", target, QStringLiteral("d 1/a%41#?.txt"));
+               })
+            << "GET"
+            << "/v1/users/C/favorites/fav1/webshare/d 1/a%41#?.txt" << QByteArray() << QByteArray() << target << true;
         QTest::newRow("password") << Call([](VellumoUnthreaded& c) {
             return c.updateFavoritePassword("fav1", "p\"w&");
         }) << "PUT"
@@ -218,6 +226,17 @@ private slots:
         QCOMPARE(sent.request.path, path);
         QCOMPARE(sent.request.query, query);
         QCOMPARE(sent.request.body, body);
+    }
+
+    // A partial file that cannot be made stops the download before anything is sent.
+    void downloadWithoutPartialFileSendsNothing()
+    {
+        const int before = m_fixture->service().requests().size();
+        QVERIFY(!client().downloadFileFromFavorite(
+            "fav1", m_dir.filePath(QStringLiteral("missing/t.bin")), QStringLiteral("t.bin")));
+        QVERIFY(client().getRequests().isEmpty());
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("missing"))));
+        QCOMPARE(m_fixture->service().requests().size(), before);
     }
 
     void removeWebshareSendsNothing()
