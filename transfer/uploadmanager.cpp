@@ -125,6 +125,9 @@ VellumoRequest* UploadManager::uploadFileCommon(VellumoUploadRequest* request)
     }
     device->close();
     request->setAction(QStringLiteral("upload"));
+    // A resumed upload sends from a new device; the interrupted attempt's device goes.
+    if (ThrottledDevice* previous = request->getThrottledDevice())
+        previous->deleteLater();
     request->registerUploadData(device);
     QNetworkReply* reply
         = doPost(m_host + QStringLiteral("documents/") + request->getFolderId() + QLatin1Char('/'), device);
@@ -286,6 +289,8 @@ void UploadManager::failUpload(
 {
     qDebug() << "UploadManager: it was an upload error";
     request->abortRequest();
+    // Nothing sends from its devices any more; the request itself is released by its owner.
+    request->deleteData();
     request->sendFailed(lost, writeLocked, authFailure, text);
     emit resumeComplete();
 }

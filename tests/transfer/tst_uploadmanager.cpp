@@ -233,6 +233,29 @@ private slots:
         QCOMPARE(after.streams.size(), appended ? 2 : 1);
     }
 
+    // A paused upload whose file is gone when the connection returns cannot start again: it fails instead of
+    // leaving its caller waiting, and the manager keeps nothing of it.
+    void resumeThatCannotRestartFails()
+    {
+        const QString path = m_f->writeFile(QStringLiteral("gone.txt"), QByteArray());
+        DevFault drop = DevFault::replyWith(201, QByteArray(200, 'x'));
+        drop.dropAfterBytes = 10;
+        m_f->service().inject(DevMatch::rest(QStringLiteral("POST"), QStringLiteral("/v1/documents/*")), drop, 1);
+        QSignalSpy lost(manager(), &NetworkManager::connectionLost);
+        VellumoRequest* request
+            = manager()->createNewRequest(path, QStringLiteral("gone.txt"), m_f->rootId(), newInfo());
+        QVERIFY(request);
+        QSignalSpy failed(request, &VellumoRequest::failed);
+        QVERIFY(lost.wait(20000));
+        QCOMPARE(manager()->getRequests(), QList<VellumoRequest*> { request });
+        QVERIFY(QFile::remove(path));
+        manager()->resumeRequests();
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 20000);
+        QCOMPARE(failed.first(), (QList<QVariant> { false, false, false, QStringLiteral("Next segment failure") }));
+        QVERIFY(manager()->getRequests().isEmpty());
+        request->deleteLater();
+    }
+
     // A connection lost during a segment pauses the upload without a failure; the resume sends the same range
     // again and the result is whole.
     void lostConnectionPausesAndResumeResendsTheSegment()
