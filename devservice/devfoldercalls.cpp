@@ -143,6 +143,8 @@ DevReply streamDownload(const DevCall& call)
         known = known || s.id == streamId;
     if (!known)
         return DevXml::error(404, QStringLiteral("Document not found"), 7020);
+    if (std::shared_ptr<QFile> file = call.model.openStream(documentId, streamId))
+        return DevReply::file(file, d->mime.toUtf8());
     return DevReply(200, call.model.streamData(documentId, streamId), d->mime.toUtf8());
 }
 

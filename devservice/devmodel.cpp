@@ -541,6 +541,12 @@ void DevModel::storeDocument(const Document& d)
 QString DevModel::addDocument(const QString& folderId, const QString& name, const QByteArray& content,
     const QDateTime& published, const QDateTime& updated, const QString& mime)
 {
+    return addDocumentContent(folderId, name, contentOf(content), published, updated, mime);
+}
+
+QString DevModel::addDocumentContent(const QString& folderId, const QString& name, const Content& content,
+    const QDateTime& published, const QDateTime& updated, const QString& mime)
+{
     std::lock_guard<std::mutex> lock(m_mutex);
     auto folder = m_folders.find(folderId);
     if (folder == m_folders.end() || name.isEmpty())
@@ -553,16 +559,11 @@ QString DevModel::addDocument(const QString& folderId, const QString& name, cons
         d.mime = mime;
     d.published = published.isValid() ? published.toUTC() : nowUtc();
     d.updated = updated.isValid() ? updated.toUTC() : d.published;
-    d.size = content.size();
-    d.md5 = md5(content);
     Stream s;
     s.id = QStringLiteral("1");
-    s.size = content.size();
-    s.md5 = d.md5;
-    if (m_store)
-        m_store->writeStream(d.id, s.id, content);
-    else
-        s.data = content;
+    putStreamLocked(d.id, s, content);
+    d.size = s.size;
+    d.md5 = s.md5;
     d.streams.append(s);
     folder->documentIds.append(d.id);
     m_publishedOrder.remove(folderId);
@@ -711,6 +712,11 @@ bool DevModel::appendStream(const QString& documentId, const QByteArray& content
 
 bool DevModel::replaceDocument(const QString& documentId, const QByteArray& content)
 {
+    return replaceDocumentContent(documentId, contentOf(content));
+}
+
+bool DevModel::replaceDocumentContent(const QString& documentId, const Content& content)
+{
     std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_documents.find(documentId);
     if (it == m_documents.end())
@@ -720,14 +726,9 @@ bool DevModel::replaceDocument(const QString& documentId, const QByteArray& cont
         m_store->removeStreams(documentId);
     Stream s;
     s.id = QStringLiteral("1");
-    s.size = content.size();
-    s.md5 = md5(content);
-    if (m_store)
-        m_store->writeStream(documentId, s.id, content);
-    else
-        s.data = content;
+    putStreamLocked(documentId, s, content);
     it->streams = { s };
-    it->size = content.size();
+    it->size = s.size;
     it->md5 = s.md5;
     it->updated = nowUtc();
     storeDocument(*it);

@@ -14,6 +14,7 @@
 #include <optional>
 
 class DevStore;
+class QFile;
 
 // What the service holds: accounts, their drives ("quilm" and "lib"), folders and documents with numeric ids,
 // favourites, web shares, invitations, life-stream events and notification ports. In memory; with a data folder
@@ -181,6 +182,15 @@ public:
     QByteArray streamData(const QString& documentId, const QString& streamId) const;
     bool appendStream(const QString& documentId, const QByteArray& content);
     bool replaceDocument(const QString& documentId, const QByteArray& content);
+    // With a data folder, uploads of any size are assembled in a file (newIncomingPath, empty without one) that
+    // becomes the document's content, and a stream is read from its file as it is sent (null when the stream
+    // is held in memory).
+    QString newIncomingPath() const;
+    QString addDocumentFromFile(
+        const QString& folderId, const QString& name, const QString& incomingPath, qint64 size, const QString& md5);
+    bool replaceDocumentFromFile(
+        const QString& documentId, const QString& incomingPath, qint64 size, const QString& md5);
+    std::shared_ptr<QFile> openStream(const QString& documentId, const QString& streamId) const;
     bool setDocumentClientTimes(const QString& documentId, const QString& clientCreated, const QString& clientModified);
     bool renameDocument(const QString& id, const QString& name);
     bool removeDocument(const QString& id);
@@ -249,6 +259,19 @@ private:
     void removeFolderLocked(const QString& id);
     void removeDocumentLocked(const QString& id);
     void storeDocument(const Document& d);
+    // A document's new content: bytes, or a finished incoming file with its size and MD5.
+    struct Content {
+        QByteArray bytes;
+        QString incomingPath;
+        qint64 size = 0;
+        QString md5;
+    };
+    static Content contentOf(const QByteArray& bytes);
+    QString addDocumentContent(const QString& folderId, const QString& name, const Content& content,
+        const QDateTime& published, const QDateTime& updated, const QString& mime);
+    bool replaceDocumentContent(const QString& documentId, const Content& content);
+    // Gives the stream the content's size and MD5 and keeps its bytes (in the stream or the store). Lock held.
+    bool putStreamLocked(const QString& documentId, Stream& s, const Content& content);
     static QString md5(const QByteArray& data);
     // Posts the change to the owner's ports when it is made within a ChangeOrigin. Model lock held.
     void announceLocked(const QString& action, const Folder& f);

@@ -2,8 +2,11 @@
 #define VELLUMO_DEVSERVICE_DEVREPLY_H
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QPair>
+
+#include <memory>
 
 // One HTTP reply of the service: what a call answers, or what a test injects.
 class DevReply {
@@ -12,6 +15,8 @@ public:
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     QByteArray contentType = "text/plain";
+    // When set, the body is read from this open file as it is sent, instead of `body`.
+    std::shared_ptr<QFile> bodyFile;
 
     DevReply() = default;
     DevReply(int status, const QByteArray& body, const QByteArray& contentType = "text/plain")
@@ -27,6 +32,12 @@ public:
         return *this;
     }
 
+    static DevReply file(const std::shared_ptr<QFile>& file, const QByteArray& contentType)
+    {
+        DevReply r(200, QByteArray(), contentType);
+        r.bodyFile = file;
+        return r;
+    }
     static DevReply xml(const QByteArray& body, int status = 200)
     {
         return DevReply(status, body, "application/xml; charset=utf-8");

@@ -452,6 +452,20 @@ DevReply DevService::answer(const DevRequest& request, const DevRouter::Route* r
     return route->handler(call);
 }
 
+void DevService::streamFile(const std::shared_ptr<QFile>& file, const std::string& contentType, httplib::Response& res)
+{
+    // Read a piece at a time as the connection takes it: a large stream never sits in memory whole.
+    res.set_content_provider(
+        size_t(file->size()), contentType, [file](size_t offset, size_t length, httplib::DataSink& sink) {
+            const qint64 piece = 1 << 20;
+            QByteArray buffer(int(std::min<qint64>(qint64(length), piece)), Qt::Uninitialized);
+            if (file->pos() != qint64(offset) && !file->seek(qint64(offset)))
+                return false;
+            const qint64 n = file->read(buffer.data(), buffer.size());
+            return n > 0 && sink.write(buffer.constData(), size_t(n));
+        });
+}
+
 void DevService::writeReply(const DevReply& reply, const std::optional<DevFault>& fault, httplib::Response& res)
 {
     res.status = reply.status;
@@ -463,11 +477,15 @@ void DevService::writeReply(const DevReply& reply, const std::optional<DevFault>
             res.set_header(h.first.toStdString(), h.second.toStdString());
     }
     const bool shaped = fault && (fault->dropAfterBytes >= 0 || fault->slowChunkBytes > 0);
+    if (reply.bodyFile && !shaped) {
+        streamFile(reply.bodyFile, contentType, res);
+        return;
+    }
     if (!shaped) {
         res.set_content(reply.body.constData(), size_t(reply.body.size()), contentType);
         return;
     }
-    auto body = std::make_shared<QByteArray>(reply.body);
+    auto body = std::make_shared<QByteArray>(reply.bodyFile ? reply.bodyFile->readAll() : reply.body);
     const qint64 drop = fault->dropAfterBytes;
     const qint64 chunk = fault->slowChunkBytes > 0 ? fault->slowChunkBytes : body->size();
     const int interval = fault->slowIntervalMs;

@@ -110,6 +110,7 @@ private:
     // closed after the reply.
     void refuse(int server, const httplib::Request& req, int status, httplib::Response& res, bool close);
     void writeReply(const DevReply& reply, const std::optional<DevFault>& fault, httplib::Response& res);
+    static void streamFile(const std::shared_ptr<QFile>& file, const std::string& contentType, httplib::Response& res);
     void setUp(httplib::Server& server, int kind);
     void post(void (DevService::*signal)(int), int id);
 

@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QUuid>
 
+#include <atomic>
+
 namespace {
 
 QString timeText(const QDateTime& t) { return t.isValid() ? t.toUTC().toString(Qt::ISODateWithMs) : QString(); }
@@ -117,6 +119,8 @@ bool DevStore::open(Contents* contents, QString* error)
         *error = QStringLiteral("cannot create the data folder %1").arg(m_folder);
         return false;
     }
+    // Uploads that a stopped service left unfinished are not resumed.
+    QDir(QDir(m_folder).filePath(QStringLiteral("incoming"))).removeRecursively();
     // Documents and keys are the owner's only.
     QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     m_lock = std::make_unique<QLockFile>(QDir(m_folder).filePath(QStringLiteral("devservice.lock")));
@@ -418,4 +422,26 @@ QByteArray DevStore::readStream(const QString& documentId, const QString& stream
 void DevStore::removeStreams(const QString& documentId)
 {
     QDir(QDir(m_folder).filePath(QStringLiteral("files/") + documentId)).removeRecursively();
+}
+
+QString DevStore::newIncomingPath() const
+{
+    static std::atomic<quint64> next { 0 };
+    const QString dir = QDir(m_folder).filePath(QStringLiteral("incoming"));
+    QDir().mkpath(dir);
+    return QDir(dir).filePath(QString::number(++next));
+}
+
+bool DevStore::adoptStream(const QString& documentId, const QString& streamId, const QString& incomingPath)
+{
+    QDir().mkpath(QDir(m_folder).filePath(QStringLiteral("files/") + documentId));
+    const QString target = streamPath(documentId, streamId);
+    QFile::remove(target);
+    return QFile::rename(incomingPath, target);
+}
+
+std::shared_ptr<QFile> DevStore::openStream(const QString& documentId, const QString& streamId) const
+{
+    auto f = std::make_shared<QFile>(streamPath(documentId, streamId));
+    return f->open(QIODevice::ReadOnly) ? f : nullptr;
 }

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+class QFile;
 class QSqlDatabase;
 
 // Keeps the model in a data folder: records in SQLite ("devservice.db"), document bytes as files under "files/".
@@ -52,6 +53,11 @@ public:
     bool writeStream(const QString& documentId, const QString& streamId, const QByteArray& data);
     QByteArray readStream(const QString& documentId, const QString& streamId) const;
     void removeStreams(const QString& documentId);
+    // Large uploads are assembled in a file of their own under "incoming/" and then moved into place, so that
+    // the service never holds a whole document in memory; large downloads are read from the stream's file.
+    QString newIncomingPath() const;
+    bool adoptStream(const QString& documentId, const QString& streamId, const QString& incomingPath);
+    std::shared_ptr<QFile> openStream(const QString& documentId, const QString& streamId) const;
 
 private:
     struct Row {

@@ -3,10 +3,13 @@
 #include "devservice/devrouter.h"
 #include "devservice/devxml.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -17,7 +20,10 @@ struct Session {
     QString appendTo; // document id for an append, else empty
     QString name;
     qint64 rangeLength = 0;
-    QByteArray data;
+    qint64 received = 0;
+    QByteArray data; // without a data folder
+    QString incomingPath; // with one: the bytes so far, in a file
+    std::shared_ptr<QCryptographicHash> md5;
     QByteArray created;
     QByteArray modified;
 };
@@ -86,6 +92,49 @@ QString quotedParameter(const QByteArray& header, const char* name)
     return value;
 }
 
+// The bytes of an upload in progress from `first` on.
+QByteArray received(const Session& s, qint64 first, qint64 length)
+{
+    if (s.incomingPath.isEmpty())
+        return s.data.mid(int(first), int(length));
+    QFile f(s.incomingPath);
+    if (!f.open(QIODevice::ReadOnly) || !f.seek(first))
+        return QByteArray();
+    return f.read(length);
+}
+
+bool keep(Session& s, const QByteArray& bytes)
+{
+    if (s.incomingPath.isEmpty()) {
+        s.data += bytes;
+    } else {
+        QFile f(s.incomingPath);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write(bytes) != bytes.size() || !f.flush())
+            return false;
+    }
+    s.md5->addData(bytes);
+    s.received += bytes.size();
+    return true;
+}
+
+// A finished upload assembled in a file becomes a new document, or the content of the one of that name.
+QString storeIncoming(const DevCall& call, const QString& folderId, const Session& done)
+{
+    const QString md5 = QString::fromLatin1(done.md5->result().toHex());
+    QString id;
+    if (std::optional<DevModel::Document> existing = call.model.documentByName(folderId, done.name)) {
+        id = existing->id;
+        if (!call.model.replaceDocumentFromFile(id, done.incomingPath, done.received, md5))
+            id.clear();
+    } else {
+        id = call.model.addDocumentFromFile(folderId, done.name, done.incomingPath, done.received, md5);
+    }
+    QFile::remove(done.incomingPath);
+    if (!id.isEmpty() && (!done.created.isEmpty() || !done.modified.isEmpty()))
+        call.model.setDocumentClientTimes(id, QString::fromUtf8(done.created), QString::fromUtf8(done.modified));
+    return id;
+}
+
 DevReply segment(const DevCall& call)
 {
     const DevRequest& r = call.request;
@@ -137,26 +186,37 @@ DevReply segment(const DevCall& call)
         s.appendTo = documentId;
         s.name = name;
         s.rangeLength = total;
+        s.incomingPath = call.model.newIncomingPath();
+        s.md5 = std::make_shared<QCryptographicHash>(QCryptographicHash::Md5);
     }
     if (s.userId != userId || s.folderId != folderId || s.appendTo != documentId || s.rangeLength != total)
         return DevXml::error(400, QStringLiteral("Segment of another upload"));
-    if (first < s.data.size()) {
+    if (first < s.received) {
         // Sent again after an interruption: accepted when it is the same range with the same bytes.
-        if (last >= s.data.size() || s.data.mid(int(first), r.body.size()) != r.body)
+        if (last >= s.received || received(s, first, r.body.size()) != r.body)
             return DevXml::error(400, QStringLiteral("Repeated segment differs"));
         return DevReply(201, QByteArray());
     }
-    if (first != s.data.size())
+    if (first != s.received)
         return DevXml::error(400, QStringLiteral("Segment out of order"));
-    s.data += r.body;
+    if (!keep(s, r.body))
+        return DevXml::error(500, QStringLiteral("Could not store the segment"));
     s.created = r.header("Created-Date");
     s.modified = r.header("Modified-Date");
-    if (s.data.size() < total)
+    if (s.received < total)
         return DevReply(201, QByteArray());
 
-    const Session done = sessions.take(key);
+    Session done = sessions.take(key);
     QString id = done.appendTo;
-    if (!id.isEmpty()) {
+    if (!done.incomingPath.isEmpty() && !id.isEmpty()) {
+        // The model takes an appended stream as bytes.
+        done.data = received(done, 0, done.received);
+        QFile::remove(done.incomingPath);
+        done.incomingPath.clear();
+    }
+    if (!done.incomingPath.isEmpty()) {
+        id = storeIncoming(call, folderId, done);
+    } else if (!id.isEmpty()) {
         call.model.appendStream(id, done.data);
         if (!done.created.isEmpty() || !done.modified.isEmpty())
             call.model.setDocumentClientTimes(id, QString::fromUtf8(done.created), QString::fromUtf8(done.modified));
