@@ -13,7 +13,7 @@ DataThrottledDevice::DataThrottledDevice(const char*, const char* data, qint64 s
     qint64 dataDiffLength, qint64 totalFileLength, const QByteArray& sessionId, const QByteArray& startData,
     qint64 blockNumber, qint64 blockCount)
     : m_startData(startData)
-    , m_data(new char[size_t(qMax<qint64>(length, 1))])
+    , m_data(data && length > 0 ? QByteArray(data, int(length)) : QByteArray(int(qMax<qint64>(length, 0)), '\0'))
     , m_dataLength(qMax<qint64>(length, 0))
     , m_dataDiffLength(dataDiffLength)
     , m_startPos(startPos)
@@ -22,14 +22,25 @@ DataThrottledDevice::DataThrottledDevice(const char*, const char* data, qint64 s
     , m_blockNumber(blockNumber == 0 ? 1 : blockNumber)
     , m_blockCount(blockCount)
 {
-    if (data && m_dataLength > 0)
-        memcpy(m_data, data, size_t(m_dataLength));
     m_timer.start();
     if (!m_startData.isEmpty())
         qDebug() << "Startdata size: " << m_startData.size();
 }
 
-DataThrottledDevice::~DataThrottledDevice() { delete[] m_data; }
+DataThrottledDevice::DataThrottledDevice(QByteArray data, qint64 startPos, qint64 totalFileLength,
+    const QByteArray& sessionId, qint64 blockNumber, qint64 blockCount)
+    : m_data(std::move(data))
+    , m_dataLength(m_data.size())
+    , m_startPos(startPos)
+    , m_totalFileLength(totalFileLength)
+    , m_sessionId(sessionId)
+    , m_blockNumber(blockNumber == 0 ? 1 : blockNumber)
+    , m_blockCount(blockCount)
+{
+    m_timer.start();
+}
+
+DataThrottledDevice::~DataThrottledDevice() = default;
 
 void DataThrottledDevice::setMaxSpeed(qint64 limit, bool unlimited)
 {
@@ -89,7 +100,7 @@ qint64 DataThrottledDevice::readData(char* data, qint64 maxSize)
         memcpy(data, m_startData.constData() + m_position, size_t(count));
     } else if (m_position < startSize + m_dataLength) {
         count = qMin(maxSize, startSize + m_dataLength - m_position);
-        memcpy(data, m_data + (m_position - startSize), size_t(count));
+        memcpy(data, m_data.constData() + (m_position - startSize), size_t(count));
     } else {
         return -1;
     }

@@ -15,6 +15,9 @@ public:
     DataThrottledDevice(const char* unused, const char* data, qint64 startPos, qint64 length, qint64 dataDiffLength,
         qint64 totalFileLength, const QByteArray& sessionId, const QByteArray& startData, qint64 blockNumber,
         qint64 blockCount);
+    // Takes the segment's bytes over instead of copying them: a segment of a large upload is 20 MiB.
+    DataThrottledDevice(QByteArray data, qint64 startPos, qint64 totalFileLength, const QByteArray& sessionId,
+        qint64 blockNumber, qint64 blockCount);
     ~DataThrottledDevice() override;
 
     void setMaxSpeed(qint64 limit, bool unlimited);
@@ -51,7 +54,7 @@ private:
     bool m_pending = false;
     std::atomic<bool> m_unlimited { false };
     std::atomic<bool> m_aborted { false };
-    char* m_data = nullptr;
+    QByteArray m_data;
     qint64 m_dataLength = 0;
     qint64 m_dataDiffLength = 0;
     qint64 m_startPos = 0;

@@ -8,6 +8,10 @@
 #include <QDomDocument>
 #include <QNetworkReply>
 
+namespace {
+const qint64 readBufferSize = 1 << 20;
+}
+
 DownloadManager* DownloadManager::getInstance()
 {
     static DownloadManager* instance = new DownloadManager();
@@ -69,6 +73,9 @@ bool DownloadManager::downloadNextStream(VellumoDownloadRequest* request)
         return false;
     qDebug().noquote() << "Download next stream: " + request->getDocumentId() + "->" + stream;
     QNetworkReply* reply = doGet(address);
+    // The network thread stops reading once this much waits unread, instead of buffering as fast as the
+    // connection delivers: without a bound a large stream piled up in memory whenever writing fell behind.
+    reply->setReadBufferSize(readBufferSize);
     request->setReply(reply);
     connect(reply, &QNetworkReply::downloadProgress, request, &VellumoRequest::progress);
     connect(reply, &QNetworkReply::readyRead, request, qOverload<>(&VellumoRequest::onReadyRead));

@@ -190,7 +190,10 @@ bool UploadManager::uploadNextSegment(VellumoUploadRequest* request)
             + QByteArray::number(segment->getTotalFileLenght()));
     http.setRawHeader("Session-ID", "Quend-Session-" + request->getSessionId());
     http.setRawHeader("Authorization", "WRAP access_token=\"" + request->getAuthSessionId().toUtf8() + '"');
-    http.setRawHeader("Connection", "close");
+    // A file that fits one segment keeps the connection for the next upload: small files would otherwise each
+    // pay a new TCP and TLS handshake, several times what sending them costs.
+    if (segment->size() < segment->getTotalFileLenght())
+        http.setRawHeader("Connection", "close");
     http.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
 
     QNetworkReply* reply = m_manager->post(http, segment);

@@ -149,21 +149,26 @@ DataThrottledDevice* VellumoUploadRequest::createSegment()
 {
     if (!m_file.isOpen())
         return nullptr;
-    QByteArray buffer(int(m_segmentSize), Qt::Uninitialized);
-    const qint64 count = m_file.read(buffer.data(), m_segmentSize);
+    // Read straight into the segment's own buffer, sized to what is left: a small file's only segment needs no
+    // 20 MiB allocation, and a large file's segments are not held twice while they are copied.
+    const qint64 left = m_fileSize - m_file.pos();
+    if (left <= 0)
+        return nullptr;
+    QByteArray buffer(int(qMin(m_segmentSize, left)), Qt::Uninitialized);
+    const qint64 count = m_file.read(buffer.data(), buffer.size());
     if (count <= 0)
         return nullptr;
+    buffer.truncate(int(count));
     const qint64 start = m_nextSegmentStart;
     m_nextSegmentStart += count;
     m_bytesRead += count;
     m_lastSegmentLength = count;
-    m_requestMd5->addData(buffer.constData(), int(count));
+    m_requestMd5->addData(buffer);
 
     const qint64 rangeLength = getTotalSize();
     const qint64 segmentCount = (rangeLength + m_segmentSize - 1) / m_segmentSize;
     const qint64 number = start + count >= rangeLength ? segmentCount : (start + count) / m_segmentSize;
-    return new DataThrottledDevice(
-        nullptr, buffer.constData(), start, count, 0, rangeLength, m_sessionId, QByteArray(), number, segmentCount);
+    return new DataThrottledDevice(std::move(buffer), start, rangeLength, m_sessionId, number, segmentCount);
 }
 
 void VellumoUploadRequest::createNextMTD()

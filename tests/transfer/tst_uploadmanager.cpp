@@ -163,8 +163,9 @@ private slots:
             QCOMPARE(type, QByteArray("application/octet-stream"));
         for (const QByteArray& disposition : segmentHeaders("Content-Disposition"))
             QCOMPARE(disposition, QByteArray("attachment; name=\"Filedata\"; filename=\"big name \\\"1\\\".bin\""));
+        // Segments of a larger upload close their connection; a file sent in one segment keeps it for the next.
         for (const QByteArray& connection : segmentHeaders("Connection"))
-            QCOMPARE(connection.toLower(), QByteArray("close"));
+            QCOMPARE(connection.toLower(), ranges.size() > 1 ? QByteArray("close") : QByteArray());
         QVERIFY(!segmentHeaders("Modified-Date").first().isEmpty());
 
         const std::optional<DevModel::Document> d = m_f->service().model().document(out.documentId);
