@@ -454,6 +454,10 @@ DevReply DevService::answer(const DevRequest& request, const DevRouter::Route* r
 
 void DevService::streamFile(const std::shared_ptr<QFile>& file, const std::string& contentType, httplib::Response& res)
 {
+    if (file->size() == 0) {
+        res.set_content(std::string(), contentType);
+        return;
+    }
     // Read a piece at a time as the connection takes it: a large stream never sits in memory whole.
     res.set_content_provider(
         size_t(file->size()), contentType, [file](size_t offset, size_t length, httplib::DataSink& sink) {

@@ -109,8 +109,13 @@ bool keep(Session& s, const QByteArray& bytes)
         s.data += bytes;
     } else {
         QFile f(s.incomingPath);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write(bytes) != bytes.size() || !f.flush())
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
             return false;
+        if (f.write(bytes) != bytes.size() || !f.flush()) {
+            // What was written of it goes, so that the segment can be sent again.
+            f.resize(s.received);
+            return false;
+        }
     }
     s.md5->addData(bytes);
     s.received += bytes.size();
