@@ -521,8 +521,14 @@ bool SyncAnalyzer::resolveStandardConflict(SyncFolder* folder, SyncEvent* localE
     if (!folder || !localEvent || !remoteEvent || stopRightNow(folder->getSnapshot()))
         return false;
     QString path = localEvent->getPath();
-    if (type == 6)
+    if (type == 6) {
         path.replace(localEvent->getName(), localEvent->getNewName());
+        // The service's item lives under its new name now: that is the name it is fetched to.
+        if (!remoteEvent->getNewName().isEmpty()) {
+            remoteEvent->setName(remoteEvent->getNewName());
+            remoteEvent->setNewName(QString());
+        }
+    }
     SnapshotEntry* entry = localEvent->getEntry() ? localEvent->getEntry() : remoteEvent->getEntry();
     localEvent->setEntry(nullptr);
     remoteEvent->setEntry(nullptr);

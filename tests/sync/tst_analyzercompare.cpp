@@ -7,9 +7,11 @@
 #include "store/snapshotentrymanager.h"
 #include "sync/syncanalyzer.h"
 #include "sync/syncfolder.h"
+#include "sync/syncrequestqueue.h"
 #include "tests/common/analyzerfixture.h"
 #include "tests/common/testsupport.h"
 #include "tests/common/treefixture.h"
+#include "transfer/syncrequest.h"
 
 #include <QDirIterator>
 #include <QTemporaryDir>
@@ -117,12 +119,18 @@ private:
     void makeFolder(const QString& stored);
     QString abs(const QString& relative) const;
     QStringList compareAll();
+    // Every stored folder compared in hotsync mode: the requests planned at once, "live: upload a.txt".
+    QStringList hotsyncAll();
 
     QTemporaryDir m_home;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_root;
     std::unique_ptr<SyncFolder> m_folder;
     std::unique_ptr<SyncAnalyzer> m_analyzer;
+    SyncRequestQueue m_normal;
+    SyncRequestQueue m_folders;
+    SyncRequestQueue m_active;
+    SyncRequestQueue m_live;
 };
 
 void TestAnalyzerCompare::initTestCase()
@@ -141,6 +149,7 @@ void TestAnalyzerCompare::init()
     m_root = m_dir->path() + QStringLiteral("/root");
     QVERIFY(testsupport::resetDatabase({ 1 }));
     m_analyzer = std::make_unique<SyncAnalyzer>(nullptr, nullptr);
+    m_analyzer->setQueues(&m_normal, &m_folders, &m_active, &m_live);
     warnings.clear();
 }
 
@@ -176,6 +185,27 @@ QString TestAnalyzerCompare::abs(const QString& relative) const
 }
 
 // Every stored folder compared, the root first; events and the analyzer's warnings as lines.
+QStringList TestAnalyzerCompare::hotsyncAll()
+{
+    QList<SnapshotEntry*> folders;
+    collectFolders(m_folder->getSnapshot()->getRoot(), &folders);
+    for (SnapshotEntry* entry : folders)
+        m_analyzer->analyzeLocalFolders(m_folder.get(), entry, nullptr, true);
+    QStringList out;
+    if (m_folder->getLocalEvents()->getEventCount() > 0)
+        out << QStringLiteral("events left");
+    const QPair<const char*, SyncRequestQueue*> lists[]
+        = { { "folders", &m_folders }, { "live", &m_live }, { "normal", &m_normal } };
+    for (const auto& list : lists) {
+        while (SyncRequest* request = list.second->takeFirst()) {
+            out << QString::fromLatin1(list.first) + QStringLiteral(": ") + QString::number(request->getRequestType())
+                    + QLatin1Char(' ') + request->getPath();
+            delete request;
+        }
+    }
+    return out;
+}
+
 QStringList TestAnalyzerCompare::compareAll()
 {
     QList<SnapshotEntry*> folders;
@@ -280,7 +310,8 @@ void TestAnalyzerCompare::local_data()
     // Run in order on the mirrored tree: "mv a b", "rm p", "write p text", "touch p hh:mm:ss", "ms p" (half a
     // second later than stored), "mkdir p", "ln target p", "cp a b", "sock p", "unreadable p", "entry p name"
     // (renames the stored entry only), "markers" (the folders holding this folder's marker), "compare"
-    // (the events so far, then "--"). "." is the root, MARKER its marker file, $ROOT the root's own path.
+    // (the events so far, then "--"), "hotsync" (the same in hotsync mode: the requests planned at once, by list and
+    // type, then "--"). "." is the root, MARKER its marker file, $ROOT the root's own path.
     QTest::addColumn<QStringList>("ops");
     QTest::addColumn<QStringList>("expected"); // events of a comparison of every stored folder, sorted
 
@@ -334,6 +365,10 @@ void TestAnalyzerCompare::local_data()
     QTest::newRow("a file that cannot be read matches no rename")
         << "F a.txt data=abc" << QStringList { "mv a.txt b.txt", "unreadable b.txt" }
         << QStringList { "add F b.txt id= pid=id:", "remove F a.txt id=doc:a.txt pid=id:", "warning" };
+    QTest::newRow("hotsync: each change planned at once as live work")
+        << tree << QStringList { "write a.txt abd", "write n.txt new", "rm d/x", "hotsync" }
+        << QStringList { "live: 0 a.txt", "live: 0 n.txt", "live: 2 d/x", "--", "remove F d/x id=doc:d/x pid=id:d",
+               "update F a.txt id=doc:a.txt pid=id:" };
     QTest::newRow("stored names that leave the folder")
         << "F x data=1 cs=#1|F y data=1 cs=#1" << QStringList { "entry x ..", "entry y a%2F..%2F..%2Fz" }
         << QStringList { "add F x id= pid=id:", "add F y id= pid=id:", "warning", "warning" };
@@ -397,6 +432,10 @@ void TestAnalyzerCompare::local()
             }
             holders.sort();
             out << QStringLiteral("markers: ") + holders.join(QLatin1Char(' '));
+        } else if (verb == "hotsync") {
+            QStringList step = hotsyncAll();
+            step.sort();
+            out << step << QStringLiteral("--");
         } else if (verb == "compare") {
             QStringList step = compareAll();
             step.sort();
@@ -410,6 +449,8 @@ void TestAnalyzerCompare::local()
     out << last;
     for (QString& line : expected)
         line.replace(QLatin1String("$ROOT"), rootText);
+    if (out != expected)
+        fprintf(stderr, "%s\n", qPrintable(out.join(" | ")));
     QCOMPARE(out, expected);
 }
 

@@ -194,76 +194,170 @@ SyncEvent* TestAnalyzerResolve::event(bool local, const QString& spec)
 
 void TestAnalyzerResolve::conflicts_data()
 {
+    QTest::addColumn<int>("type");
     QTest::addColumn<int>("mode");
-    QTest::addColumn<QString>("disk"); // text written to f.txt first ("" keeps it)
+    QTest::addColumn<QString>("disk"); // "path=text" written first, "" for none
     QTest::addColumn<QString>("local");
     QTest::addColumn<QString>("remote");
     QTest::addColumn<QStringList>("expected");
+    // "path=id" of the stored entry afterwards, "-" for none; a planned upload holds one without an id.
+    QTest::addColumn<QString>("stored");
 
-    QTest::newRow("1: same content, no transfer") << 2 << ""
-                                                  << "add f.txt"
-                                                  << "add f.txt cs=#abc" << QStringList { "disk: d/x, f.txt" };
-    QTest::newRow("1: a missing checksum plans nothing") << 2 << "mine"
-                                                         << "add f.txt"
-                                                         << "add f.txt" << QStringList { "disk: d/x, f.txt" };
-    QTest::newRow("9: different content, both kept")
-        << 2 << "mine"
+    const QString copyOf = QStringLiteral(" (Conflicted from Mac 2024-01-31 09.05.07).txt");
+    // The same item added or changed on both sides, in every mode, with equal or different content.
+    struct SameItem {
+        int type;
+        const char* local;
+        const char* remote;
+        const char* base;
+    };
+    for (const SameItem& item :
+        { SameItem { 1, "add n.txt", "add n.txt", "n" }, SameItem { 2, "add f.txt", "update f.txt", "f" },
+            SameItem { 9, "update f.txt", "update f.txt", "f" }, SameItem { 10, "update f.txt", "add f.txt", "f" } }) {
+        const QString name = QLatin1String(item.base) + ".txt";
+        const QString others = name == "n.txt" ? "d/x, f.txt, " : "d/x, ";
+        for (int mode : { 0, 1, 2 }) {
+            for (bool equal : { true, false }) {
+                QStringList expected;
+                QString disk = "disk: " + others + name;
+                if (!equal && mode == 0)
+                    expected << "upload " + name;
+                if (!equal && mode == 1)
+                    expected << "download " + name;
+                if (!equal && mode == 2) {
+                    expected << "download " + name << "upload " + QLatin1String(item.base) + copyOf;
+                    disk = "disk: " + others + QLatin1String(item.base) + copyOf;
+                }
+                expected << disk;
+                const QString stored
+                    = equal ? name + (name == "n.txt" ? "=9" : "=502") : name + (mode == 0 ? "=" : "=-");
+                QTest::addRow("%d, mode %d, %s content", item.type, mode, equal ? "equal" : "different")
+                    << item.type << mode << name + (equal ? "=abc" : "=mine") << QString(item.local)
+                    << QString(item.remote) + (equal ? " cs=#abc" : " cs=#theirs") << expected << stored;
+            }
+        }
+    }
+    QTest::newRow("1, a missing checksum plans nothing")
+        << 1 << 2 << "f.txt=mine"
+        << "add f.txt"
+        << "add f.txt" << QStringList { "disk: d/x, f.txt" } << "f.txt=502";
+    QTest::newRow("1, folder: recorded with the remote id") << 1 << 2 << "n/"
+                                                            << "add D n"
+                                                            << "add D n" << QStringList { "disk: d/x, f.txt" } << "n=9";
+    QTest::newRow("3, a new local item under a remote rename's name steps aside")
+        << 3 << 2 << "g.txt=mine"
+        << "add g.txt"
+        << "rename f.txt g.txt cs=#abc" << QStringList { "upload g" + copyOf, "disk: d/x, g" + copyOf + ", g.txt" }
+        << "g.txt=502";
+    QTest::newRow("4, renamed here, changed there")
+        << 4 << 2 << ""
+        << "rename f.txt g.txt"
+        << "update f.txt cs=#theirs" << QStringList { "mvfile g.txt > download g.txt", "disk: d/x, g.txt" }
+        << "g.txt=502";
+    QTest::newRow("5, the same new name")
+        << 5 << 2 << ""
+        << "rename f.txt g.txt"
+        << "rename f.txt g.txt cs=#abc" << QStringList { "disk: d/x, g.txt" } << "g.txt=502";
+    QTest::newRow("5, different names, same content: the remote name wins")
+        << 5 << 2 << ""
+        << "rename f.txt g.txt"
+        << "rename f.txt h.txt cs=#abc" << QStringList { "disk: d/x, h.txt" } << "h.txt=502";
+    QTest::newRow("5, different names, other content: both transferred")
+        << 5 << 2 << ""
+        << "rename f.txt g.txt"
+        << "rename f.txt h.txt cs=#theirs" << QStringList { "upload g.txt", "download h.txt", "disk: d/x, g.txt" }
+        << "f.txt=-";
+    QTest::newRow("5, folder renamed to different names: the remote name wins")
+        << 5 << 2 << ""
+        << "rename D d e"
+        << "rename D d k" << QStringList { "disk: f.txt, k/x" } << "k=101";
+    QTest::newRow("6, both kept under their own new names")
+        << 6 << 2 << ""
+        << "rename f.txt g.txt"
+        << "rename f.txt h.txt cs=#theirs"
+        << QStringList { "download h.txt", "upload g" + copyOf, "disk: d/x, g" + copyOf } << "f.txt=-";
+    QTest::newRow("7, a local rename onto a new remote item's name")
+        << 7 << 2 << ""
+        << "rename f.txt g.txt"
+        << "add g.txt cs=#theirs"
+        << QStringList { "mvfile g" + copyOf + " > mvfile g.txt > download g" + copyOf, "disk: d/x, g.txt" }
+        << "g.txt=502";
+    QTest::newRow("8, changed here, renamed there: the rename is carried out")
+        << 8 << 2 << "f.txt=mine"
         << "update f.txt"
-        << "update f.txt cs=#theirs"
-        << QStringList { "download f.txt", "upload " + conflictCopy, "disk: d/x, " + conflictCopy };
-    QTest::newRow("9: upload-only, the local version wins")
-        << 0 << "mine"
+        << "rename f.txt g.txt cs=#abc" << QStringList { "disk: d/x, g.txt" } << "g.txt=502";
+    QTest::newRow("11, new here, removed there: uploaded")
+        << 11 << 2 << "n.txt=mine"
+        << "add n.txt"
+        << "remove n.txt" << QStringList { "upload n.txt", "disk: d/x, f.txt, n.txt" } << "n.txt=";
+    QTest::newRow("11, folder: created in the cloud again")
+        << 11 << 2 << "n/"
+        << "add D n"
+        << "remove D n" << QStringList { "mkremote n", "disk: d/x, f.txt" } << "n=";
+    QTest::newRow("12, changed here, removed there: uploaded again")
+        << 12 << 2 << "f.txt=mine"
         << "update f.txt"
-        << "update f.txt cs=#theirs" << QStringList { "upload f.txt", "disk: d/x, f.txt" };
-    QTest::newRow("9: download-only, the remote version wins")
-        << 1 << "mine"
-        << "update f.txt"
-        << "update f.txt cs=#theirs" << QStringList { "download f.txt", "disk: d/x, f.txt" };
-    QTest::newRow("12: changed here, removed there: uploaded again")
-        << 2 << "mine"
-        << "update f.txt"
-        << "remove f.txt" << QStringList { "upload f.txt", "disk: d/x, f.txt" };
-    QTest::newRow("15: removed here, changed there: downloaded again")
-        << 2 << ""
+        << "remove f.txt" << QStringList { "upload f.txt", "disk: d/x, f.txt" } << "f.txt=";
+    QTest::newRow("13, renamed here, removed there: uploaded under the new name")
+        << 13 << 2 << ""
+        << "rename f.txt g.txt"
+        << "remove f.txt" << QStringList { "upload g.txt", "disk: d/x, g.txt" } << "g.txt=";
+    QTest::newRow("14, removed here, new there: downloaded")
+        << 14 << 2 << ""
         << "remove f.txt"
-        << "update f.txt cs=#theirs" << QStringList { "download f.txt", "disk: d/x" };
-    QTest::newRow("17: removed on both sides") << 2 << ""
+        << "add f.txt cs=#theirs" << QStringList { "download f.txt", "disk: d/x" } << "f.txt=-";
+    QTest::newRow("14, folder: created here again") << 14 << 2 << ""
+                                                    << "remove D d"
+                                                    << "add D d" << QStringList { "disk: f.txt" } << "d=9";
+    QTest::newRow("15, removed here, changed there: downloaded again")
+        << 15 << 2 << ""
+        << "remove f.txt"
+        << "update f.txt cs=#theirs" << QStringList { "download f.txt", "disk: d/x" } << "f.txt=-";
+    QTest::newRow("16, removed here, renamed there: downloaded under the new name")
+        << 16 << 2 << ""
+        << "remove f.txt"
+        << "rename f.txt g.txt cs=#abc" << QStringList { "download g.txt", "disk: d/x" } << "g.txt=-";
+    QTest::newRow("17, removed on both sides") << 17 << 2 << ""
                                                << "remove f.txt"
-                                               << "remove f.txt" << QStringList { "disk: d/x" };
-    QTest::newRow("5: renamed to different names, same content: the remote name wins")
-        << 2 << ""
-        << "rename f.txt g.txt"
-        << "rename f.txt h.txt cs=#abc" << QStringList { "disk: d/x, h.txt" };
-    QTest::newRow("5: renamed to different names, other content: both transferred")
-        << 2 << ""
-        << "rename f.txt g.txt"
-        << "rename f.txt h.txt cs=#theirs" << QStringList { "upload g.txt", "download h.txt", "disk: d/x, g.txt" };
+                                               << "remove f.txt" << QStringList { "disk: d/x" } << "f.txt=-";
 }
 
 void TestAnalyzerResolve::conflicts()
 {
+    QFETCH(int, type);
     QFETCH(int, mode);
     QFETCH(QString, disk);
     QFETCH(QString, local);
     QFETCH(QString, remote);
     QFETCH(QStringList, expected);
+    QFETCH(QString, stored);
     m_folder->setFolderMode(SyncFolder::FolderMode(mode));
-    if (!disk.isEmpty()) {
-        QFile file(m_root + "/f.txt");
+    if (disk.endsWith('/')) {
+        QVERIFY(QDir().mkpath(m_root + "/" + disk));
+    } else if (!disk.isEmpty()) {
+        QFile file(m_root + "/" + disk.section('=', 0, 0));
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(disk.toUtf8());
+        file.write(disk.section('=', 1).toUtf8());
     }
-    if (local.startsWith("remove"))
-        QVERIFY(QFile::remove(m_root + "/f.txt"));
-    if (local.startsWith("rename"))
-        QVERIFY(QFile::rename(m_root + "/f.txt", m_root + "/g.txt"));
-    m_folder->getLocalEvents()->addEvent(event(true, local));
-    m_folder->getRemoteEvents()->addEvent(event(false, remote));
+    // The local side of the event happened on disk already.
+    const QStringList words = local.split(' ');
+    const QString path = words.at(words.size() > 2 && words.at(1) == "D" ? 2 : 1);
+    if (words.first() == "remove")
+        QVERIFY(QFileInfo(m_root + "/" + path).isDir() ? QDir(m_root + "/" + path).removeRecursively()
+                                                       : QFile::remove(m_root + "/" + path));
+    if (words.first() == "rename")
+        QVERIFY(QFile::rename(m_root + "/" + path, m_root + "/" + words.last()));
+    SyncEvent* localEvent = event(true, local);
+    SyncEvent* remoteEvent = event(false, remote);
+    if (type != 6)
+        QCOMPARE(
+            m_folder->getLocalEvents()->getConflictType(localEvent->getAction(), remoteEvent->getAction(), true), type);
 
-    m_analyzer->ResolveSyncFolder(m_folder.get());
-    QCOMPARE(m_folder->getLocalEvents()->getEventCount(), 0);
-    QCOMPARE(m_folder->getRemoteEvents()->getEventCount(), 0);
+    m_analyzer->resolveConflict(m_folder.get(), localEvent, remoteEvent, type);
     QCOMPARE(planned(), expected);
+    SnapshotEntry* entry = m_folder->getEntryByFilePath(stored.section('=', 0, 0));
+    const QString id = !entry ? "-" : entry->isFile() ? entry->getVellumoDocumentId() : entry->getVellumoFolderId();
+    QCOMPARE(stored.section('=', 0, 0) + "=" + id, stored);
 }
 
 void TestAnalyzerResolve::abandonedChains_data()
@@ -322,6 +416,15 @@ void TestAnalyzerResolve::pairing_data()
     QTest::newRow("a local rename against a remote update does not pair")
         << QStringList { "rename f.txt g.txt" } << QStringList { "update f.txt cs=#theirs" }
         << QStringList { "mvfile g.txt", "download f.txt" };
+    QTest::newRow("two adds of one name pair: same content, nothing to do")
+        << QStringList { "add n.txt" } << QStringList { "add n.txt cs=#abc" } << QStringList {};
+    QTest::newRow("a local rename onto a remote add's name pairs")
+        << QStringList { "rename f.txt g.txt" } << QStringList { "add g.txt cs=#theirs" }
+        << QStringList { "mvfile g (Conflicted from Mac 2024-01-31 09.05.07).txt > mvfile g.txt > download g "
+                         "(Conflicted from Mac 2024-01-31 09.05.07).txt" };
+    // Paired: the rename is carried out here, and it refuses to land on the changed file, so nothing is lost.
+    QTest::newRow("a local update against a remote rename onto its name pairs")
+        << QStringList { "update f.txt" } << QStringList { "rename h.txt f.txt cs=#h" } << QStringList {};
 }
 
 void TestAnalyzerResolve::pairing()
@@ -331,6 +434,8 @@ void TestAnalyzerResolve::pairing()
     QFETCH(QStringList, expected);
     QFile::copy(m_root + "/f.txt", m_root + "/n.txt");
     QFile::copy(m_root + "/f.txt", m_root + "/d/n.txt");
+    treefixture::fill(m_folder->getSnapshot(), { "F h.txt data=h cs=#h did=503" });
+    QVERIFY(treefixture::mirror(m_folder->getSnapshot()));
     for (const QString& spec : local) {
         if (spec.startsWith("rename"))
             QFile::rename(m_root + "/f.txt", m_root + "/g.txt");
@@ -339,6 +444,8 @@ void TestAnalyzerResolve::pairing()
     for (const QString& spec : remote)
         m_folder->getRemoteEvents()->addEvent(event(false, spec));
     m_analyzer->ResolveSyncFolder(m_folder.get());
+    QCOMPARE(m_folder->getLocalEvents()->getEventCount(), 0);
+    QCOMPARE(m_folder->getRemoteEvents()->getEventCount(), 0);
     QStringList out = planned();
     out.removeLast();
     QCOMPARE(out, expected);
