@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -42,6 +43,14 @@ double seconds(const std::function<void()>& work)
     timer.start();
     work();
     return timer.nsecsElapsed() / 1e9;
+}
+
+// CPU seconds of this process (all threads): what the comparison itself costs, whatever else the machine runs.
+double cpuSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec + now.tv_nsec / 1e9;
 }
 
 double timeShell(const QString& command)
@@ -147,17 +156,20 @@ void report(const char* label, const QString& path, Tree& tree)
 {
     SyncAnalyzer analyzer(nullptr, nullptr);
     std::vector<double> analyze;
+    std::vector<double> cpu;
     std::vector<double> find;
     int events = 0;
     for (int round = 0; round < rounds; ++round) {
+        const double cpuStart = cpuSeconds();
         analyze.push_back(seconds([&] {
             for (const Directory& directory : tree.directories)
                 events += analyzer.Analyze(tree.folder.get(), directory.listing, directory.entry) ? 1 : 0;
         }));
+        cpu.push_back(cpuSeconds() - cpuStart);
         find.push_back(timeShell(QStringLiteral("find '%1' -printf '%s %T@\\n' > /dev/null").arg(path)));
     }
-    std::printf("%-34s Analyze %7.3f s   find %7.3f s   (median of %d; %d directories with events)\n", label,
-        median(analyze), median(find), rounds, events);
+    std::printf("%-34s Analyze %7.3f s (CPU %7.3f s)   find %7.3f s   (median of %d; %d directories with events)\n",
+        label, median(analyze), median(cpu), median(find), rounds, events);
 }
 
 }
