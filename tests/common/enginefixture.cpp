@@ -6,6 +6,7 @@
 #include "store/snapshotentrymanager.h"
 #include "store/sqmanager.h"
 #include "sync/syncfolder.h"
+#include "tests/common/portsupport.h"
 #include "tests/common/testsupport.h"
 
 #include <QAtomicInt>
@@ -17,6 +18,8 @@
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+
+#include <functional>
 
 const QString EngineFixture::otherDevice = QStringLiteral("{5f1c1a52-7e0b-4c0e-9d0a-0c0ffee00002}");
 
@@ -42,20 +45,22 @@ QString nameOf(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Ch
 
 } // namespace
 
-EngineFixture::EngineFixture()
-    : m_transfer(std::make_unique<TransferFixture>())
+EngineFixture::EngineFixture(ServiceFixture& peer, const QString& dir)
+    : m_peer(peer)
+    , m_dir(dir)
 {
 }
 
 EngineFixture::~EngineFixture() = default;
 
-bool EngineFixture::start()
+bool EngineFixture::start(bool resetDatabase)
 {
-    if (!m_transfer->start() || !testsupport::resetDatabase({ userId().toInt() }))
+    portsupport::loadProfile(service(), userId());
+    if (resetDatabase && !testsupport::resetDatabase({ userId().toInt() }))
         return false;
     m_cloudRootId = model().createFolder(homeRootId(), QStringLiteral("Sync"));
-    m_localRoot = m_transfer->dir() + QStringLiteral("/Sync");
-    m_sentinel = m_transfer->dir() + QStringLiteral("/sentinel");
+    m_localRoot = m_dir + QStringLiteral("/Sync");
+    m_sentinel = m_dir + QStringLiteral("/sentinel");
     return !m_cloudRootId.isEmpty() && QDir().mkpath(m_localRoot) && QDir().mkpath(m_sentinel);
 }
 

@@ -2,7 +2,7 @@
 #define VELLUMO_TESTS_COMMON_ENGINEFIXTURE_H
 
 #include "devservice/devservice.h"
-#include "tests/common/transferfixture.h"
+#include "tests/common/servicefixture.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -24,16 +24,18 @@ public:
     // The client id of the second device whose changes the ports announce.
     static const QString otherDevice;
 
-    EngineFixture();
+    // On a started peer (the controller's fixture brings its own); dir holds the sync root and the sentinel.
+    EngineFixture(ServiceFixture& peer, const QString& dir);
     ~EngineFixture();
-    // An empty database with the account's user row, an empty cloud folder "Sync" and its local root.
-    bool start();
+    // The account's profile as a login leaves it, an empty database with the account's user row (unless the
+    // caller has its own), an empty cloud folder "Sync" and its local root.
+    bool start(bool resetDatabase = true);
 
-    TransferFixture& transfer() { return *m_transfer; }
-    DevService& service() { return m_transfer->service(); }
-    DevModel& model() { return m_transfer->service().model(); }
-    QString userId() const { return m_transfer->userId(); }
-    QString homeRootId() const { return m_transfer->rootId(); }
+    ServiceFixture& peer() { return m_peer; }
+    DevService& service() { return m_peer.service(); }
+    DevModel& model() { return m_peer.service().model(); }
+    QString userId() const { return m_peer.userId(); }
+    QString homeRootId() const { return m_peer.rootId(QStringLiteral("quilm")); }
     // The local root of the sync folder and the id of its cloud folder ("quilm://Sync").
     QString localRoot() const { return m_localRoot; }
     QString cloudRootId() const { return m_cloudRootId; }
@@ -78,7 +80,8 @@ public:
     bool sentinelUntouched() const;
 
 private:
-    std::unique_ptr<TransferFixture> m_transfer;
+    ServiceFixture& m_peer;
+    QString m_dir;
     QString m_localRoot;
     QString m_sentinel;
     QString m_cloudRootId;

@@ -44,7 +44,10 @@ private slots:
     {
         QFETCH(QString, drift);
         QFETCH(QString, shown);
-        EngineFixture f;
+        ServiceFixture peer;
+        QVERIFY(peer.start());
+        QTemporaryDir dir;
+        EngineFixture f(peer, dir.path());
         QVERIFY(f.start());
         SyncFolder folder(f.localRoot(), f.cloudPath());
         folder.setName(QStringLiteral("Sync"));
