@@ -58,7 +58,10 @@ bool EngineFixture::start(bool resetDatabase)
     portsupport::loadProfile(service(), userId());
     if (resetDatabase && !testsupport::resetDatabase({ userId().toInt() }))
         return false;
-    m_cloudRootId = model().createFolder(homeRootId(), QStringLiteral("Sync"));
+    // A sync folder set up before (the controller's fixture makes its own) keeps its cloud folder.
+    m_cloudRootId = model().folderIdByPath(homeRootId(), { QStringLiteral("Sync") });
+    if (m_cloudRootId.isEmpty())
+        m_cloudRootId = model().createFolder(homeRootId(), QStringLiteral("Sync"));
     m_localRoot = m_dir + QStringLiteral("/Sync");
     m_sentinel = m_dir + QStringLiteral("/sentinel");
     return !m_cloudRootId.isEmpty() && QDir().mkpath(m_localRoot) && QDir().mkpath(m_sentinel);

@@ -28,7 +28,7 @@ public:
     EngineFixture(ServiceFixture& peer, const QString& dir);
     ~EngineFixture();
     // The account's profile as a login leaves it, an empty database with the account's user row (unless the
-    // caller has its own), an empty cloud folder "Sync" and its local root.
+    // caller has its own), the cloud folder "Sync" (made when missing) and its local root.
     bool start(bool resetDatabase = true);
 
     ServiceFixture& peer() { return m_peer; }
