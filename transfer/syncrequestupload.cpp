@@ -214,10 +214,12 @@ void SyncRequestUpload::removeReplacedDocument()
         return;
     const QString newId = m_entry ? m_entry->getVellumoDocumentId() : QString();
     if (m_obsoleteDocumentId != newId) {
-        // Nobody waits for the outcome; the call is released when it ends.
+        // Nobody waits for the outcome; the call is released when it ends, or with the client when that goes
+        // first (a client torn down mid-call would otherwise lose it).
         VellumoRequest* removal
             = m_client ? m_client->removeDocument(m_folderId, m_obsoleteDocumentName, m_obsoleteDocumentId) : nullptr;
         if (removal) {
+            removal->setParent(m_client);
             connect(removal, qOverload<>(&VellumoRequest::success), removal, &QObject::deleteLater);
             connect(removal, &VellumoRequest::failed, removal, &QObject::deleteLater);
         }
