@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
@@ -78,6 +79,26 @@ QSqlQuery runSelect(const QString& sql, const QVariantList& values, QString* err
     }
     lastSucceeded = ok;
     return query;
+}
+
+QString upsertStatement(const QString& table, const QString& columns, int valueCount, const QString& keyColumns)
+{
+    QStringList keys;
+    for (const QString& key : keyColumns.split(QLatin1Char(',')))
+        keys << key.trimmed();
+    QString updates;
+    for (const QString& column : columns.split(QLatin1Char(','))) {
+        const QString name = column.trimmed();
+        if (keys.contains(name))
+            continue;
+        if (!updates.isEmpty())
+            updates += QStringLiteral(", ");
+        updates += name + QStringLiteral(" = excluded.") + name;
+    }
+    QString sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columns + QStringLiteral(") VALUES (")
+        + placeholders(valueCount) + QStringLiteral(") ON CONFLICT (") + keyColumns + QStringLiteral(") DO ");
+    sql += updates.isEmpty() ? QStringLiteral("NOTHING") : QStringLiteral("UPDATE SET ") + updates;
+    return sql;
 }
 
 } // namespace
@@ -159,21 +180,13 @@ bool DBFacade::insertOrReplaceIntoTable(const QString& table, const QString& col
 bool DBFacade::upsertIntoTable(
     const QString& table, const QString& columns, const QVariantList& values, const QString& keyColumns)
 {
-    QStringList keys;
-    for (const QString& key : keyColumns.split(QLatin1Char(',')))
-        keys << key.trimmed();
-    QString updates;
-    for (const QString& column : columns.split(QLatin1Char(','))) {
-        const QString name = column.trimmed();
-        if (keys.contains(name))
-            continue;
-        if (!updates.isEmpty())
-            updates += QStringLiteral(", ");
-        updates += name + QStringLiteral(" = excluded.") + name;
-    }
-    QString sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columns + QStringLiteral(") VALUES (")
-        + placeholders(values.size()) + QStringLiteral(") ON CONFLICT (") + keyColumns + QStringLiteral(") DO ");
-    sql += updates.isEmpty() ? QStringLiteral("NOTHING") : QStringLiteral("UPDATE SET ") + updates;
+    // An import writes one row per entry through the same few statements: their text is built once per thread.
+    thread_local QHash<QString, QString> statements;
+    const QString key = table + QLatin1Char('\n') + columns + QLatin1Char('\n') + keyColumns + QLatin1Char('\n')
+        + QString::number(values.size());
+    QString& sql = statements[key];
+    if (sql.isEmpty())
+        sql = upsertStatement(table, columns, values.size(), keyColumns);
     const Outcome outcome = runWrite(sql, values);
     if (!outcome.ok)
         logLine(QStringLiteral("upsertIntoTable error: ") + outcome.error);

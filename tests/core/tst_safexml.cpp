@@ -124,6 +124,39 @@ private slots:
             QCOMPARE(SafeXml::text(doc.documentElement()), doc.documentElement().text());
     }
 
+    // The tree is built from the parser's events by our own builder: it must be the one the DOM's own parsing
+    // gives, up to where a broken document stops, whatever stands around the elements.
+    void sameTreeAsTheDom_data()
+    {
+        QTest::addColumn<QString>("xml");
+        QTest::newRow("reply")
+            << "<?xml version=\"1.0\"?><s:e xmlns:s=\"u\"><a k=\"1\" l='2'>t&amp;u&#65;</a> <b/></s:e>";
+        QTest::newRow("mixed content") << "<r>x<a>y</a> z <b>  </b>\n<c> w </c></r>";
+        QTest::newRow("around the root") << "<?p d?><!-- c --><r><!-- in --><?q e?><![CDATA[<&>]]></r><!-- after -->";
+        QTest::newRow("undeclared references") << "<r a=\"b&x;c\" d=\">&y;\"><c e='&z;'/>t&w;u&amp;&v;</r>";
+        QTest::newRow("reference before the root") << "&x;<r/>";
+        QTest::newRow("text after the root") << "<r/>tail";
+        QTest::newRow("truncated deep") << QString("<r>") + QString("<a k=\"v\">t").repeated(50) + "<a";
+        QTest::newRow("mismatched end") << "<r><a><b></a></b></r>";
+        QTest::newRow("empty") << QString();
+    }
+    void sameTreeAsTheDom()
+    {
+        QFETCH(QString, xml);
+        QDomDocument expected;
+        QString message;
+        int line = 0;
+        int column = 0;
+        const bool parsed = expected.setContent(xml, false, &message, &line, &column);
+        QDomDocument doc;
+        QString error;
+        QCOMPARE(SafeXml::setContent(doc, xml, QStringLiteral("tree"), &error), parsed);
+        if (!parsed)
+            QCOMPARE(error, QStringLiteral("%1 at line %2, column %3").arg(message).arg(line).arg(column));
+        QCOMPARE(doc.toString(-1), expected.toString(-1));
+        QCOMPARE(doc.childNodes().size(), expected.childNodes().size());
+    }
+
     void textKeepsPrefixesAndNamespaces()
     {
         QDomDocument doc;
