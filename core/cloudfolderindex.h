@@ -6,12 +6,15 @@
 
 #include <QDebug>
 #include <QDomElement>
-#include <QMap>
+#include <QHash>
+#include <QStringList>
 #include <QMutex>
 #include <QPair>
 #include <QSet>
 #include <QString>
 #include <QVector>
+
+#include <algorithm>
 
 // The keyed store behind the folder caches: folders of type T by path and by id in one map, and the folders it owns.
 // Every public operation holds the store's mutex; a cache built on it takes the same mutex for its own operations
@@ -85,9 +88,12 @@ public:
     void dump()
     {
         QMutexLocker lock(&m_mutex);
-        for (auto it = m_folders.cbegin(); it != m_folders.cend(); ++it)
+        // In key order, as it always was listed.
+        QStringList keys = m_folders.keys();
+        std::sort(keys.begin(), keys.end());
+        for (const QString& key : qAsConst(keys))
             qDebug().noquote() << QString::fromLatin1(m_name) + QLatin1String("::dump")
-                               << it.key() + QLatin1Char(':') + it.value()->getPath();
+                               << key + QLatin1Char(':') + m_folders.value(key)->getPath();
     }
 
     void clear()
@@ -232,7 +238,9 @@ private:
     static constexpr int maxPathBytes = 4096;
 
     const char* const m_name;
-    QMap<QString, T*> m_folders;
+    // Keys of a deep tree are long paths sharing their beginnings: hashed once each instead of compared at every
+    // level of an ordered map.
+    QHash<QString, T*> m_folders;
     // Every folder ever indexed, so that one overwritten under both keys is still deleted by clear().
     QSet<T*> m_owned;
 };

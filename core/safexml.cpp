@@ -15,10 +15,11 @@ int lineAt(const QString& text, int position) { return int(text.leftRef(position
 // error it may count more, never fewer. Everything else about well-formedness is the DOM parser's to judge.
 bool scan(const QString& text, QString* reason)
 {
-    const QChar* chars = text.constData();
+    const ushort* chars = text.utf16();
     const int size = text.size();
     const auto at
         = [&](int position, QLatin1String literal) { return text.midRef(position, literal.size()) == literal; };
+    const auto next = [&](int position) -> ushort { return position < size ? chars[position] : 0; };
     int depth = 0;
     int position = 0;
     for (;;) {
@@ -26,45 +27,46 @@ bool scan(const QString& text, QString* reason)
         if (position < 0)
             return true;
         int end = -1;
-        if (at(position, QLatin1String("<!--"))) {
+        const ushort second = next(position + 1);
+        if (second == '!' && next(position + 2) == '-' && next(position + 3) == '-') {
             end = text.indexOf(QLatin1String("-->"), position + 4);
             position = end < 0 ? -1 : end + 3;
-        } else if (at(position, QLatin1String("<![CDATA["))) {
+        } else if (second == '!' && at(position, QLatin1String("<![CDATA["))) {
             end = text.indexOf(QLatin1String("]]>"), position + 9);
             position = end < 0 ? -1 : end + 3;
-        } else if (at(position, QLatin1String("<?"))) {
+        } else if (second == '?') {
             end = text.indexOf(QLatin1String("?>"), position + 2);
             position = end < 0 ? -1 : end + 2;
-        } else if (at(position, QLatin1String("<!"))) {
+        } else if (second == '!') {
             if (reason)
                 *reason = QStringLiteral("document type declaration at line %1").arg(lineAt(text, position));
             return false;
-        } else if (at(position, QLatin1String("</"))) {
+        } else if (second == '/') {
             depth = qMax(0, depth - 1);
             end = text.indexOf(QLatin1Char('>'), position + 2);
             position = end < 0 ? -1 : end + 1;
         } else {
-            QChar quote;
+            // A start tag runs to the first '>' or '<' outside quotes; a quoted value is skipped in one search.
             int scan = position + 1;
-            for (; scan < size; ++scan) {
-                const QChar c = chars[scan];
-                if (!quote.isNull()) {
-                    if (c == quote)
-                        quote = QChar();
-                } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-                    quote = c;
-                } else if (c == QLatin1Char('>') || c == QLatin1Char('<')) {
+            while (scan < size) {
+                const ushort c = chars[scan];
+                if (c == '"' || c == '\'') {
+                    const int close = text.indexOf(QChar(c), scan + 1);
+                    scan = close < 0 ? size : close + 1;
+                } else if (c == '>' || c == '<') {
                     break;
+                } else {
+                    ++scan;
                 }
             }
             if (scan >= size)
                 return true;
-            if (chars[scan] == QLatin1Char('<')) {
+            if (chars[scan] == '<') {
                 // Not a tag the parser would accept; it stops there, so counting on from here is safe.
                 position = scan;
                 continue;
             }
-            if (chars[scan - 1] != QLatin1Char('/') && ++depth > SafeXml::MaxDepth) {
+            if (chars[scan - 1] != '/' && ++depth > SafeXml::MaxDepth) {
                 if (reason)
                     *reason = QStringLiteral("nested deeper than %1 levels at line %2")
                                   .arg(SafeXml::MaxDepth)
