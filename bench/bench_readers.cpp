@@ -3,7 +3,7 @@
 // truncated (the dense input cut short inside a record, so it is refused). Prints the median thread CPU time and
 // wall time of a few runs per reader and shape; every reading should stay well under 200 ms.
 //
-// Run by hand from a release build: ./bench_readers [--runs N] [--only reader] [--size bytes]
+// Run by hand from a release build: ./bench_readers [--runs N] [--only reader] [--shape shape] [--size bytes]
 #include "core/cloudfavoritefolder.h"
 #include "core/cloudfileinfo.h"
 #include "core/cloudfolder.h"
@@ -348,12 +348,15 @@ int main(int argc, char** argv)
     int runs = 5;
     int size = 1024 * 1024;
     QString only;
+    QString onlyShape;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args.at(i) == QLatin1String("--runs"))
             runs = args.at(i + 1).toInt();
         else if (args.at(i) == QLatin1String("--only"))
             only = args.at(i + 1);
+        else if (args.at(i) == QLatin1String("--shape"))
+            onlyShape = args.at(i + 1);
         else if (args.at(i) == QLatin1String("--size"))
             size = args.at(i + 1).toInt();
     }
@@ -377,7 +380,12 @@ int main(int argc, char** argv)
         if (!only.isEmpty() && only != QLatin1String(reader.name))
             continue;
         for (const auto& shape : shapes) {
+            if (!onlyShape.isEmpty() && onlyShape != QLatin1String(shape.name))
+                continue;
             const QByteArray input = shape.make(reader.shape, size);
+            // One reading first, not counted: the first touch of fresh memory is not the reader's cost.
+            reader.prepare();
+            reader.read(input);
             QVector<qint64> cpu;
             QVector<qint64> wall;
             QVector<qint64> parse;
