@@ -1,0 +1,270 @@
+#ifndef VELLUMO_SYNC_SYNCCONTROLLER_H
+#define VELLUMO_SYNC_SYNCCONTROLLER_H
+
+#include "core/livesyncmap.h"
+#include "service/vellumounthreaded.h"
+#include "sync/syncfolder.h"
+#include "sync/syncrequestqueue.h"
+
+#include <QDomElement>
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <atomic>
+
+class CloudDrive;
+class CloudFileInfo;
+class CloudFolder;
+class QTimer;
+class RemoteWatcher;
+class SnapshotEntry;
+class SyncAnalyzer;
+class SyncEvent;
+class SyncFolderModel;
+class SyncRemoteManager;
+class SyncRequest;
+class User;
+class VellumoRequest;
+
+// The sync engine's driver. Made on the GUI thread, moved to the sync thread; takes the queued sync folders one at
+// a time, has their remote trees listed step by step, each listed folder analysed and the planned requests run one
+// at a time, and keeps hotsync folders current from the notification ports and the local watchers.
+//
+// Threads: the GUI thread calls the entry points, the pause and stop calls, the connection handlers and the elapsed
+// tick; they change shared state under m_mutex and post the real work to the sync thread. Everything else runs on
+// the sync thread. m_mutex is not recursive: nothing that holds it calls a member that takes it, and nothing is
+// emitted while it is held (a directly connected GUI slot could call back in).
+class SyncController : public QObject {
+    Q_OBJECT
+
+public:
+    enum State : int { SYNCING = 0, IDLE = 1, PAUSED = 2, CONNECTION_LOST = 3, RESUMING = 4 };
+
+    // The run counters, read and written only under the controller's mutex.
+    struct Counters {
+        qint64 elapsedSeconds = 0;
+        qint64 syncSpeed = 0;
+        qint64 totalSyncSize = 0;
+        qint64 totalSizeRemaining = 0;
+        qint64 totalFiles = 0;
+        qint64 totalCompleted = 0;
+        qint64 completedAtLastSample = 0;
+    };
+
+    static const int defaultProgressInterval = 1000; // ms
+    static const int defaultLockedFilesRecheck = 120000; // ms
+    static const int defaultListingRetryDelay = 5000; // ms, doubled after each failure of the same folder
+    static const int listingFailureLimit = 3;
+
+    SyncController(User* user, SyncFolderModel* folderModel, QObject* parent = nullptr);
+    ~SyncController() override;
+
+    // GUI thread.
+    void setupThis();
+    void setVellumoInfo(const QString& host, const QString& userAgent, const QString& appFolder, const QString& user,
+        const QString& password, const QString& driveId);
+    void setUploadSpeedLimit(qint64 speed, bool unlimited, bool useDefault);
+    void setConfigurationFolderId(const QString& id);
+    void loadUserSettings();
+    bool startSync();
+    bool startScheduledSync();
+    bool startSyncFolder(SyncFolder* folder);
+    bool startIndexFolders();
+    bool Pause();
+    bool Resume();
+    bool isPausing() const;
+    bool isPaused();
+    bool restartSync();
+    void setSyncAbort();
+    bool StopFolder(SyncFolder* folder);
+    bool RemoveFolder(SyncFolder* folder);
+    void checkFolderMem(SyncFolder* folder);
+    bool stillSearchingForFiles();
+    void onElapsedTimeCounter();
+    void onConnectionLost();
+    void onConnectionUp();
+
+    // Intervals, for tests; set before the sync thread's set-up.
+    void setProgressInterval(int ms) { m_progressInterval = ms; }
+    void setLockedFilesRecheck(int ms) { m_lockedFilesRecheck = ms; }
+    void setListingRetryDelay(int ms) { m_listingRetryDelay = ms; }
+
+    // Read from any thread.
+    int getState() const { return m_state; }
+    QList<SyncFolder*> getFolderQueue();
+    QList<SyncFolder*> getActiveFolders();
+    Counters getCounters();
+    void setCounters(const Counters& counters);
+    // Sync thread.
+    VellumoUnthreaded* getClient() const { return m_client; }
+    SyncAnalyzer* getAnalyzer() const { return m_analyzer; }
+    SyncRemoteManager* getRemoteManager() const { return m_remoteManager; }
+    RemoteWatcher* getRemoteWatcher() const { return m_remoteWatcher; }
+    SyncRequestQueue* getFolderRequests() { return &m_folderRequests; }
+    SyncRequestQueue* getLiveRequests() { return &m_liveRequests; }
+    SyncRequestQueue* getNormalRequests() { return &m_normalRequests; }
+    SyncRequestQueue* getActiveRequests() { return &m_activeRequests; }
+    SyncRequestQueue* getPausedUploads() { return &m_pausedUploads; }
+    bool isUploadsPaused() const { return m_uploadsPaused; }
+
+    // Sync thread: the loop's steps and the feeds' helpers.
+    void fetchNextRemote(SyncFolder* folder);
+    void analyze(SyncFolder* folder, CloudFolder* cloudFolder, SnapshotEntry* entry);
+    SyncFolder* checkFolderState(SyncFolder* folder, SnapshotEntry* entry);
+    void onFolderDoneForNow(SyncFolder* folder);
+    void sendNextRequest(SyncFolder* folder, SnapshotEntry* entry);
+    void noMoreOnQueue();
+    bool shouldAbort(SyncFolder* folder);
+    QList<SyncFolder*> findSyncFolder(const QString& folderId, const QString& parentId);
+    bool analyzeLocalHotsync(SyncFolder* folder, SnapshotEntry* entry);
+    void incrementRequestCounters(SyncFolder* folder, SyncRequest* request);
+    void decrementRequestCounters(SyncFolder* folder, SyncRequest* request);
+    void setMode(SyncFolder* folder, SyncFolder::SyncMode mode, bool notify = true);
+    void setState(SyncFolder* folder, SyncFolder::SyncState state, bool notify = true);
+
+public slots:
+    void onSetup();
+    void onSetupSync();
+    void setupFileWatcher();
+    void onLoadUserSettings();
+    void logOut();
+    void onLogOut();
+    void ClearSyncFolders();
+    void onStopSync(bool log = false);
+    void onStop(bool logout = false, bool skipInactivate = false);
+    void onLocalFileChange(QString syncFolderPath, LiveSyncMap files);
+    void onLocalFolderChange(QString syncFolderPath, LiveSyncMap folders);
+    void onRemoteFileChange(QList<CloudFileInfo*> files);
+    void onRemoteFolderChange(QList<CloudFolder*> folders);
+    void onPause();
+    void onResume();
+    void takeNextSyncFolder();
+    void onRemoteFetched(SyncFolder* folder, CloudFolder* cloudFolder, SnapshotEntry* entry);
+    void onRemoteFetchFailed(SyncFolder* folder, bool internetconnectiondown, bool drivelocked, bool folderDoNotExist,
+        bool authenticationfailure);
+    void onRemoteFetchComplete(SyncFolder* folder);
+    void sendRequest(SyncRequest* request, bool updateCountersNow = true);
+    void onSyncRequestComplete(SyncRequest* request);
+    void onSyncRequestFailed(SyncRequest* request);
+    void onSyncProgress(SyncRequest* request, qint64 completed, qint64 total);
+    void onDecrementCountersAndDelete(SyncRequest* request);
+    void onUpdateDriveInfo();
+    void updateDriveInfo(const QString& driveId, const QString& driveName, const QString& folderPath);
+    void onDriveInfoUpdated(QString driveName, QString folderPath);
+    void onDriveInfoFailed(bool internetConnectionlost, QString driveName, QString folderPath);
+    void onRestartSync();
+    void onStopFolder(SyncFolder* folder, bool completeStop = true, bool inactivate = true);
+    void onRemoveFolder(SyncFolder* folder);
+    void onParentFolderListed(QDomElement dom, SnapshotEntry* entry, QString tag);
+    void checkIfSyncNotCompleted();
+    void onCheckFolderMemory(SyncFolder* folder);
+    void onUpdateSyncProgress();
+
+signals:
+    void migratingToDatabase(bool migrating);
+    void loadUserInformationComplete(bool deviceNameMissing);
+    void logoutComplete();
+    void connectionDown();
+    void failedUploads(QString folderPath, QString text);
+    void fileSizeToBig(CloudDrive* drive, QString path, qint64 size);
+    void driveNotFound(SyncFolder* folder);
+    void driveIsNotFull(CloudDrive* drive);
+    void driveIsFull(CloudDrive* drive, SyncFolder* folder);
+    void driveIsWriteLocked(CloudDrive* drive, SyncFolder* folder);
+    void authenticateError();
+    void favoriteAuthenticationFailure(QString favoriteId, QString reason);
+    void favoriteNotFound(QString favoriteId);
+    void folderRemovedSuccess(QString cloudPath, QString folderId);
+    void updateSpaceLeftProgress();
+    void syncProgress(QString currentTypeStr, QString currentFolder, QString currentFilePath, qint64 currentFilesCount,
+        int activeSyncFolders, qint64 totalSyncSize, qint64 totalCompleted, qint64 totalFiles,
+        qint64 totalFilesRemaining, qint64 analyzedFolderCount, qint64 totalFolderCount, qint64 currentFilesCompleted,
+        qint64 currentFilesTotal, qint64 syncSpeed, int requestType);
+    void syncFinished();
+    void timeElapsed(qint64 elapsed, qint64 remaining);
+    void updateFolder(SyncFolder* folder);
+    void configurationXmlChanged(CloudFileInfo* file);
+    void sendNewWebshareInvite(WebShareInviteType invites);
+    void sendNewContentInFavNotification(QString favoriteId, QString favoriteName, QString addingUser, QString fileName,
+        QString fileAction, bool onScheduledTime, bool activate);
+    void sendNewContentInSfNotification(QString rootId, QString syncFolderPath, QString filePath, QString fileActionStr,
+        bool onScheduledTime, bool activate);
+    void startLoadingUserSettings();
+    void stopFolderNow(SyncFolder* folder);
+    void removeFolderNow(SyncFolder* folder);
+    void checkFolderMemory(SyncFolder* folder);
+    void stopComplete();
+    void remoteFolderNotFound(SyncFolder* folder);
+    void elapsedTimeCounterTimeout();
+
+private:
+    enum StartKind { StartAll, StartScheduled, StartIndex };
+
+    bool startFolders(StartKind kind);
+    // Call with m_mutex held.
+    void queueFolderLocked(SyncFolder* folder, bool prepend, const char* logText);
+    bool isQueuedOrActiveLocked(SyncFolder* folder) const;
+    void zeroCountersLocked();
+    // Step R of the progress: the completed bytes from the running requests. Call with m_mutex held.
+    void refreshCompletedLocked(SyncFolder* folder);
+    void post(void (SyncController::*slot)());
+    void setupTimers();
+    void setupObjects();
+    void connectRequest(SyncRequest* request);
+    void disconnectRequest(SyncRequest* request);
+    int requestsLeft() const;
+    void abortQueue(SyncRequestQueue& queue);
+    void removeFolderRequests(SyncRequestQueue& queue, SyncFolder* folder);
+    void inactivate(SyncFolder* folder);
+    void resumeParkedUploads();
+    void listingFailedUnknown(SyncFolder* folder);
+    void forgetFolder(SyncFolder* folder);
+    // A remote name that may become a local name; logs and answers false otherwise.
+    static bool acceptRemoteName(const QString& name, const char* where);
+    static SnapshotEntry* folderEntryById(SyncFolder* folder, const QString& folderId);
+    static QString threadId();
+
+    User* m_user = nullptr;
+    SyncFolderModel* m_folderModel = nullptr;
+    VellumoUnthreaded* m_client = nullptr;
+    SyncAnalyzer* m_analyzer = nullptr;
+    SyncRemoteManager* m_remoteManager = nullptr;
+    RemoteWatcher* m_remoteWatcher = nullptr;
+    QTimer* m_progressTimer = nullptr;
+    VellumoRequest* m_driveInfoRequest = nullptr;
+
+    std::atomic<int> m_state { IDLE };
+    std::atomic<bool> m_pausing { false };
+    std::atomic<bool> m_uploadsPaused { false };
+    Counters m_counters;
+
+    QList<SyncFolder*> m_folderQueue;
+    QList<SyncFolder*> m_activeFolders;
+    SyncRequestQueue m_folderRequests;
+    SyncRequestQueue m_liveRequests;
+    SyncRequestQueue m_normalRequests;
+    SyncRequestQueue m_activeRequests;
+    SyncRequestQueue m_pausedUploads;
+
+    qint64 m_replaceEventCounter = 0;
+    QString m_configurationFolderId;
+    QString m_folderIdToRemove;
+    // The temporary entry of the parent listing a cloud-folder removal waits for; its answer carries it back.
+    SnapshotEntry* m_removeListingEntry = nullptr;
+    VellumoRequest* m_removeListingRequest = nullptr;
+
+    // Listing failures of unknown cause in a row, per folder; a good step clears them.
+    QHash<SyncFolder*, int> m_listingFailures;
+
+    int m_progressInterval = defaultProgressInterval;
+    int m_lockedFilesRecheck = defaultLockedFilesRecheck;
+    int m_listingRetryDelay = defaultListingRetryDelay;
+
+    QMutex m_mutex;
+};
+
+#endif // VELLUMO_SYNC_SYNCCONTROLLER_H

@@ -1,0 +1,221 @@
+#include "tests/common/controllerfixture.h"
+
+#include "core/clouddrive.h"
+#include "core/cloudprofile.h"
+#include "core/utility.h"
+#include "devservice/devxml.h"
+#include "store/snapshot.h"
+#include "store/snapshotentry.h"
+#include "store/snapshotentrymanager.h"
+#include "store/user.h"
+#include "sync/synccontroller.h"
+#include "sync/syncfoldermanager.h"
+#include "tests/common/testsupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSemaphore>
+#include <QThread>
+#include <QtTest>
+
+namespace {
+
+QString nameOf(SyncFolder* folder) { return folder ? folder->getName() : QStringLiteral("<null>"); }
+
+}
+
+ControllerRecorder::ControllerRecorder(SyncController* c, bool withUpdates)
+{
+    auto add = [this](const QString& line) { lines << line; };
+    const auto q = Qt::QueuedConnection;
+    connect(
+        c, &SyncController::syncFinished, this, [add] { add(QStringLiteral("syncFinished()")); }, q);
+    connect(
+        c, &SyncController::connectionDown, this, [add] { add(QStringLiteral("connectionDown()")); }, q);
+    connect(
+        c, &SyncController::authenticateError, this, [add] { add(QStringLiteral("authenticateError()")); }, q);
+    connect(
+        c, &SyncController::logoutComplete, this, [add] { add(QStringLiteral("logoutComplete()")); }, q);
+    connect(
+        c, &SyncController::driveNotFound, this, [add](SyncFolder* f) { add("driveNotFound(" + nameOf(f) + ")"); }, q);
+    connect(
+        c, &SyncController::driveIsFull, this,
+        [add](CloudDrive*, SyncFolder* f) { add("driveIsFull(" + nameOf(f) + ")"); }, q);
+    connect(
+        c, &SyncController::driveIsWriteLocked, this,
+        [add](CloudDrive*, SyncFolder* f) { add("driveIsWriteLocked(" + nameOf(f) + ")"); }, q);
+    connect(
+        c, &SyncController::driveIsNotFull, this, [add](CloudDrive*) { add("driveIsNotFull()"); }, q);
+    connect(
+        c, &SyncController::failedUploads, this,
+        [add](const QString&, const QString& text) { add("failedUploads(" + text.section('\n', -1) + ")"); }, q);
+    connect(
+        c, &SyncController::favoriteAuthenticationFailure, this,
+        [add](const QString& id, const QString& why) { add("favoriteAuthenticationFailure(" + id + ", " + why + ")"); },
+        q);
+    connect(
+        c, &SyncController::favoriteNotFound, this, [add](const QString& id) { add("favoriteNotFound(" + id + ")"); },
+        q);
+    connect(
+        c, &SyncController::remoteFolderNotFound, this,
+        [add](SyncFolder* f) { add("remoteFolderNotFound(" + nameOf(f) + ")"); }, q);
+    connect(
+        c, &SyncController::folderRemovedSuccess, this,
+        [add](const QString& path, const QString& id) { add("folderRemovedSuccess(" + path + ", " + id + ")"); }, q);
+    connect(
+        c, &SyncController::updateSpaceLeftProgress, this, [add] { add("updateSpaceLeftProgress()"); }, q);
+    connect(
+        c, &SyncController::sendNewContentInSfNotification, this,
+        [add](const QString&, const QString&, const QString& file, const QString& action, bool scheduled, bool) {
+            add("sfNotification(" + QFileInfo(file).fileName() + ", " + action + ", " + (scheduled ? "true" : "false")
+                + ")");
+        },
+        q);
+    if (withUpdates) {
+        connect(
+            c, &SyncController::updateFolder, this, [add](SyncFolder* f) { add("updateFolder(" + nameOf(f) + ")"); },
+            q);
+    }
+}
+
+namespace {
+
+struct SyncThread {
+    QThread* thread = nullptr;
+    QObject* context = nullptr; // lives on the thread, to run calls there
+};
+
+SyncThread& syncThreadData()
+{
+    static SyncThread data = [] {
+        SyncThread d;
+        d.thread = new QThread();
+        d.thread->setObjectName(QStringLiteral("sync"));
+        d.thread->start();
+        d.context = new QObject();
+        d.context->moveToThread(d.thread);
+        return d;
+    }();
+    return data;
+}
+
+}
+
+QThread* ControllerFixture::syncThread() { return syncThreadData().thread; }
+
+ControllerFixture::ControllerFixture()
+    : m_service(std::make_unique<ServiceFixture>())
+{
+}
+
+ControllerFixture::~ControllerFixture()
+{
+    m_recorder.reset();
+    // Folders a logout released are gone after this; the others are freed on the sync thread, where the local
+    // watchers of hotsync folders live.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QList<QPointer<SyncFolder>> folders = m_folders;
+    SyncController* c = m_controller;
+    m_controller = nullptr;
+    const auto release = [c, folders] {
+        if (c) {
+            c->onStop(true, true);
+            delete c;
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (const QPointer<SyncFolder>& folder : folders)
+            delete folder.data();
+    };
+    if (c)
+        QMetaObject::invokeMethod(syncThreadData().context, release, Qt::BlockingQueuedConnection);
+    else
+        release();
+    m_service.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void ControllerFixture::reloadProfile()
+{
+    QString drives;
+    for (const DevModel::Drive& d : service().model().drives(m_service->userId()))
+        drives += DevXml::drive(d);
+    QByteArray body = (QStringLiteral("<response><pmd:loginResponse><userid>") + m_service->userId()
+        + QStringLiteral("</userid><drives>") + drives + QStringLiteral("</drives></pmd:loginResponse></response>"))
+                          .toUtf8();
+    CloudProfile::getInstance()->clear();
+    CloudProfile::getInstance()->parseLoginResponse(&body);
+}
+
+bool ControllerFixture::start(int listingRetryDelay)
+{
+    if (!m_dir.isValid() || !m_service->start())
+        return false;
+    if (!testsupport::resetDatabase({ m_service->userId().toInt() }))
+        return false;
+    reloadProfile();
+    m_user = std::make_unique<User>();
+    m_user->setUserId(m_service->userId());
+    m_user->setUsername(ServiceFixture::userName);
+    m_controller = new SyncController(m_user.get(), &m_model);
+    m_controller->setListingRetryDelay(listingRetryDelay);
+    m_controller->moveToThread(syncThread());
+    m_recorder = std::make_unique<ControllerRecorder>(m_controller, false);
+    onSyncThread([this] { m_controller->onSetup(); });
+    m_controller->setVellumoInfo(service().baseUrl().toString(), QStringLiteral("Vellumo Sync 1.11.9 MAC"),
+        m_dir.path(), ServiceFixture::userName, m_service->ha1(), rootId());
+    m_controller->setUploadSpeedLimit(0, true, false);
+    onSyncThread([this] {
+        m_controller->getClient()->setUserId(m_service->userId());
+        m_controller->onSetupSync();
+    });
+    return true;
+}
+
+SyncFolder* ControllerFixture::addFolder(
+    const QString& name, SyncFolder::FolderMethod method, SyncFolder::FolderMode mode, const QString& cloudPath)
+{
+    const QString local = m_dir.path() + QLatin1Char('/') + name;
+    QDir().mkpath(local);
+    QString cloudId;
+    if (cloudPath.isEmpty())
+        cloudId = model().createFolder(rootId(), name);
+    auto* folder = new SyncFolder(local, cloudPath.isEmpty() ? QStringLiteral("quilm://") + name : cloudPath);
+    folder->setName(name);
+    folder->setFolderMethod(method);
+    folder->setFolderMode(mode);
+    folder->setInactivated(false);
+    if (!cloudId.isEmpty()) {
+        folder->getSnapshot()->setFolderId(cloudId);
+        folder->getSnapshot()->getRoot()->setVellumoFolderId(cloudId);
+        folder->getSnapshot()->getRoot()->setState(SnapshotEntry::Finished);
+        Utility::createLocalFolderIdFile(local, cloudId, name);
+    }
+    SyncFolderManager::addSyncFolder(folder);
+    if (!cloudId.isEmpty())
+        SnapshotEntryManager::updateSnapshotEntry(folder->getSnapshot()->getRoot(), cloudId);
+    m_user->addFolderAtPos(folder, m_user->getFolderCount());
+    m_folders << folder;
+    return folder;
+}
+
+void ControllerFixture::onSyncThread(const std::function<void()>& call)
+{
+    QMetaObject::invokeMethod(syncThreadData().context, call, Qt::BlockingQueuedConnection);
+}
+
+bool ControllerFixture::waitIdle(int timeoutMs)
+{
+    const bool idle = QTest::qWaitFor(
+        [this] {
+            bool now = false;
+            onSyncThread([&] {
+                now = m_controller->getState() == SyncController::IDLE && m_controller->getFolderQueue().isEmpty()
+                    && m_controller->getActiveFolders().isEmpty() && m_controller->getActiveRequests()->isEmpty();
+            });
+            return now;
+        },
+        timeoutMs);
+    // What the controller emitted before it went idle is queued to us; take it in.
+    QCoreApplication::processEvents();
+    return idle;
+}

@@ -1,0 +1,607 @@
+#include "core/clouddrive.h"
+#include "core/cloudprofile.h"
+#include "core/utility.h"
+#include "store/snapshot.h"
+#include "store/snapshotentry.h"
+#include "store/user.h"
+#include "sync/synccontroller.h"
+#include "tests/common/controllerfixture.h"
+#include "tests/common/testsupport.h"
+#include "transfer/syncrequestcreatefolder.h"
+#include "transfer/syncrequestupload.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+QStringList names(const QList<SyncFolder*>& folders)
+{
+    QStringList out;
+    for (SyncFolder* folder : folders)
+        out << folder->getName();
+    return out;
+}
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+// The order in which the controller handed requests to the service, from its log.
+QStringList sentRequests(const QStringList& log)
+{
+    static const QRegularExpression sent(QStringLiteral("^sendRequest: request-name:\\s+\"([^\"]*)\""));
+    QStringList out;
+    for (const QString& line : log) {
+        const QRegularExpressionMatch m = sent.match(line);
+        if (m.hasMatch())
+            out << m.captured(1);
+    }
+    return out;
+}
+
+}
+
+class TestSyncController : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    std::unique_ptr<ControllerFixture> m_f;
+
+    SyncController* c() { return m_f->controller(); }
+
+    // Sync thread.
+    // With withEntry the file is known to the stored tree already, as a changed file is.
+    SyncRequestUpload* upload(
+        SyncFolder* folder, const QString& path, const QByteArray& content = "data", bool withEntry = false)
+    {
+        const QString local = folder->getPath() + QLatin1Char('/') + path;
+        writeFile(local, content);
+        SnapshotEntry* entry
+            = withEntry ? folder->addEntry(path, content.size(), QFileInfo(local).lastModified()) : nullptr;
+        return new SyncRequestUpload(
+            c()->getClient(), folder, path, QString(), entry, QString(), false, folder->getSnapshot()->getRoot());
+    }
+
+    SyncRequestCreateFolder* makeFolder(SyncFolder* folder, const QString& path)
+    {
+        QDir().mkpath(folder->getPath() + QLatin1Char('/') + path);
+        return new SyncRequestCreateFolder(c()->getClient(), folder, path, QString(), nullptr,
+            folder->getSnapshot()->getFolderId(), folder->getSnapshot()->getRoot());
+    }
+
+    // Lets every call posted to the sync thread so far run.
+    void flush()
+    {
+        m_f->onSyncThread([] {});
+        m_f->onSyncThread([] {});
+        QCoreApplication::processEvents();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(testsupport::isolateHome(m_home));
+        Utility::xClientId = QStringLiteral("{2c6ee36c-4b8e-4bc0-9a8e-5d1d0d3f5a11}");
+        qInstallMessageHandler(testsupport::collectMessages);
+    }
+
+    void cleanupTestCase() { qInstallMessageHandler(nullptr); }
+
+    void init()
+    {
+        m_f = std::make_unique<ControllerFixture>();
+        QVERIFY(m_f->start());
+        testsupport::takeLog();
+    }
+
+    void cleanup() { m_f.reset(); }
+
+    // Which folders each start call queues, in which order, and what it reports.
+    void queueing_data()
+    {
+        QTest::addColumn<QString>("calls");
+        QTest::addColumn<bool>("started");
+        QTest::addColumn<QStringList>("queue");
+        QTest::addColumn<QStringList>("expectSignals");
+        const QStringList noDrive { "driveNotFound(E)" };
+        QTest::newRow("sync") << "sync" << true << QStringList { "A", "B", "G" } << noDrive;
+        QTest::newRow("scheduled") << "scheduled" << true << QStringList { "B", "G" } << noDrive;
+        QTest::newRow("index: hotsync and aborted, last first")
+            << "index" << true << QStringList { "G", "A" } << noDrive;
+        QTest::newRow("sync twice: no duplicates, no second start")
+            << "sync sync" << false << QStringList { "A", "B", "G" }
+            << QStringList { "driveNotFound(E)", "driveNotFound(E)" };
+        QTest::newRow("one folder") << "folder A" << true << QStringList { "A" } << QStringList();
+        QTest::newRow("one folder while a run is on")
+            << "sync folder A" << false << QStringList { "A", "B", "G" } << noDrive;
+        QTest::newRow("one inactivated folder") << "folder C" << false << QStringList() << QStringList();
+        QTest::newRow("one folder of another device") << "folder D" << true << QStringList { "D" } << QStringList();
+        QTest::newRow("one folder with active requests") << "folder F" << false << QStringList() << QStringList();
+        QTest::newRow("one folder without drive") << "folder E" << true << QStringList { "E" } << QStringList();
+    }
+
+    void queueing()
+    {
+        QFETCH(QString, calls);
+        QFETCH(bool, started);
+        QFETCH(QStringList, queue);
+        QFETCH(QStringList, expectSignals);
+        const auto hot = SyncFolder::HotsyncMethod;
+        const auto scheduled = SyncFolder::ScheduledMethod;
+        QMap<QString, SyncFolder*> folders;
+        folders["A"] = m_f->addFolder("A", hot);
+        folders["B"] = m_f->addFolder("B", scheduled);
+        folders["C"] = m_f->addFolder("C", hot);
+        folders["C"]->setInactivated(true);
+        folders["D"] = m_f->addFolder("D", hot);
+        folders["D"]->setOtherDeviceFolder(true);
+        folders["E"] = m_f->addFolder("E", hot, SyncFolder::BidirectionalMode, "nodrive://E");
+        folders["F"] = m_f->addFolder("F", hot);
+        folders["F"]->incrementSyncRequests();
+        folders["G"] = m_f->addFolder("G", scheduled);
+        folders["G"]->setAnalyzeAborted(true);
+
+        bool result = false;
+        bool allQueued = true;
+        QStringList queued;
+        m_f->onSyncThread([&] {
+            // On the sync thread, so that the posted loop step cannot take a folder before we look.
+            const QStringList words = calls.split(' ');
+            for (int i = 0; i < words.size(); ++i) {
+                if (words[i] == "sync")
+                    result = c()->startSync();
+                else if (words[i] == "scheduled")
+                    result = c()->startScheduledSync();
+                else if (words[i] == "index")
+                    result = c()->startIndexFolders();
+                else if (words[i] == "folder")
+                    result = c()->startSyncFolder(folders.value(words[++i]));
+            }
+            queued = names(c()->getFolderQueue());
+            for (SyncFolder* folder : c()->getFolderQueue()) {
+                // Another device's folder keeps its states.
+                allQueued = allQueued
+                    && (folder->isOtherDeviceFolder() || folder->getFolderState() == SyncFolder::STATE_QUEUED);
+            }
+        });
+        QCOMPARE(result, started);
+        QCOMPARE(queued, queue);
+        QVERIFY(allQueued);
+        folders["F"]->decrementSyncRequests(true);
+        QVERIFY(m_f->waitIdle());
+        QStringList seen = m_f->recorder().lines;
+        seen.removeAll("syncFinished()");
+        QCOMPARE(seen, expectSignals);
+    }
+
+    // The first request is held by the service; the others wait in their queues and follow one at a time:
+    // folder requests, then live, then normal, then parked uploads.
+    void oneRequestAtATimeByPriority()
+    {
+        SyncFolder* a = m_f->addFolder("A", SyncFolder::ScheduledMethod);
+        m_f->service().inject(DevMatch::rest("POST", "/v1/documents/*"), DevFault::held(), 1);
+        QSignalSpy held(&m_f->service(), &DevService::requestHeld);
+        int active = 0;
+        m_f->onSyncThread([&] {
+            c()->sendRequest(upload(a, "first.txt"));
+            SyncRequest* normal = upload(a, "n1.txt");
+            c()->getNormalRequests()->append(normal);
+            c()->sendRequest(normal);
+            SyncRequest* live = upload(a, "l1.txt");
+            c()->getLiveRequests()->append(live);
+            c()->sendRequest(live);
+            SyncRequest* parked = upload(a, "p1.txt");
+            c()->getPausedUploads()->append(parked);
+            c()->incrementRequestCounters(a, parked);
+            SyncRequest* folder = makeFolder(a, "sub");
+            c()->getFolderRequests()->append(folder);
+            c()->sendRequest(folder);
+            active = c()->getActiveRequests()->size();
+        });
+        QCOMPARE(active, 1);
+        QVERIFY(held.wait(20000));
+        QCOMPARE(m_f->fixture().answered(DevMatch::rest("POST", "/v1/documents/*")).size(), 1);
+        QCOMPARE(m_f->fixture().answered(DevMatch::soap("createFolder")).size(), 0);
+        QCOMPARE(sentRequests(testsupport::takeLog()), QStringList { "first.txt" });
+        m_f->service().releaseAll();
+        QTRY_COMPARE_WITH_TIMEOUT(m_f->recorder().count("syncFinished()"), 1, 30000);
+        QCOMPARE(sentRequests(testsupport::takeLog()), (QStringList { "sub", "l1.txt", "n1.txt", "p1.txt" }));
+        QCOMPARE(c()->getState(), int(SyncController::IDLE));
+        QCOMPARE(int(a->getFolderState()), int(SyncFolder::STATE_DONE));
+        QCOMPARE(m_f->fixture().answered(DevMatch::rest("POST", "/v1/documents/*")).size(), 4);
+        flush();
+        QCOMPARE(m_f->recorder().count("syncFinished()"), 1);
+    }
+
+    // A hotsync folder left with locked files is synchronised again after the re-run delay.
+    void lockedFilesRerun()
+    {
+        SyncFolder* a = m_f->addFolder("A", SyncFolder::HotsyncMethod);
+        c()->setLockedFilesRecheck(50);
+        m_f->onSyncThread([&] {
+            c()->sendRequest(upload(a, "x.txt"));
+            a->setHasLockedFiles(true);
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(m_f->recorder().count("syncFinished()"), 2, 30000);
+        QVERIFY(!a->hasLockedFiles());
+        QVERIFY(testsupport::takeLog().contains(
+            QStringLiteral("startSyncFolder: Adding folder to sync queue  \"") + a->getPath() + QLatin1Char('"')));
+    }
+
+    void deletedLocalRootIsCreatedAgain()
+    {
+        SyncFolder* a = m_f->addFolder("A", SyncFolder::ScheduledMethod);
+        QVERIFY(QDir(a->getPath()).removeRecursively());
+        QVERIFY(c()->startSyncFolder(a));
+        QVERIFY(m_f->waitIdle());
+        QVERIFY(QFileInfo(a->getPath()).isDir());
+        QCOMPARE(m_f->recorder().count("syncFinished()"), 1);
+    }
+
+    // Each failure of an upload as the service causes it, and what the controller does about it.
+    void outcomes_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QStringList>("expectSignals");
+        QTest::addColumn<int>("failed");
+        QTest::addColumn<int>("parked");
+        QTest::addColumn<int>("active");
+        QTest::newRow("1 unknown") << "400 Bad thing" << QStringList { "syncFinished()" } << 1 << 0 << 0;
+        QTest::newRow("2 connection lost") << "500" << QStringList { "connectionDown()" } << 0 << 0 << 1;
+        QTest::newRow("3 write-locked drive") << "locked" << QStringList { "driveIsWriteLocked(A)" } << 0 << 1 << 0;
+        QTest::newRow("4 drive not found")
+            << "no drive" << QStringList { "driveNotFound(A)", "syncFinished()" } << 0 << 0 << 0;
+        QTest::newRow("5 drive full") << "full" << QStringList { "driveIsFull(A)" } << 0 << 1 << 0;
+        QTest::newRow("7 folder not found") << "404 Not Found" << QStringList { "syncFinished()" } << 1 << 0 << 0;
+        QTest::newRow("10 name too long")
+            << "400 Term too long" << QStringList { "failedUploads($A/x.txt)", "syncFinished()" } << 1 << 0 << 0;
+        QTest::newRow("11 refused login") << "403" << QStringList { "authenticateError()" } << 0 << 0 << 0;
+    }
+
+    void outcomes()
+    {
+        QFETCH(QString, cause);
+        QFETCH(QStringList, expectSignals);
+        QFETCH(int, failed);
+        QFETCH(int, parked);
+        QFETCH(int, active);
+        SyncFolder* a = m_f->addFolder("A", SyncFolder::ScheduledMethod, SyncFolder::BidirectionalMode,
+            cause == "no drive" ? "nodrive://A" : QString());
+        if (cause == "no drive")
+            a->getSnapshot()->getRoot()->setVellumoFolderId(QStringLiteral("1"));
+        const DevMatch uploads = DevMatch::rest("POST", "/v1/documents/*");
+        const QString userId = m_f->fixture().userId();
+        if (cause == "locked") {
+            m_f->model().setDriveWriteLocked(userId, "quilm", true);
+            m_f->service().inject(uploads, DevFault::replyWith(403, "Forbidden", { { "X-Error-Code", "7101" } }), 1);
+        } else if (cause == "full") {
+            m_f->model().setDriveQuota(userId, "quilm", 100);
+            m_f->model().setDriveCurrentSize(userId, "quilm", 101);
+            m_f->reloadProfile();
+        } else if (cause != "no drive") {
+            const int space = cause.indexOf(' ');
+            const int status = cause.left(space < 0 ? cause.size() : space).toInt();
+            m_f->service().inject(
+                uploads, DevFault::replyWith(status, space < 0 ? QByteArray() : cause.mid(space + 1).toUtf8()), 1);
+        }
+        m_f->onSyncThread([&] { c()->sendRequest(upload(a, "x.txt", "data", true)); });
+        QStringList expected = expectSignals;
+        expected.replaceInStrings("$A", a->getPath());
+        for (const QString& line : expected)
+            QTRY_VERIFY_WITH_TIMEOUT(m_f->recorder().lines.contains(line), 30000);
+        int failedNow = -1;
+        int parkedNow = -1;
+        int activeNow = -1;
+        m_f->onSyncThread([&] {
+            failedNow = a->getFailedRequests();
+            parkedNow = c()->getPausedUploads()->size();
+            activeNow = c()->getActiveRequests()->size();
+        });
+        QCOMPARE(failedNow, failed);
+        QCOMPARE(parkedNow, parked);
+        QCOMPARE(activeNow, active);
+        QCOMPARE(m_f->recorder().count("syncFinished()"), expected.count("syncFinished()"));
+        if (cause == "403") {
+            QCOMPARE(c()->getState(), int(SyncController::IDLE));
+            QCOMPARE(int(a->getFolderState()), int(SyncFolder::STATE_IDLE));
+        }
+    }
+
+    // A failed listing step is handled by its first flag, in the order connection, drive locked, authentication.
+    void listingFlags_data()
+    {
+        QTest::addColumn<QList<bool>>("flags");
+        QTest::addColumn<QStringList>("expectSignals");
+        QTest::addColumn<bool>("stopped");
+        QTest::newRow("connection first")
+            << QList<bool> { true, true, false, true } << QStringList { "connectionDown()" } << false;
+        QTest::newRow("drive locked before authentication")
+            << QList<bool> { false, true, false, true } << QStringList { "driveIsWriteLocked(A)" } << true;
+        QTest::newRow("authentication") << QList<bool> { false, false, false, true }
+                                        << QStringList { "authenticateError()" } << true;
+    }
+
+    void listingFlags()
+    {
+        QFETCH(QList<bool>, flags);
+        QFETCH(QStringList, expectSignals);
+        QFETCH(bool, stopped);
+        SyncFolder* a = m_f->addFolder("A", SyncFolder::ScheduledMethod);
+        int state = -1;
+        m_f->onSyncThread([&] {
+            c()->startSyncFolder(a);
+            c()->onRemoteFetchFailed(a, flags[0], flags[1], flags[2], flags[3]);
+            state = a->getFolderState();
+        });
+        QVERIFY(m_f->waitIdle());
+        QStringList seen = m_f->recorder().lines;
+        seen.removeAll("syncFinished()");
+        QCOMPARE(seen, expectSignals);
+        QCOMPARE(state == int(SyncFolder::STATE_IDLE), stopped);
+    }
+
+    // A listing that fails for no known reason restarts after a growing delay, and a folder that keeps failing is
+    // stopped for this run without being inactivated; a good step in between starts the count again.
+    void listingBackOff()
+    {
+        SyncFolder* a = m_f->addFolder("A", SyncFolder::ScheduledMethod);
+        const auto fail = [&] {
+            m_f->onSyncThread([&] {
+                a->setFolderState(SyncFolder::STATE_ANALYZING);
+                c()->onRemoteFetchFailed(a, false, false, false, false);
+            });
+        };
+        const auto restarts = [] {
+            static const QRegularExpression restart(QStringLiteral("restarting in (\\d+)"));
+            QStringList out;
+            for (const QString& line : testsupport::takeLog()) {
+                const QRegularExpressionMatch m = restart.match(line);
+                if (m.hasMatch())
+                    out << m.captured(1);
+                else if (line.contains("stopped for this run"))
+                    out << "stop";
+            }
+            return out;
+        };
+        fail();
+        fail();
+        QCOMPARE(restarts(), (QStringList { "50", "100" }));
+        m_f->onSyncThread([&] { c()->onRemoteFetched(a, nullptr, nullptr); });
+        fail();
+        fail();
+        QCOMPARE(restarts(), (QStringList { "50", "100" }));
+        fail();
+        QCOMPARE(restarts(), QStringList { "stop" });
+        QCOMPARE(int(a->getFolderState()), int(SyncFolder::STATE_IDLE));
+        QVERIFY(!a->isInactivated());
+        QVERIFY(m_f->waitIdle());
+    }
+
+    // Calls made one right after the other on the sync thread, or with "|" letting the posted halves run between.
+    void pauseResume_data()
+    {
+        QTest::addColumn<QString>("calls");
+        QTest::addColumn<QString>("results");
+        QTest::addColumn<int>("state");
+        QTest::newRow("pause twice") << "P P"
+                                     << "10" << int(SyncController::PAUSED);
+        QTest::newRow("pause, then again") << "P | P"
+                                           << "11" << int(SyncController::PAUSED);
+        QTest::newRow("resume when idle") << "R"
+                                          << "0" << int(SyncController::IDLE);
+        QTest::newRow("pause resume pause") << "P R P"
+                                            << "111" << int(SyncController::PAUSED);
+        QTest::newRow("resume cancels a pause not yet made") << "P R"
+                                                             << "11" << int(SyncController::IDLE);
+        QTest::newRow("pause, resume") << "P | R"
+                                       << "11" << int(SyncController::IDLE);
+        QTest::newRow("pause, resume, pause") << "P | R | P"
+                                              << "111" << int(SyncController::PAUSED);
+    }
+
+    void pauseResume()
+    {
+        QFETCH(QString, calls);
+        QFETCH(QString, results);
+        QFETCH(int, state);
+        QString got;
+        for (const QString& group : calls.split(" | ")) {
+            m_f->onSyncThread([&] {
+                for (const QString& call : group.split(' '))
+                    got += (call == "P" ? c()->Pause() : c()->Resume()) ? '1' : '0';
+            });
+            flush();
+        }
+        QCOMPARE(got, results);
+        QCOMPARE(c()->getState(), state);
+        QCOMPARE(c()->isPaused(), state == int(SyncController::PAUSED));
+    }
+
+    // A request planned while paused is held back, and runs when the sync is resumed.
+    void heldRequestRunsOnResume()
+    {
+        SyncFolder* a = m_f->addFolder("A", SyncFolder::ScheduledMethod);
+        QVERIFY(c()->Pause());
+        flush();
+        QVERIFY(c()->isPaused());
+        int active = 0;
+        m_f->onSyncThread([&] {
+            c()->sendRequest(upload(a, "x.txt"));
+            active = c()->getActiveRequests()->size();
+        });
+        QCOMPARE(active, 1);
+        flush();
+        QCOMPARE(m_f->fixture().answered(DevMatch::rest("POST", "/v1/documents/*")).size(), 0);
+        QCOMPARE(int(a->getSyncMode()), int(SyncFolder::MODE_PAUSED));
+        QVERIFY(c()->Resume());
+        QTRY_COMPARE_WITH_TIMEOUT(m_f->recorder().count("syncFinished()"), 1, 30000);
+        QCOMPARE(m_f->fixture().answered(DevMatch::rest("POST", "/v1/documents/*")).size(), 1);
+        QCOMPARE(int(a->getFolderState()), int(SyncFolder::STATE_DONE));
+    }
+
+    void elapsedTick_data()
+    {
+        QTest::addColumn<QList<qint64>>("before"); // elapsed, total size, completed, speed, sample
+        QTest::addColumn<QList<qint64>>("after"); // elapsed, remaining, speed, sample
+        QTest::newRow("600 of 1000 at 6 s") << QList<qint64> { 6, 1000, 600, 0, 0 } << QList<qint64> { 7, 4, 600, 600 };
+        QTest::newRow("nothing done yet") << QList<qint64> { 5, 1000, 0, 0, 0 } << QList<qint64> { 6, 4995, 0, 0 };
+        QTest::newRow("first sample at once")
+            << QList<qint64> { 2, 1000, 400, 0, 100 } << QList<qint64> { 3, 3, 300, 400 };
+        QTest::newRow("between samples") << QList<qint64> { 4, 1000, 900, 50, 300 } << QList<qint64> { 5, 0, 50, 300 };
+        QTest::newRow("every third second")
+            << QList<qint64> { 3, 1000, 900, 50, 300 } << QList<qint64> { 4, 0, 200, 900 };
+    }
+
+    void elapsedTick()
+    {
+        QFETCH(QList<qint64>, before);
+        QFETCH(QList<qint64>, after);
+        QVERIFY(c()->Pause()); // any state but idle
+        flush();
+        SyncController::Counters counters;
+        counters.elapsedSeconds = before[0];
+        counters.totalSyncSize = before[1];
+        counters.totalCompleted = before[2];
+        counters.syncSpeed = before[3];
+        counters.completedAtLastSample = before[4];
+        c()->setCounters(counters);
+        QSignalSpy elapsed(c(), &SyncController::timeElapsed);
+        c()->onElapsedTimeCounter();
+        QCOMPARE(elapsed.size(), 1);
+        QCOMPARE(elapsed[0][0].toLongLong(), after[0]);
+        QCOMPARE(elapsed[0][1].toLongLong(), after[1]);
+        QCOMPARE(c()->getCounters().syncSpeed, after[2]);
+        QCOMPARE(c()->getCounters().completedAtLastSample, after[3]);
+    }
+
+    void progressWithoutRequests()
+    {
+        SyncFolder* a = m_f->addFolder("A", SyncFolder::ScheduledMethod);
+        QVERIFY(!c()->stillSearchingForFiles());
+        QList<QVariant> progress;
+        bool searching = false;
+        m_f->onSyncThread([&] {
+            QSignalSpy spy(c(), &SyncController::syncProgress);
+            c()->startSyncFolder(a);
+            searching = c()->stillSearchingForFiles();
+            c()->onUpdateSyncProgress();
+            progress = spy.value(0);
+        });
+        QVERIFY(searching);
+        QCOMPARE(progress.size(), 15);
+        QCOMPARE(progress[0].toString(), QString());
+        QCOMPARE(progress[2].toString(), QString());
+        QCOMPARE(progress[3].toLongLong(), 0);
+        QCOMPARE(progress[4].toInt(), 1);
+        QCOMPARE(progress[14].toInt(), -1);
+        QVERIFY(m_f->waitIdle());
+    }
+
+    void stopFolder()
+    {
+        SyncFolder* a = m_f->addFolder("A", SyncFolder::HotsyncMethod);
+        m_f->service().inject(DevMatch::rest("POST", "/v1/documents/*"), DevFault::held(), 1);
+        QSignalSpy held(&m_f->service(), &DevService::requestHeld);
+        m_f->onSyncThread([&] { c()->sendRequest(upload(a, "x.txt")); });
+        QVERIFY(held.wait(20000));
+        QVERIFY(c()->StopFolder(a));
+        QVERIFY(!c()->StopFolder(a));
+        QTRY_COMPARE_WITH_TIMEOUT(m_f->recorder().count("syncFinished()"), 1, 30000);
+        QCOMPARE(int(a->getFolderState()), int(SyncFolder::STATE_IDLE));
+        QVERIFY(a->isInactivated());
+        int active = -1;
+        m_f->onSyncThread([&] { active = c()->getActiveRequests()->size(); });
+        QCOMPARE(active, 0);
+        m_f->service().releaseAll();
+    }
+
+    void stopAll_data()
+    {
+        QTest::addColumn<bool>("skipInactivate");
+        QTest::newRow("stop") << false;
+        QTest::newRow("restart") << true;
+    }
+
+    void stopAll()
+    {
+        QFETCH(bool, skipInactivate);
+        SyncFolder* a = m_f->addFolder("A", SyncFolder::HotsyncMethod);
+        SyncFolder* b = m_f->addFolder("B", SyncFolder::ScheduledMethod);
+        m_f->onSyncThread([&] {
+            c()->startSync();
+            c()->onStop(false, skipInactivate);
+        });
+        QCOMPARE(c()->getState(), int(SyncController::IDLE));
+        QCOMPARE(a->isInactivated(), !skipInactivate);
+        QVERIFY(!b->isInactivated());
+        QCOMPARE(int(a->getFolderState()), int(SyncFolder::STATE_IDLE));
+        QVERIFY(c()->getFolderQueue().isEmpty());
+    }
+
+    void abortAll()
+    {
+        SyncFolder* a = m_f->addFolder("A", SyncFolder::HotsyncMethod);
+        c()->setSyncAbort(); // idle: nothing
+        QCOMPARE(int(a->getFolderState()), int(SyncFolder::STATE_IDLE));
+        m_f->onSyncThread([&] {
+            c()->startSyncFolder(a);
+            c()->setSyncAbort();
+            QCOMPARE(int(a->getFolderState()), int(SyncFolder::STATE_ABORTING));
+        });
+        QVERIFY(m_f->waitIdle());
+        QCOMPARE(int(a->getFolderState()), int(SyncFolder::STATE_IDLE));
+        QVERIFY(a->isInactivated());
+    }
+
+    // Stopping the last folder while paused lets the run end.
+    void lastFolderStoppedWhilePaused()
+    {
+        SyncFolder* a = m_f->addFolder("A", SyncFolder::ScheduledMethod);
+        m_f->onSyncThread([&] {
+            c()->startSyncFolder(a);
+            c()->Pause();
+        });
+        flush();
+        QVERIFY(c()->isPaused());
+        QCOMPARE(int(a->getFolderState()), int(SyncFolder::STATE_QUEUED));
+        m_f->onSyncThread([&] {
+            a->setFolderState(SyncFolder::STATE_ANALYZING);
+            c()->onStopFolder(a, true, true);
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(m_f->recorder().count("syncFinished()"), 1, 30000);
+        QCOMPARE(c()->getState(), int(SyncController::IDLE));
+    }
+
+    void logout()
+    {
+        SyncFolder* a = m_f->addFolder("A", SyncFolder::HotsyncMethod);
+        bool inactivated = true;
+        m_f->onSyncThread([&] {
+            c()->startSyncFolder(a);
+            c()->logOut();
+            inactivated = a->isInactivated();
+        });
+        QVERIFY(!inactivated);
+        QTRY_COMPARE(m_f->recorder().lines.value(m_f->recorder().lines.size() - 1), QStringLiteral("logoutComplete()"));
+        QCOMPARE(m_f->recorder().count("logoutComplete()"), 1);
+        QCOMPARE(m_f->user()->getFolderCount(), 0);
+        // A logout stop inactivates nothing; the folders themselves are released.
+        QPointer<SyncFolder> released(a);
+        QTRY_VERIFY(released.isNull());
+        QCOMPARE(c()->getState(), int(SyncController::IDLE));
+        bool gone = false;
+        m_f->onSyncThread([&] { gone = !c()->getAnalyzer() && !c()->getRemoteManager() && !c()->getRemoteWatcher(); });
+        QVERIFY(gone);
+    }
+};
+
+QTEST_MAIN(TestSyncController)
+#include "tst_synccontroller.moc"

@@ -1,0 +1,262 @@
+#include "core/clouddrive.h"
+#include "core/cloudfileinfo.h"
+#include "core/cloudfolder.h"
+#include "core/cloudprofile.h"
+#include "core/synceventdiff.h"
+#include "core/utility.h"
+#include "store/snapshot.h"
+#include "store/snapshotentry.h"
+#include "sync/synccontroller.h"
+#include "tests/common/controllerfixture.h"
+#include "tests/common/testsupport.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+const QString otherDevice = QStringLiteral("{other-device}");
+
+CloudFileInfo* fileChange(const QString& action, const QString& folderId, const QString& name, qint64 size = 0,
+    const QString& clientId = otherDevice)
+{
+    auto* file = new CloudFileInfo();
+    file->setAction(action);
+    file->setFolderId(folderId);
+    file->setId(QStringLiteral("doc-") + name);
+    file->setName(name);
+    file->setSize(size);
+    file->setClientId(clientId);
+    return file;
+}
+
+CloudFolder* folderChange(const QString& action, const QString& parentId, const QString& id, const QString& name)
+{
+    auto* folder = new CloudFolder(QStringLiteral("quilm"), name, id, false);
+    folder->setAction(action);
+    folder->setParentId(parentId);
+    folder->setClientId(otherDevice);
+    return folder;
+}
+
+}
+
+class TestSyncControllerFeeds : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    std::unique_ptr<ControllerFixture> m_f;
+
+    SyncController* c() { return m_f->controller(); }
+    CloudDrive* drive() { return CloudProfile::getInstance()->getDriveByName(QStringLiteral("quilm")); }
+
+    // A hotsync folder that takes changes: not idle.
+    SyncFolder* liveFolder(const QString& name)
+    {
+        SyncFolder* folder = m_f->addFolder(name, SyncFolder::HotsyncMethod);
+        folder->setFolderState(SyncFolder::STATE_DONE);
+        return folder;
+    }
+
+    void flush()
+    {
+        m_f->onSyncThread([] {});
+        m_f->onSyncThread([] {});
+        QCoreApplication::processEvents();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(testsupport::isolateHome(m_home));
+        Utility::xClientId = QStringLiteral("{2c6ee36c-4b8e-4bc0-9a8e-5d1d0d3f5a11}");
+        qInstallMessageHandler(testsupport::collectMessages);
+    }
+
+    void cleanupTestCase() { qInstallMessageHandler(nullptr); }
+
+    void init()
+    {
+        m_f = std::make_unique<ControllerFixture>();
+        QVERIFY(m_f->start());
+        testsupport::takeLog();
+    }
+
+    void cleanup() { m_f.reset(); }
+
+    // A change of the device configuration documents made by another device is handed on (the receiver owns it);
+    // the same change made by this device is only logged. The rest of the batch goes on.
+    void configurationDocuments()
+    {
+        c()->setConfigurationFolderId(QStringLiteral("cfg"));
+        QList<CloudFileInfo*> handed;
+        m_f->onSyncThread([&] {
+            QSignalSpy spy(c(), &SyncController::configurationXmlChanged);
+            c()->onRemoteFileChange({ fileChange("addEntry", "cfg", "device.xml"),
+                fileChange("addEntry", "cfg", "mine.xml", 0, Utility::xClientId),
+                fileChange("addEntry", "elsewhere", "x.txt", 10) });
+            for (const QList<QVariant>& args : spy)
+                handed << args[0].value<CloudFileInfo*>();
+        });
+        QCOMPARE(handed.size(), 1);
+        QCOMPARE(handed[0]->getName(), QStringLiteral("device.xml"));
+        delete handed[0];
+        QVERIFY(testsupport::takeLog().contains("Ignore device event since the source is this device"));
+    }
+
+    // 101 replacements in a row do not refresh the drive yet, the 102nd does, and every 101st after it.
+    void replaceEventsRefreshTheDrive_data()
+    {
+        QTest::addColumn<int>("events");
+        QTest::addColumn<int>("refreshes");
+        QTest::newRow("101") << 101 << 0;
+        QTest::newRow("102") << 102 << 1;
+        QTest::newRow("202") << 202 << 1;
+        QTest::newRow("203") << 203 << 2;
+    }
+
+    void replaceEventsRefreshTheDrive()
+    {
+        QFETCH(int, events);
+        QFETCH(int, refreshes);
+        int asked = 0;
+        for (int i = 0; i < events; ++i) {
+            m_f->onSyncThread([&] { c()->onRemoteFileChange({ fileChange("replaceEntry", "f", "x.txt", 5) }); });
+            // One request at a time: each refresh is answered before the next can be asked for.
+            if (!testsupport::takeLog().filter("VellumoRequest: getDriveInfo").isEmpty()) {
+                ++asked;
+                QTRY_COMPARE_WITH_TIMEOUT(m_f->recorder().count("updateSpaceLeftProgress()"), asked, 20000);
+            }
+        }
+        QCOMPARE(asked, refreshes);
+        QCOMPARE(m_f->fixture().answered(DevMatch::soap("getDriveInfo")).size(), refreshes);
+    }
+
+    // Added and removed documents change the main drive's used size; the views hear of it once per batch.
+    void usedSizeFollowsTheFeed()
+    {
+        const qint64 before = drive()->getCurrentSize();
+        m_f->onSyncThread([&] {
+            c()->onRemoteFileChange({ fileChange("addEntry", "f", "a.txt", 10), fileChange("addEntry", "f", "b.txt", 7),
+                fileChange("removeEntry", "f", "c.txt", 3) });
+        });
+        QCOMPARE(drive()->getCurrentSize(), before + 14);
+        flush();
+        QCOMPARE(m_f->recorder().lines, QStringList { "updateSpaceLeftProgress()" });
+    }
+
+    // A drive that was full and is no longer after a removal is announced, and the index run starts.
+    void driveNoLongerFull()
+    {
+        SyncFolder* a = m_f->addFolder("A", SyncFolder::HotsyncMethod);
+        drive()->setQuotaLimit(100);
+        drive()->setCurrentSize(101);
+        QVERIFY(drive()->isFull());
+        m_f->onSyncThread([&] { c()->onRemoteFileChange({ fileChange("removeEntry", "f", "big.bin", 50) }); });
+        QVERIFY(m_f->waitIdle());
+        QVERIFY(m_f->recorder().lines.contains("driveIsNotFull()"));
+        QCOMPARE(m_f->recorder().count("syncFinished()"), 1);
+        QCOMPARE(int(a->getFolderState()), int(SyncFolder::STATE_DONE));
+    }
+
+    // Names that cannot be local names never become a path or an event, wherever they come from.
+    void unsafeRemoteNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("parent") << "..";
+        QTest::newRow("separator") << "a/b";
+        QTest::newRow("empty") << "";
+        QTest::newRow("nul") << QString("a") + QChar(0) + "b";
+    }
+
+    void unsafeRemoteNames()
+    {
+        QFETCH(QString, name);
+        SyncFolder* a = liveFolder("A");
+        const QString rootId = a->getSnapshot()->getFolderId();
+        int remoteEvents = -1;
+        m_f->onSyncThread([&] {
+            c()->onRemoteFileChange({ fileChange("addEntry", rootId, name, 3) });
+            c()->onRemoteFolderChange({ folderChange("addFolder", rootId, "new-id", name),
+                folderChange("replaceFolder", "top", rootId, name) });
+            remoteEvents = a->getRemoteEvents()->getEventCount();
+        });
+        QCOMPARE(remoteEvents, 0);
+        QCOMPARE(a->getName(), QStringLiteral("A"));
+        QCOMPARE(a->getSnapshot()->getRoot()->getName(), QStringLiteral("A"));
+        const QStringList log = testsupport::takeLog();
+        QCOMPARE(log.filter("refused a remote name").size(), 3);
+    }
+
+    // Changes this device made come back through the ports and are ignored.
+    void ownChangesIgnored()
+    {
+        SyncFolder* a = liveFolder("A");
+        const QString rootId = a->getSnapshot()->getFolderId();
+        int remoteEvents = -1;
+        m_f->onSyncThread([&] {
+            c()->onRemoteFileChange({ fileChange("addEntry", rootId, "x.txt", 3, Utility::xClientId) });
+            remoteEvents = a->getRemoteEvents()->getEventCount();
+        });
+        QCOMPARE(remoteEvents, 0);
+        QVERIFY(testsupport::takeLog().contains("Ignore event since the source is this device"));
+    }
+
+    // The sync folder's own cloud folder was removed, or its own directory deleted: stopped and inactivated.
+    void rootGone_data()
+    {
+        QTest::addColumn<bool>("remote");
+        QTest::newRow("cloud folder removed") << true;
+        QTest::newRow("local directory deleted") << false;
+    }
+
+    void rootGone()
+    {
+        QFETCH(bool, remote);
+        SyncFolder* a = liveFolder("A");
+        a->setFolderState(SyncFolder::STATE_SYNCING);
+        const QString rootId = a->getSnapshot()->getFolderId();
+        m_f->onSyncThread([&] {
+            if (remote) {
+                c()->onRemoteFolderChange({ folderChange("removeFolder", "top", rootId, "A") });
+            } else {
+                QDir(a->getPath()).removeRecursively();
+                c()->onLocalFolderChange(a->getPath(), LiveSyncMap { { a->getPath(), 0 } });
+            }
+        });
+        QCOMPARE(int(a->getFolderState()), int(SyncFolder::STATE_IDLE));
+        QVERIFY(a->isInactivated());
+    }
+
+    // The sync folder's own cloud folder got a new name: the folder takes it.
+    void rootRenamed()
+    {
+        SyncFolder* a = liveFolder("A");
+        const QString rootId = a->getSnapshot()->getFolderId();
+        m_f->onSyncThread([&] { c()->onRemoteFolderChange({ folderChange("replaceFolder", "top", rootId, "B") }); });
+        QCOMPARE(a->getName(), QStringLiteral("B"));
+        QCOMPARE(a->getSnapshot()->getRoot()->getName(), QStringLiteral("B"));
+        QVERIFY(!a->isInactivated());
+    }
+
+    // While a folder has files locked by another application, its local changes wait for the next run.
+    void lockedFilesHoldTheLiveFeed()
+    {
+        SyncFolder* a = liveFolder("A");
+        a->setHasLockedFiles(true);
+        QFile file(a->getPath() + "/x.txt");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        int localEvents = -1;
+        m_f->onSyncThread([&] {
+            c()->onLocalFileChange(a->getPath(), LiveSyncMap { { a->getPath() + "/x.txt", 1 } });
+            localEvents = a->getLocalEvents()->getEventCount();
+        });
+        QCOMPARE(localEvents, 0);
+        QCOMPARE(int(a->getHotsyncState()), int(SyncFolder::NORMAL));
+    }
+};
+
+QTEST_MAIN(TestSyncControllerFeeds)
+#include "tst_synccontrollerfeeds.moc"
