@@ -235,9 +235,15 @@ void SyncController::onRemoveFolder(SyncFolder* folder)
     if (folder->isDeleteAfterRemove()) {
         if (folder->isFavoriteFolder()) {
             if (m_client) {
-                if (VellumoRequest* unfollow = m_client->unFollowWebshare(folder->getFavoriteId())) {
-                    connect(unfollow, qOverload<>(&VellumoRequest::success), unfollow, &QObject::deleteLater);
-                    connect(unfollow, &VellumoRequest::failed, unfollow, &QObject::deleteLater);
+                if (QPointer<VellumoRequest> unfollow = m_client->unFollowWebshare(folder->getFavoriteId())) {
+                    // Its outcome comes as the client's own signals; nobody waits for it, the call is released
+                    // when it ends.
+                    auto release = [this, unfollow] {
+                        if (unfollow && m_client->getDispatchingRequest() == unfollow)
+                            unfollow->deleteLater();
+                    };
+                    connect(m_client, &VellumoUnthreaded::unFollowWebshareSuccess, unfollow, release);
+                    connect(m_client, &VellumoUnthreaded::unFollowWebshareFailed, unfollow, release);
                 }
             }
         } else if (!folderId.isEmpty() && m_client) {

@@ -1,6 +1,7 @@
 #include "core/clouddrive.h"
 #include "core/cloudprofile.h"
 #include "core/utility.h"
+#include "service/vellumorequest.h"
 #include "store/snapshot.h"
 #include "store/snapshotentry.h"
 #include "store/user.h"
@@ -578,6 +579,127 @@ private slots:
         });
         QTRY_COMPARE_WITH_TIMEOUT(m_f->recorder().count("syncFinished()"), 1, 30000);
         QCOMPARE(c()->getState(), int(SyncController::IDLE));
+    }
+
+    // Removing a folder with its cloud folder lists the parent and deletes only the child that is the folder.
+    void removeWithCloudFolder_data()
+    {
+        QTest::addColumn<QString>("folderId"); // "photos" for the matching child
+        QTest::addColumn<bool>("listed");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("matching child") << "photos" << true << true;
+        QTest::newRow("no child matches") << "999999" << true << false;
+        QTest::newRow("no cloud id") << "" << false << false;
+    }
+
+    void removeWithCloudFolder()
+    {
+        QFETCH(QString, folderId);
+        QFETCH(bool, listed);
+        QFETCH(bool, deleted);
+        const QString docs = m_f->model().createFolder(m_f->rootId(), "Documents");
+        const QString photos = m_f->model().createFolder(docs, "Photos");
+        const QString other = m_f->model().createFolder(docs, "Other");
+        if (folderId == "photos")
+            folderId = photos;
+        SyncFolder* a = m_f->addFolder(
+            "A", SyncFolder::ScheduledMethod, SyncFolder::BidirectionalMode, "quilm://Documents/Photos");
+        a->getSnapshot()->setFolderId(folderId);
+        a->setDeleteAfterRemove(true);
+        QVERIFY(c()->RemoveFolder(a));
+        QTRY_VERIFY(m_f->recorder().lines.contains("folderRemovedSuccess(quilm://Documents/Photos, " + folderId + ")"));
+        const QString home = CloudProfile::getInstance()->getHomeDrive()->getFolderId();
+        const DevMatch listing = DevMatch::rest("GET", "/v1/folderpath/" + home + "/Documents/");
+        QStringList log;
+        if (listed)
+            QTRY_VERIFY((log += testsupport::takeLog()).filter("Remove folder: ").size() == 1);
+        QCOMPARE(m_f->fixture().answered(listing).size(), listed ? 1 : 0);
+        QTRY_COMPARE(m_f->model().folder(photos).has_value(), !deleted);
+        QVERIFY(m_f->model().folder(other).has_value());
+        QVERIFY(m_f->model().folder(docs).has_value());
+        QCOMPARE(m_f->folderModel().calls, (QStringList { "remove A", "ids A" }));
+    }
+
+    // The client raises sub-folder listings for every caller: another caller's answer deletes nothing.
+    void removalTakesOnlyItsOwnListing()
+    {
+        const QString docs = m_f->model().createFolder(m_f->rootId(), "Documents");
+        const QString photos = m_f->model().createFolder(docs, "Photos");
+        SyncFolder* a = m_f->addFolder(
+            "A", SyncFolder::ScheduledMethod, SyncFolder::BidirectionalMode, "quilm://Documents/Photos");
+        a->getSnapshot()->setFolderId(photos);
+        a->setDeleteAfterRemove(true);
+        const QString home = CloudProfile::getInstance()->getHomeDrive()->getFolderId();
+        const QString path = "folderpath/" + home + "/Documents/";
+        m_f->service().inject(DevMatch::rest("GET", "/v1/" + path), DevFault::held(), 1);
+        QSignalSpy held(&m_f->service(), &DevService::requestHeld);
+        QVERIFY(c()->RemoveFolder(a));
+        QVERIFY(held.wait(20000));
+        SnapshotEntry other(nullptr, "temp", "temp");
+        VellumoRequest* foreign = nullptr;
+        m_f->onSyncThread([&] {
+            foreign = c()->getClient()->listFolderFolders(path, &other, "quilm", QString(), "false");
+        });
+        QVERIFY(m_f->fixture().dispatched(foreign));
+        flush();
+        QVERIFY(m_f->model().folder(photos).has_value());
+        m_f->service().releaseAll();
+        QTRY_VERIFY(!m_f->model().folder(photos).has_value());
+        m_f->onSyncThread([&] { delete foreign; });
+    }
+
+    void removeFollowedShare()
+    {
+        SyncFolder* a = m_f->addFolder("A", SyncFolder::ScheduledMethod);
+        a->setFolderType(SyncFolder::FavoriteFolder);
+        a->setFavoriteId("fav1");
+        a->setDeleteAfterRemove(true);
+        QVERIFY(c()->RemoveFolder(a));
+        QTRY_COMPARE(m_f->fixture().answered(DevMatch::rest("DELETE", "/v1/users/*/favorites/fav1")).size(), 1);
+        QCOMPARE(m_f->fixture().answered(DevMatch::rest("GET", "/v1/folderpath/*")).size(), 0);
+    }
+
+    // A lost connection marks the queued and active folders once; the return makes a new notification port.
+    void connectionLostAndUp()
+    {
+        SyncFolder* a = m_f->addFolder("A", SyncFolder::HotsyncMethod);
+        SyncFolder* b = m_f->addFolder("B", SyncFolder::ScheduledMethod);
+        m_f->onSyncThread([&] { c()->startSync(); });
+        c()->onConnectionLost();
+        QCOMPARE(c()->getState(), int(SyncController::CONNECTION_LOST));
+        const bool marked = a->getAnalyzeAborted() && b->getAnalyzeAborted();
+        a->setAnalyzeAborted(false);
+        c()->onConnectionLost();
+        QVERIFY(marked);
+        QVERIFY(!a->getAnalyzeAborted());
+        flush();
+        QCOMPARE(c()->getState(), int(SyncController::CONNECTION_LOST));
+        const DevMatch ports = DevMatch::soap("createPorts");
+        QTRY_VERIFY(m_f->fixture().answered(ports).size() >= 1);
+        const int before = m_f->fixture().answered(ports).size();
+        c()->onConnectionUp();
+        QTRY_COMPARE(m_f->fixture().answered(ports).size(), before + 1);
+        QVERIFY(c()->restartSync());
+        QVERIFY(m_f->waitIdle());
+        QCOMPARE(int(b->getFolderState()), int(SyncFolder::STATE_DONE));
+    }
+
+    // One drive request at a time, whatever the path; a full drive parks uploads while downloads go on.
+    void oneDriveRequestAtATime()
+    {
+        m_f->service().inject(DevMatch::soap("getDriveInfo"), DevFault::held(), 1);
+        QSignalSpy held(&m_f->service(), &DevService::requestHeld);
+        CloudDrive* drive = CloudProfile::getInstance()->getDriveByName("quilm");
+        m_f->onSyncThread([&] {
+            c()->updateDriveInfo(drive->getId(), "quilm", "update");
+            c()->updateDriveInfo(drive->getId(), "quilm", QString());
+            c()->onUpdateDriveInfo();
+        });
+        QVERIFY(held.wait(20000));
+        flush();
+        QCOMPARE(m_f->fixture().answered(DevMatch::soap("getDriveInfo")).size(), 1);
+        m_f->service().releaseAll();
+        QTRY_COMPARE(m_f->recorder().lines, QStringList { "updateSpaceLeftProgress()" });
     }
 
     void logout()
