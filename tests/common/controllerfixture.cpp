@@ -65,6 +65,14 @@ ControllerRecorder::ControllerRecorder(SyncController* c, bool withUpdates)
     connect(
         c, &SyncController::updateSpaceLeftProgress, this, [add] { add("updateSpaceLeftProgress()"); }, q);
     connect(
+        c, &SyncController::migratingToDatabase, this,
+        [add](bool on) { add(QStringLiteral("migratingToDatabase(%1)").arg(on ? "true" : "false")); }, q);
+    connect(
+        c, &SyncController::loadUserInformationComplete, this,
+        [add](
+            bool noDevice) { add(QStringLiteral("loadUserInformationComplete(%1)").arg(noDevice ? "true" : "false")); },
+        q);
+    connect(
         c, &SyncController::sendNewContentInSfNotification, this,
         [add](const QString&, const QString&, const QString& file, const QString& action, bool scheduled, bool) {
             add("sfNotification(" + QFileInfo(file).fileName() + ", " + action + ", " + (scheduled ? "true" : "false")

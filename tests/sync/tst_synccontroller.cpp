@@ -5,6 +5,7 @@
 #include "store/snapshot.h"
 #include "store/snapshotentry.h"
 #include "store/user.h"
+#include "store/usermanager.h"
 #include "sync/synccontroller.h"
 #include "tests/common/controllerfixture.h"
 #include "tests/common/testsupport.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QtTest>
 
 namespace {
@@ -637,9 +639,8 @@ private slots:
         QVERIFY(held.wait(20000));
         SnapshotEntry other(nullptr, "temp", "temp");
         VellumoRequest* foreign = nullptr;
-        m_f->onSyncThread([&] {
-            foreign = c()->getClient()->listFolderFolders(path, &other, "quilm", QString(), "false");
-        });
+        m_f->onSyncThread(
+            [&] { foreign = c()->getClient()->listFolderFolders(path, &other, "quilm", QString(), "false"); });
         QVERIFY(m_f->fixture().dispatched(foreign));
         flush();
         QVERIFY(m_f->model().folder(photos).has_value());
@@ -700,6 +701,46 @@ private slots:
         QCOMPARE(m_f->fixture().answered(DevMatch::soap("getDriveInfo")).size(), 1);
         m_f->service().releaseAll();
         QTRY_COMPARE(m_f->recorder().lines, QStringList { "updateSpaceLeftProgress()" });
+    }
+
+    // Where the user's settings come from: the database, an old settings file (moved into the database) or
+    // nowhere yet (a first login on this computer).
+    void userSettings_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QStringList>("expectSignals");
+        QTest::newRow("database") << "database" << QStringList { "loadUserInformationComplete(true)" };
+        QTest::newRow("first login") << "nothing" << QStringList { "loadUserInformationComplete(true)" };
+        QTest::newRow("old settings file") << "file"
+                                           << QStringList { "migratingToDatabase(true)", "migratingToDatabase(false)",
+                                                  "loadUserInformationComplete(false)" };
+    }
+
+    void userSettings()
+    {
+        QFETCH(QString, source);
+        QFETCH(QStringList, expectSignals);
+        if (source == "file") {
+            const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+            QVERIFY(QDir().mkpath(data));
+            const QString path = data + "/user.xml";
+            QFile::remove(path);
+            QVERIFY(QFile::copy(QStringLiteral(VELLUMO_TEST_DATA "/../../store/data/legacy_user_nofolders.xml"), path));
+            m_f->user()->setFilepath(path);
+        }
+        bool stored = false;
+        m_f->onSyncThread([&] {
+            if (source != "database")
+                UserManager::removeCurrentUser();
+        });
+        c()->loadUserSettings();
+        QTRY_COMPARE(m_f->recorder().lines, expectSignals);
+        m_f->onSyncThread([&] {
+            User probe;
+            stored = UserManager::loadUser(&probe);
+        });
+        QVERIFY(stored);
+        QCOMPARE(m_f->folderModel().calls, QStringList { "setup" });
     }
 
     void logout()
