@@ -21,6 +21,7 @@ class CloudFileInfo;
 class CloudFolder;
 class QTimer;
 class RemoteWatcher;
+class Snapshot;
 class SnapshotEntry;
 class SyncAnalyzer;
 class SyncEvent;
@@ -225,7 +226,12 @@ private:
     void forgetFolder(SyncFolder* folder);
     // A remote name that may become a local name; logs and answers false otherwise.
     static bool acceptRemoteName(const QString& name, const char* where);
-    static SnapshotEntry* folderEntryById(SyncFolder* folder, const QString& folderId);
+    // The folder entry of the folder's tree with that cloud id (the root first), or null. Within a feed batch the
+    // answer comes from an index built once per tree; anything that may change a tree drops the indexes.
+    SnapshotEntry* folderEntryById(SyncFolder* folder, const QString& folderId);
+    void dropFolderIndexes() { m_folderIndexes.clear(); }
+    // Plans one feed event at once; the plan may change the tree.
+    void executeFeedEvent(SyncFolder* folder, SyncEvent* event);
     static QString threadId();
 
     User* m_user = nullptr;
@@ -256,6 +262,10 @@ private:
     // The temporary entry of the parent listing a cloud-folder removal waits for; its answer carries it back.
     SnapshotEntry* m_removeListingEntry = nullptr;
     VellumoRequest* m_removeListingRequest = nullptr;
+
+    // Folder entries by cloud id per tree, valid during one remote feed batch (sync thread).
+    bool m_indexing = false;
+    QHash<Snapshot*, QHash<QString, SnapshotEntry*>> m_folderIndexes;
 
     // Listing failures of unknown cause in a row, per folder; a good step clears them.
     QHash<SyncFolder*, int> m_listingFailures;

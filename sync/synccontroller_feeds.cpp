@@ -39,7 +39,36 @@ SnapshotEntry* SyncController::folderEntryById(SyncFolder* folder, const QString
         return nullptr;
     if (root->getVellumoFolderId() == folderId)
         return root;
-    return root->findChildEntry(QString(), folderId, true, true);
+    if (!m_indexing)
+        return root->findChildEntry(QString(), folderId, true, true);
+    // A batch of changes looks up a parent per change: one walk of the tree per batch instead of one per change,
+    // in the order of the recursive search, so the same entry is found.
+    auto found = m_folderIndexes.find(snapshot);
+    if (found == m_folderIndexes.end()) {
+        QHash<QString, SnapshotEntry*> index;
+        QList<SnapshotEntry*> stack { root };
+        while (!stack.isEmpty()) {
+            SnapshotEntry* entry = stack.takeLast();
+            for (int i = entry->getChildCount() - 1; i >= 0; --i) {
+                SnapshotEntry* child = entry->getChild(i);
+                if (!child->isFile())
+                    stack.append(child);
+            }
+            if (entry != root && !index.contains(entry->getVellumoFolderId()))
+                index.insert(entry->getVellumoFolderId(), entry);
+        }
+        found = m_folderIndexes.insert(snapshot, index);
+    }
+    return found->value(folderId);
+}
+
+void SyncController::executeFeedEvent(SyncFolder* folder, SyncEvent* event)
+{
+    dropFolderIndexes();
+    if (m_analyzer)
+        m_analyzer->executeEvent(folder, event, false);
+    else
+        delete event;
 }
 
 QList<SyncFolder*> SyncController::findSyncFolder(const QString& folderId, const QString& parentId)
@@ -87,6 +116,7 @@ void SyncController::onRemoteFileChange(QList<CloudFileInfo*> files)
         configurationFolderId = m_configurationFolderId;
     }
     CloudDrive* drive = CloudProfile::getInstance()->getDriveByName(QStringLiteral("quilm"));
+    m_indexing = true;
     while (!files.isEmpty()) {
         std::unique_ptr<CloudFileInfo> file(files.takeFirst());
         if (!file)
@@ -189,10 +219,7 @@ void SyncController::onRemoteFileChange(QList<CloudFileInfo*> files)
                 event->setParentEntry(parent);
                 event->setRootId(rootId);
                 event->setLiveUpdateEvent(true);
-                if (m_analyzer)
-                    m_analyzer->executeEvent(folder, event, false);
-                else
-                    delete event;
+                executeFeedEvent(folder, event);
             } else if (action == QLatin1String("replaceEntry")) {
                 SnapshotEntry* entry = parent->findChildEntry(id, folderId, false, false);
                 if (!entry)
@@ -210,14 +237,13 @@ void SyncController::onRemoteFileChange(QList<CloudFileInfo*> files)
                     event->setParentEntry(parent);
                     event->setNewName(file->getName());
                     event->setLiveUpdateEvent(true);
-                    if (m_analyzer)
-                        m_analyzer->executeEvent(folder, event, false);
-                    else
-                        delete event;
+                    executeFeedEvent(folder, event);
                 }
             }
         }
     }
+    m_indexing = false;
+    dropFolderIndexes();
     if (usedSizeChanged)
         emit updateSpaceLeftProgress();
     for (SyncFolder* folder : qAsConst(toResolve)) {
@@ -242,6 +268,7 @@ void SyncController::onRemoteFileChange(QList<CloudFileInfo*> files)
 void SyncController::onRemoteFolderChange(QList<CloudFolder*> folders)
 {
     CloudDrive* drive = CloudProfile::getInstance()->getDriveByName(QStringLiteral("quilm"));
+    m_indexing = true;
     while (!folders.isEmpty()) {
         std::unique_ptr<CloudFolder> changed(folders.takeFirst());
         if (!changed)
@@ -279,16 +306,14 @@ void SyncController::onRemoteFolderChange(QList<CloudFolder*> folders)
                         event->setParentEntry(parent);
                         event->setNewName(name);
                         event->setLiveUpdateEvent(true);
-                        if (m_analyzer)
-                            m_analyzer->executeEvent(folder, event, false);
-                        else
-                            delete event;
+                        executeFeedEvent(folder, event);
                     }
                 } else if (action == QLatin1String("addFolder") || action == QLatin1String("addEntry")) {
                     if (!acceptRemoteName(name, "onRemoteFolderChange"))
                         continue;
                     if (SnapshotEntry* existing = parent->findChildEntry(name, false)) {
                         existing->setVellumoFolderId(id);
+                        dropFolderIndexes();
                     } else if (changed->isMoved()) {
                         startSyncFolder(folder);
                     } else {
@@ -297,10 +322,7 @@ void SyncController::onRemoteFolderChange(QList<CloudFolder*> folders)
                         auto* event = new SyncEvent(SyncEvent::Add, path, id, parentId, nullptr);
                         event->setParentEntry(parent);
                         event->setLiveUpdateEvent(true);
-                        if (m_analyzer)
-                            m_analyzer->executeEvent(folder, event, false);
-                        else
-                            delete event;
+                        executeFeedEvent(folder, event);
                     }
                 } else if (removal) {
                     SnapshotEntry* entry = parent->findChildEntry(QString(), id, false, false);
@@ -310,10 +332,7 @@ void SyncController::onRemoteFolderChange(QList<CloudFolder*> folders)
                             SyncEvent::Remove, entry->getPath(true), id, parent->getVellumoFolderId(), entry);
                         event->setParentEntry(parent);
                         event->setLiveUpdateEvent(true);
-                        if (m_analyzer)
-                            m_analyzer->executeEvent(folder, event, false);
-                        else
-                            delete event;
+                        executeFeedEvent(folder, event);
                     }
                 }
                 continue;
@@ -325,6 +344,7 @@ void SyncController::onRemoteFolderChange(QList<CloudFolder*> folders)
                 qWarning() << "SyncFolder->removeFolder: " << name;
                 onStopFolder(folder, true, true);
                 folder->getSnapshot()->resetSnapshot();
+                dropFolderIndexes();
                 inactivate(folder);
             } else if (acceptRemoteName(name, "onRemoteFolderChange")) {
                 qWarning() << "SyncFolder->ReplaceFolder: " << name;
@@ -337,6 +357,8 @@ void SyncController::onRemoteFolderChange(QList<CloudFolder*> folders)
             }
         }
     }
+    m_indexing = false;
+    dropFolderIndexes();
 }
 
 void SyncController::onLocalFileChange(QString syncFolderPath, LiveSyncMap files)
