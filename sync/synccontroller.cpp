@@ -6,6 +6,7 @@
 #include "core/cloudfolder.h"
 #include "core/cloudprofile.h"
 #include "service/remotewatcher.h"
+#include "service/vellumorequest.h"
 #include "store/favoriterejdbmanager.h"
 #include "store/snapshot.h"
 #include "store/snapshotentry.h"
@@ -56,6 +57,8 @@ SyncController::~SyncController()
     if (m_client) {
         m_client->abortRequest(m_driveInfoRequest);
         m_client->abortRequest(m_removeListingRequest);
+        for (const QPointer<VellumoRequest>& call : qAsConst(m_unwatchedCalls))
+            m_client->abortRequest(call.data());
     }
     delete m_progressTimer;
     delete m_analyzer;

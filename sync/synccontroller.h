@@ -262,6 +262,8 @@ private:
     // The temporary entry of the parent listing a cloud-folder removal waits for; its answer carries it back.
     SnapshotEntry* m_removeListingEntry = nullptr;
     VellumoRequest* m_removeListingRequest = nullptr;
+    // Calls nobody waits for (a cloud folder's deletion, an unfollow); released when they end or with us.
+    QList<QPointer<VellumoRequest>> m_unwatchedCalls;
 
     // Folder entries by cloud id per tree, valid during one remote feed batch (sync thread).
     bool m_indexing = false;

@@ -244,6 +244,7 @@ void SyncController::onRemoveFolder(SyncFolder* folder)
                     };
                     connect(m_client, &VellumoUnthreaded::unFollowWebshareSuccess, unfollow, release);
                     connect(m_client, &VellumoUnthreaded::unFollowWebshareFailed, unfollow, release);
+                    m_unwatchedCalls << unfollow;
                 }
             }
         } else if (!folderId.isEmpty() && m_client) {
@@ -309,6 +310,7 @@ void SyncController::onParentFolderListed(QDomElement dom, SnapshotEntry* entry,
             = m_client->removeFolder(parentId, m_folderIdToRemove, QStringLiteral("folderName"))) {
             connect(removal, qOverload<>(&VellumoRequest::success), removal, &QObject::deleteLater);
             connect(removal, &VellumoRequest::failed, removal, &QObject::deleteLater);
+            m_unwatchedCalls << removal;
         }
     }
     m_folderIdToRemove = QStringLiteral("0");
