@@ -6,11 +6,14 @@
 #include "core/utility.h"
 #include "store/snapshot.h"
 #include "store/snapshotentry.h"
+#include "store/snapshotentrymanager.h"
 #include "sync/synccontroller.h"
 #include "tests/common/controllerfixture.h"
 #include "tests/common/testsupport.h"
+#include "tests/common/treefixture.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -84,6 +87,95 @@ private slots:
     }
 
     void cleanup() { m_f.reset(); }
+
+    // Changes another device makes through the service reach a hotsync folder's disk through the ports.
+    void remoteChanges_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("disk"); // the folder's files and directories afterwards
+        const int both = SyncFolder::BidirectionalMode;
+        const int down = SyncFolder::DownloadMode;
+        const int up = SyncFolder::UploadMode;
+        const QStringList unchanged { "a.txt", "sub", "sub/s.txt" };
+        QTest::newRow("file added") << both << "add n.txt" << QStringList { "a.txt", "n.txt", "sub", "sub/s.txt" };
+        QTest::newRow("file added below")
+            << both << "add sub/m.txt" << QStringList { "a.txt", "sub", "sub/m.txt", "sub/s.txt" };
+        QTest::newRow("file added, download only")
+            << down << "add n.txt" << QStringList { "a.txt", "n.txt", "sub", "sub/s.txt" };
+        QTest::newRow("file added, upload only") << up << "add n.txt" << unchanged;
+        QTest::newRow("file removed") << both << "remove a.txt" << QStringList { "sub", "sub/s.txt" };
+        QTest::newRow("file removed, download only") << down << "remove a.txt" << unchanged;
+        QTest::newRow("file renamed") << both << "rename a.txt b.txt" << QStringList { "b.txt", "sub", "sub/s.txt" };
+        QTest::newRow("folder added") << both << "mkdir new" << QStringList { "a.txt", "new", "sub", "sub/s.txt" };
+        QTest::newRow("folder removed") << both << "rmdir sub" << QStringList { "a.txt" };
+        QTest::newRow("folder renamed") << both << "rename sub sub2" << QStringList { "a.txt", "sub2", "sub2/s.txt" };
+        QTest::newRow("own change") << both << "own add n.txt" << unchanged;
+    }
+
+    void remoteChanges()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, change);
+        QFETCH(QStringList, disk);
+        SyncFolder* a = m_f->addFolder("A", SyncFolder::HotsyncMethod, SyncFolder::FolderMode(mode));
+        const QString rootId = a->getSnapshot()->getFolderId();
+        DevModel& model = m_f->model();
+        const QString subId = model.createFolder(rootId, "sub");
+        QMap<QString, QString> ids { { "a.txt", model.addDocument(rootId, "a.txt", "abc") },
+            { "sub/s.txt", model.addDocument(subId, "s.txt", "s") }, { "sub", subId } };
+        treefixture::fill(a->getSnapshot(),
+            { "D . fid=" + rootId, "F a.txt data=abc cs=# did=" + ids["a.txt"], "D sub fid=" + subId,
+                "F sub/s.txt data=s cs=# did=" + ids["sub/s.txt"] });
+        QVERIFY(treefixture::mirror(a->getSnapshot()));
+        SnapshotEntryManager::storeEntryTree(a->getSnapshot()->getRoot());
+        a->setFolderState(SyncFolder::STATE_DONE);
+        QTRY_VERIFY_WITH_TIMEOUT(m_f->fixture().answered(DevMatch::rest("GET", "/v1/ports/*")).size() >= 1, 20000);
+
+        const QStringList words = change.split(' ');
+        const bool own = words[0] == "own";
+        const QStringList w = own ? QStringList(words.mid(1)) : words;
+        {
+            const DevModel::ChangeOrigin origin(
+                own ? Utility::xClientId : otherDevice, m_f->service().baseUrl().toString());
+            if (w[0] == "add") {
+                const QString parent = w[1].contains('/') ? subId : rootId;
+                model.addDocument(parent, w[1].section('/', -1), "hello");
+            } else if (w[0] == "remove") {
+                model.removeDocument(ids[w[1]]);
+            } else if (w[0] == "rename" && w[1] == "sub") {
+                model.renameFolder(subId, w[2]);
+            } else if (w[0] == "rename") {
+                model.renameDocument(ids[w[1]], w[2]);
+            } else if (w[0] == "mkdir") {
+                model.createFolder(rootId, w[1]);
+            } else if (w[0] == "rmdir") {
+                model.removeFolder(subId);
+            }
+        }
+        const auto listing = [&] {
+            QStringList out;
+            QDirIterator it(a->getPath(), QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = QDir(a->getPath()).relativeFilePath(it.next());
+                if (!QFileInfo(path).fileName().startsWith('.'))
+                    out << path;
+            }
+            out.sort();
+            return out;
+        };
+        // Wait for the batch to be heard, then for the work it planned.
+        QStringList log;
+        QTRY_VERIFY_WITH_TIMEOUT((log += testsupport::takeLog()).filter("RemoteWatcher::onRemote").size() > 0, 20000);
+        flush();
+        QVERIFY(m_f->waitIdle());
+        QTRY_COMPARE_WITH_TIMEOUT(listing(), disk, 20000);
+        if (w[0] == "add" && disk.contains(w[1])) {
+            QFile file(a->getPath() + "/" + w[1]);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("hello"));
+        }
+    }
 
     // A change of the device configuration documents made by another device is handed on (the receiver owns it);
     // the same change made by this device is only logged. The rest of the batch goes on.
