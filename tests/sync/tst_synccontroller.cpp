@@ -1,6 +1,7 @@
 #include "core/clouddrive.h"
 #include "core/cloudprofile.h"
 #include "core/utility.h"
+#include "devservice/devxml.h"
 #include "service/vellumorequest.h"
 #include "store/snapshot.h"
 #include "store/snapshotentry.h"
@@ -128,7 +129,8 @@ private slots:
         QTest::newRow("one inactivated folder") << "folder C" << false << QStringList() << QStringList();
         QTest::newRow("one folder of another device") << "folder D" << true << QStringList { "D" } << QStringList();
         QTest::newRow("one folder with active requests") << "folder F" << false << QStringList() << QStringList();
-        QTest::newRow("one folder without drive") << "folder E" << true << QStringList { "E" } << QStringList();
+        // No drive check on this way in; the analysis finds the drive missing.
+        QTest::newRow("one folder without drive") << "folder E" << true << QStringList { "E" } << noDrive;
     }
 
     void queueing()
@@ -182,7 +184,7 @@ private slots:
         QVERIFY(m_f->waitIdle());
         QStringList seen = m_f->recorder().lines;
         seen.removeAll("syncFinished()");
-        QCOMPARE(seen, expectSignals);
+        QCOMPARE(seen.join(", "), expectSignals.join(", "));
     }
 
     // The first request is held by the service; the others wait in their queues and follow one at a time:
@@ -239,14 +241,57 @@ private slots:
             QStringLiteral("startSyncFolder: Adding folder to sync queue  \"") + a->getPath() + QLatin1Char('"')));
     }
 
+    // A queued folder whose directory was deleted gets it back, filled again from the cloud.
     void deletedLocalRootIsCreatedAgain()
     {
         SyncFolder* a = m_f->addFolder("A", SyncFolder::ScheduledMethod);
+        m_f->model().addDocument(a->getSnapshot()->getFolderId(), "x.txt", "hello");
         QVERIFY(QDir(a->getPath()).removeRecursively());
         QVERIFY(c()->startSyncFolder(a));
         QVERIFY(m_f->waitIdle());
         QVERIFY(QFileInfo(a->getPath()).isDir());
+        QFile file(a->getPath() + "/x.txt");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("hello"));
         QCOMPARE(m_f->recorder().count("syncFinished()"), 1);
+    }
+
+    // The sync folder's cloud folder was deleted on the service: it is made again and the local files go up.
+    void deletedCloudRootIsCreatedAgain()
+    {
+        SyncFolder* a = m_f->addFolder("A", SyncFolder::ScheduledMethod);
+        const QString oldId = a->getSnapshot()->getFolderId();
+        writeFile(a->getPath() + "/x.txt", "local");
+        QVERIFY(m_f->model().removeFolder(oldId));
+        QVERIFY(c()->startSyncFolder(a));
+        QVERIFY(m_f->waitIdle());
+        const QString newId = m_f->model().folderIdByPath(m_f->rootId(), { "A" });
+        QVERIFY(!newId.isEmpty());
+        QVERIFY(newId != oldId);
+        QCOMPARE(a->getSnapshot()->getFolderId(), newId);
+        QVERIFY(m_f->model().documentByName(newId, "x.txt").has_value());
+    }
+
+    // The sync folder's cloud folder got another name on the service, and the look-up of its path answers with the
+    // drive's folder without it. The sync restarts after a growing delay, and after the third failure in a row the
+    // folder is given up for this run, not inactivated.
+    void renamedCloudRootIsGivenUp()
+    {
+        SyncFolder* a = m_f->addFolder("A", SyncFolder::HotsyncMethod);
+        QVERIFY(m_f->model().renameFolder(a->getSnapshot()->getFolderId(), "B"));
+        const QByteArray withoutA
+            = "<fs:folder" + DevXml::namespaces().toUtf8() + " id=\"" + m_f->rootId().toUtf8() + "\" name=\"quilm\"/>";
+        m_f->service().inject(
+            DevMatch::rest("GET", "/v1/folderpath/*/A"), DevFault::replyWith(200, withoutA, {}, "application/xml"), -1);
+        QVERIFY(c()->startSyncFolder(a));
+        QTRY_VERIFY_WITH_TIMEOUT(m_f->recorder().lines.contains("remoteFolderNotFound(A)"), 30000);
+        QVERIFY(m_f->waitIdle());
+        QCOMPARE(m_f->recorder().count("remoteFolderNotFound(A)"), 1);
+        QCOMPARE(int(a->getFolderState()), int(SyncFolder::STATE_IDLE));
+        QVERIFY(!a->isInactivated());
+        QCOMPARE(testsupport::takeLog().filter("restarting in").size(), 2);
+        QVERIFY(!m_f->model().folderIdByPath(m_f->rootId(), { "B" }).isEmpty());
+        QVERIFY(m_f->model().folderIdByPath(m_f->rootId(), { "A" }).isEmpty());
     }
 
     // Each failure of an upload as the service causes it, and what the controller does about it.
@@ -347,7 +392,7 @@ private slots:
         QVERIFY(m_f->waitIdle());
         QStringList seen = m_f->recorder().lines;
         seen.removeAll("syncFinished()");
-        QCOMPARE(seen, expectSignals);
+        QCOMPARE(seen.join(", "), expectSignals.join(", "));
         QCOMPARE(state == int(SyncFolder::STATE_IDLE), stopped);
     }
 
