@@ -11,6 +11,7 @@
 #include "tests/common/controllerfixture.h"
 #include "tests/common/testsupport.h"
 #include "transfer/syncrequestcreatefolder.h"
+#include "transfer/syncrequestdownload.h"
 #include "transfer/syncrequestupload.h"
 
 #include <QDir>
@@ -746,6 +747,36 @@ private slots:
         QCOMPARE(m_f->fixture().answered(DevMatch::soap("getDriveInfo")).size(), 1);
         m_f->service().releaseAll();
         QTRY_COMPARE(m_f->recorder().lines, QStringList { "updateSpaceLeftProgress()" });
+    }
+
+    // A full drive holds the uploads back; downloads and the other requests go on.
+    void fullDriveParksUploads()
+    {
+        SyncFolder* a = m_f->addFolder("A", SyncFolder::ScheduledMethod);
+        const QString rootId = a->getSnapshot()->getFolderId();
+        const QString docId = m_f->model().addDocument(rootId, "d.txt", "down");
+        const QString userId = m_f->fixture().userId();
+        m_f->model().setDriveQuota(userId, "quilm", 100);
+        m_f->model().setDriveCurrentSize(userId, "quilm", 101);
+        m_f->reloadProfile();
+        m_f->onSyncThread([&] { c()->sendRequest(upload(a, "u.txt")); });
+        QTRY_VERIFY_WITH_TIMEOUT(m_f->recorder().lines.contains("driveIsFull(A)"), 30000);
+        m_f->onSyncThread([&] {
+            QVERIFY(c()->isUploadsPaused());
+            c()->sendRequest(new SyncRequestDownload(c()->getClient(), m_f->user(), a, "d.txt", nullptr, 4, QDateTime(),
+                QDateTime(), rootId, docId, QString(), 1, a->getSnapshot()->getRoot(), false));
+            // A new upload planned meanwhile waits with the first.
+            SyncRequest* later = upload(a, "v.txt");
+            c()->getNormalRequests()->append(later);
+            c()->sendRequest(later);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(a->getPath() + "/d.txt"), 30000);
+        int parked = -1;
+        QTRY_VERIFY([&] {
+            m_f->onSyncThread([&] { parked = c()->getPausedUploads()->size(); });
+            return parked == 2;
+        }());
+        QCOMPARE(m_f->fixture().answered(DevMatch::rest("POST", "/v1/documents/*")).size(), 0);
     }
 
     // Where the user's settings come from: the database, an old settings file (moved into the database) or
