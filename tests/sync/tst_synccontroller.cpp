@@ -711,10 +711,14 @@ private slots:
     {
         SyncFolder* a = m_f->addFolder("A", SyncFolder::HotsyncMethod);
         SyncFolder* b = m_f->addFolder("B", SyncFolder::ScheduledMethod);
-        m_f->onSyncThread([&] { c()->startSync(); });
-        c()->onConnectionLost();
+        bool marked = false;
+        m_f->onSyncThread([&] {
+            // Both still queued when the connection goes.
+            c()->startSync();
+            c()->onConnectionLost();
+            marked = a->getAnalyzeAborted() && b->getAnalyzeAborted();
+        });
         QCOMPARE(c()->getState(), int(SyncController::CONNECTION_LOST));
-        const bool marked = a->getAnalyzeAborted() && b->getAnalyzeAborted();
         a->setAnalyzeAborted(false);
         c()->onConnectionLost();
         QVERIFY(marked);
