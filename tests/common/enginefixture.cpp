@@ -67,6 +67,13 @@ bool EngineFixture::start(bool resetDatabase)
     return !m_cloudRootId.isEmpty() && QDir().mkpath(m_localRoot) && QDir().mkpath(m_sentinel);
 }
 
+QString EngineFixture::cloudRootId() const
+{
+    const QString now
+        = const_cast<EngineFixture*>(this)->model().folderIdByPath(homeRootId(), { QStringLiteral("Sync") });
+    return now.isEmpty() ? m_cloudRootId : now;
+}
+
 // --- this disk ----------------------------------------------------------------------------------------------
 
 bool EngineFixture::localWrite(const QString& path, const QByteArray& content, const QDateTime& modified) const
@@ -104,14 +111,14 @@ bool EngineFixture::localRename(const QString& from, const QString& to) const
 QString EngineFixture::remoteFolderId(const QString& path) const
 {
     if (path.isEmpty())
-        return m_cloudRootId;
-    return const_cast<EngineFixture*>(this)->model().folderIdByPath(m_cloudRootId, path.split(QLatin1Char('/')));
+        return cloudRootId();
+    return const_cast<EngineFixture*>(this)->model().folderIdByPath(cloudRootId(), path.split(QLatin1Char('/')));
 }
 
 QString EngineFixture::remoteMkdir(const QString& path)
 {
     DevModel::ChangeOrigin origin(otherDevice, service().baseUrl().toString());
-    QString id = m_cloudRootId;
+    QString id = cloudRootId();
     for (const QString& name : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         const QString existing = model().folderIdByPath(id, { name });
         id = existing.isEmpty() ? model().createFolder(id, name) : existing;
@@ -189,11 +196,11 @@ bool EngineFixture::seed(SyncFolder* folder, const QMap<QString, QByteArray>& fi
 {
     Snapshot* snapshot = folder->getSnapshot();
     SnapshotEntry* root = snapshot->getRoot();
-    snapshot->setFolderId(m_cloudRootId);
-    root->setVellumoFolderId(m_cloudRootId);
+    snapshot->setFolderId(cloudRootId());
+    root->setVellumoFolderId(cloudRootId());
     const QDateTime when = QDateTime::currentDateTimeUtc().addSecs(-3600);
     QHash<QString, SnapshotEntry*> folders { { QString(), root } };
-    QHash<QString, QString> folderIds { { QString(), m_cloudRootId } };
+    QHash<QString, QString> folderIds { { QString(), cloudRootId() } };
     const std::function<SnapshotEntry*(const QString&)> folderEntry = [&](const QString& path) -> SnapshotEntry* {
         if (SnapshotEntry* known = folders.value(path))
             return known;
@@ -262,7 +269,7 @@ QStringList EngineFixture::remoteTree() const
 {
     DevModel& m = const_cast<EngineFixture*>(this)->model();
     QStringList lines;
-    QList<QPair<QString, QString>> pending { { QString(), m_cloudRootId } };
+    QList<QPair<QString, QString>> pending { { QString(), cloudRootId() } };
     while (!pending.isEmpty()) {
         const auto [path, id] = pending.takeLast();
         const QString prefix = path.isEmpty() ? QString() : path + QLatin1Char('/');
@@ -281,6 +288,7 @@ QStringList EngineFixture::storedTree() const
 {
     static QAtomicInt serial;
     const QString connection = QStringLiteral("enginefixture-check-%1").arg(serial.fetchAndAddRelaxed(1));
+    const QString rootId = cloudRootId();
     QStringList lines;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
@@ -292,26 +300,26 @@ QStringList EngineFixture::storedTree() const
         QSqlQuery q(db);
         q.prepare(QStringLiteral("SELECT child_folder_id, folder_id, name FROM syncfolder_folder_table "
                                  "WHERE root_folder_id = ? AND deleted IS NULL"));
-        q.addBindValue(m_cloudRootId);
+        q.addBindValue(rootId);
         q.exec();
         while (q.next())
             folders.insert(q.value(0).toString(), { q.value(2).toString(), q.value(1).toString() });
         const auto pathOf = [&](QString id) {
             QStringList names;
-            for (int guard = 0; id != m_cloudRootId && folders.contains(id) && guard < 10000; ++guard) {
+            for (int guard = 0; id != rootId && folders.contains(id) && guard < 10000; ++guard) {
                 names.prepend(folders.value(id).first);
                 id = folders.value(id).second;
             }
-            return id == m_cloudRootId ? names.join(QLatin1Char('/')) : QStringLiteral("?/") + names.join('/');
+            return id == rootId ? names.join(QLatin1Char('/')) : QStringLiteral("?/") + names.join('/');
         };
         for (auto it = folders.constBegin(); it != folders.constEnd(); ++it) {
-            if (it.key() != m_cloudRootId)
+            if (it.key() != rootId)
                 lines << QStringLiteral("D ") + pathOf(it.key());
         }
         QSqlQuery d(db);
         d.prepare(QStringLiteral(
             "SELECT folder_id, name, size, checksum FROM syncfolder_document_table WHERE root_folder_id = ?"));
-        d.addBindValue(m_cloudRootId);
+        d.addBindValue(rootId);
         d.exec();
         while (d.next()) {
             const QString dir = pathOf(d.value(0).toString());

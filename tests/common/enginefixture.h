@@ -38,7 +38,8 @@ public:
     QString homeRootId() const { return m_peer.rootId(QStringLiteral("quilm")); }
     // The local root of the sync folder and the id of its cloud folder ("quilm://Sync").
     QString localRoot() const { return m_localRoot; }
-    QString cloudRootId() const { return m_cloudRootId; }
+    // A root removed on the service and made again by the engine has a new id: this is the id now at the path.
+    QString cloudRootId() const;
     QString cloudPath() const { return QStringLiteral("quilm://Sync"); }
     // A directory beside the root that nothing may ever touch.
     QString sentinel() const { return m_sentinel; }
