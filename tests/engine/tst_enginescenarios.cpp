@@ -1,0 +1,226 @@
+#include "sync/synccontroller.h"
+#include "sync/syncfolder.h"
+#include "tests/common/controllerfixture.h"
+#include "tests/common/enginefixture.h"
+#include "tests/common/testsupport.h"
+
+#include <QCryptographicHash>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+// The changes a row makes before a run: on this disk or by the second device.
+using Steps = QList<std::function<bool(EngineFixture&)>>;
+
+std::function<bool(EngineFixture&)> localFile(const QString& path, const QByteArray& content)
+{
+    return [=](EngineFixture& e) { return e.localWrite(path, content); };
+}
+
+std::function<bool(EngineFixture&)> remoteFile(const QString& path, const QByteArray& content)
+{
+    return [=](EngineFixture& e) { return !e.remoteWrite(path, content).isEmpty(); };
+}
+
+std::function<bool(EngineFixture&)> localRemoved(const QString& path)
+{
+    return [=](EngineFixture& e) { return e.localRemove(path); };
+}
+
+std::function<bool(EngineFixture&)> remoteRemoved(const QString& path)
+{
+    return [=](EngineFixture& e) { return e.remoteRemove(path); };
+}
+
+Steps nestedTree(bool local, const QString& prefix)
+{
+    const auto make = local ? localFile : remoteFile;
+    return { make(prefix + QStringLiteral("top.txt"), "top"), make(prefix + QStringLiteral("a/one.txt"), "one"),
+        make(prefix + QStringLiteral("a/b/two.bin"), QByteArray(5000, 't')),
+        make(prefix + QStringLiteral("c/three.txt"), "three") };
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Steps)
+
+// Whole runs of a sync folder against the development service: the controller on its sync thread with the real
+// listing, analysis and requests. Every row ends with the disk, the service and the stored snapshot in step.
+class TestEngineScenarios : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    std::unique_ptr<ControllerFixture> m_fx;
+    std::unique_ptr<EngineFixture> m_e;
+    SyncFolder* m_folder = nullptr;
+
+    // Starts a run of every folder and waits until the controller has finished it and nothing is queued or
+    // active any more.
+    bool runToQuiescence(int timeoutMs = 120000)
+    {
+        const int finished = m_fx->recorder().count(QStringLiteral("syncFinished()"));
+        if (!m_fx->controller()->startSync())
+            return false;
+        if (!QTest::qWaitFor(
+                [&] { return m_fx->recorder().count(QStringLiteral("syncFinished()")) > finished; }, timeoutMs))
+            return false;
+        return m_fx->waitIdle(timeoutMs);
+    }
+
+    void setUpFolder(SyncFolder::FolderMode mode)
+    {
+        m_fx = std::make_unique<ControllerFixture>();
+        QVERIFY(m_fx->start());
+        m_folder = m_fx->addFolder(QStringLiteral("Sync"), SyncFolder::ScheduledMethod, mode);
+        m_e = std::make_unique<EngineFixture>(m_fx->fixture(), m_fx->dir());
+        QVERIFY(m_e->start(false));
+        QCOMPARE(m_e->localRoot(), m_folder->getPath());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(testsupport::isolateHome(m_home));
+        Utility::xClientId = QStringLiteral("{0f8fad5b-d9cb-469f-a165-70867728950e}");
+    }
+
+    void cleanup()
+    {
+        m_e.reset();
+        m_fx.reset();
+        m_folder = nullptr;
+    }
+
+    // Two runs: the first after the `before` changes, the second after the `after` changes.
+    void converges_data()
+    {
+        QTest::addColumn<Steps>("before");
+        QTest::addColumn<Steps>("after");
+        QTest::newRow("first sync, local only") << nestedTree(true, QString()) << Steps();
+        QTest::newRow("first sync, remote only") << nestedTree(false, QString()) << Steps();
+        QTest::newRow("first sync, both")
+            << (nestedTree(true, QStringLiteral("mine/")) + nestedTree(false, QStringLiteral("theirs/"))) << Steps();
+        QTest::newRow("edits on both sides")
+            << (nestedTree(true, QString()) + Steps { remoteFile(QStringLiteral("r.txt"), "r") })
+            << Steps { localFile(QStringLiteral("a/one.txt"), "one, edited here"),
+                   remoteFile(QStringLiteral("r.txt"), "r, edited there"),
+                   localFile(QStringLiteral("new/here.txt"), "new here"),
+                   remoteFile(QStringLiteral("new2/there.txt"), "new there") };
+        QTest::newRow("cloud root removed") << nestedTree(true, QString()) << Steps { [](EngineFixture& e) {
+            DevModel::ChangeOrigin origin(EngineFixture::otherDevice, e.service().baseUrl().toString());
+            return e.model().removeFolder(e.cloudRootId());
+        } };
+        QTest::newRow("removals on both sides")
+            << nestedTree(true, QString())
+            << Steps { localRemoved(QStringLiteral("top.txt")), remoteRemoved(QStringLiteral("c/three.txt")) };
+    }
+
+    void converges()
+    {
+        QFETCH(Steps, before);
+        QFETCH(Steps, after);
+        setUpFolder(SyncFolder::BidirectionalMode);
+        for (const auto& step : before)
+            QVERIFY(step(*m_e));
+        QVERIFY(runToQuiescence());
+        QString report = m_e->checkTrees();
+        QVERIFY2(report.isEmpty(), qPrintable(report));
+        if (after.isEmpty())
+            return;
+        for (const auto& step : after)
+            QVERIFY(step(*m_e));
+        QVERIFY(runToQuiescence());
+        report = m_e->checkTrees();
+        QVERIFY2(report.isEmpty(), qPrintable(report));
+        QVERIFY(m_e->sentinelUntouched());
+    }
+
+    // One-way folders: the other side's additions stay where they are.
+    void oneWayFolders_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QStringList>("local");
+        QTest::addColumn<QStringList>("remote");
+        const QString up = QStringLiteral("F up.txt 2 ")
+            + QString::fromLatin1(QCryptographicHash::hash("up", QCryptographicHash::Md5).toHex());
+        const QString down = QStringLiteral("F down.txt 4 ")
+            + QString::fromLatin1(QCryptographicHash::hash("down", QCryptographicHash::Md5).toHex());
+        QTest::newRow("upload only") << 0 << QStringList { up } << QStringList { down, up };
+        QTest::newRow("download only") << 1 << QStringList { down, up } << QStringList { down };
+    }
+
+    void oneWayFolders()
+    {
+        QFETCH(int, mode);
+        QFETCH(QStringList, local);
+        QFETCH(QStringList, remote);
+        setUpFolder(SyncFolder::FolderMode(mode));
+        QVERIFY(m_e->localWrite(QStringLiteral("up.txt"), "up"));
+        QVERIFY(!m_e->remoteWrite(QStringLiteral("down.txt"), "down").isEmpty());
+        QVERIFY(runToQuiescence());
+        QCOMPARE(m_e->localTree(), local);
+        QCOMPARE(m_e->remoteTree(), remote);
+    }
+
+    // Names from the service that cannot be names on this disk: nothing is written outside the folder, the rest
+    // arrives, and a second run repeats no request.
+    void unsafeRemoteNames()
+    {
+        setUpFolder(SyncFolder::BidirectionalMode);
+        QVERIFY(!m_e->remoteWrite(QStringLiteral("fine.txt"), "fine").isEmpty());
+        const QString root = m_e->cloudRootId();
+        {
+            DevModel::ChangeOrigin origin(EngineFixture::otherDevice, m_e->service().baseUrl().toString());
+            const QString up = m_e->model().createFolder(root, QStringLiteral(".."));
+            QVERIFY(!up.isEmpty());
+            m_e->model().addDocument(up, QStringLiteral("sentinel-escape.txt"), "escape");
+            QVERIFY(!m_e->model().addDocument(root, QStringLiteral("a/b"), "slash").isEmpty());
+            QVERIFY(!m_e->model()
+                         .addDocument(root, QStringLiteral("nul") + QChar(0) + QStringLiteral("x"), "nul")
+                         .isEmpty());
+            QVERIFY(!m_e->model().addDocument(root, QStringLiteral("co:lon.txt"), "colon").isEmpty());
+        }
+        QVERIFY(runToQuiescence());
+        QVERIFY(m_e->sentinelUntouched());
+        QVERIFY(!QFileInfo::exists(m_fx->dir() + QStringLiteral("/sentinel-escape.txt")));
+        QVERIFY(m_e->localTree().contains(QStringLiteral("F fine.txt 4 ")
+            + QString::fromLatin1(QCryptographicHash::hash("fine", QCryptographicHash::Md5).toHex())));
+        m_fx->service().clearRequests();
+        QVERIFY(runToQuiescence());
+        for (const DevRequestLog::Record& r : m_fx->service().requests()) {
+            const QString what = QString::fromUtf8(r.request.soapAction()) + QLatin1Char(' ') + r.request.path;
+            QVERIFY2(!what.contains(QLatin1String("uploadDocument")) && !what.contains(QLatin1String("/v1/documents/")),
+                qPrintable(what));
+        }
+    }
+
+    // A root replaced by an empty directory removes nothing anywhere; with the root back, the folder converges.
+    void emptiedRoot()
+    {
+        setUpFolder(SyncFolder::BidirectionalMode);
+        for (const auto& step : nestedTree(true, QString()))
+            QVERIFY(step(*m_e));
+        QVERIFY(runToQuiescence());
+        QVERIFY2(m_e->checkTrees().isEmpty(), qPrintable(m_e->checkTrees()));
+        const QString aside = m_fx->dir() + QStringLiteral("/aside");
+        QVERIFY(QDir().rename(m_e->localRoot(), aside));
+        QVERIFY(QDir().mkpath(m_e->localRoot()));
+        m_fx->service().clearRequests();
+        QVERIFY(runToQuiescence());
+        for (const DevRequestLog::Record& r : m_fx->service().requests()) {
+            const QString what
+                = QString::fromUtf8(r.request.soapAction()) + QLatin1Char(' ') + QString::fromLatin1(r.request.method);
+            QVERIFY2(!what.contains(QLatin1String("delete"), Qt::CaseInsensitive), qPrintable(what));
+        }
+        QCOMPARE(m_e->remoteTree().size(), 7);
+        QVERIFY(QDir(m_e->localRoot()).removeRecursively());
+        QVERIFY(QDir().rename(aside, m_e->localRoot()));
+        QVERIFY(runToQuiescence());
+        QVERIFY2(m_e->checkTrees().isEmpty(), qPrintable(m_e->checkTrees()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEngineScenarios)
+#include "tst_enginescenarios.moc"
