@@ -56,7 +56,7 @@ private:
     void makeFolder();
     // "upload f.txt" per queued request (a chain as "mvfile g.txt > download g.txt"), then the disk's files.
     QStringList planned() const;
-    SyncEvent* event(bool local, const QString& spec);
+    SyncEvent* event(bool local, const QString& described);
 
     QTemporaryDir m_home;
     std::unique_ptr<ServiceFixture> m_service;
@@ -155,9 +155,9 @@ QStringList TestAnalyzerResolve::planned() const
 
 // "add f.txt size=3 cs=#abc", "update f.txt", "rename f.txt g.txt", "remove f.txt", "add D n"; the entry is the
 // stored one at the path, ids those of the stored tree (new items: "9").
-SyncEvent* TestAnalyzerResolve::event(bool local, const QString& spec)
+SyncEvent* TestAnalyzerResolve::event(bool local, const QString& described)
 {
-    QStringList words = spec.split(' ');
+    QStringList words = described.split(' ');
     const QString verb = words.takeFirst();
     const bool folder = !words.isEmpty() && words.first() == "D";
     if (folder)
@@ -436,13 +436,13 @@ void TestAnalyzerResolve::pairing()
     QFile::copy(m_root + "/f.txt", m_root + "/d/n.txt");
     treefixture::fill(m_folder->getSnapshot(), { "F h.txt data=h cs=#h did=503" });
     QVERIFY(treefixture::mirror(m_folder->getSnapshot()));
-    for (const QString& spec : local) {
-        if (spec.startsWith("rename"))
+    for (const QString& described : local) {
+        if (described.startsWith("rename"))
             QFile::rename(m_root + "/f.txt", m_root + "/g.txt");
-        m_folder->getLocalEvents()->addEvent(event(true, spec));
+        m_folder->getLocalEvents()->addEvent(event(true, described));
     }
-    for (const QString& spec : remote)
-        m_folder->getRemoteEvents()->addEvent(event(false, spec));
+    for (const QString& described : remote)
+        m_folder->getRemoteEvents()->addEvent(event(false, described));
     m_analyzer->ResolveSyncFolder(m_folder.get());
     QCOMPARE(m_folder->getLocalEvents()->getEventCount(), 0);
     QCOMPARE(m_folder->getRemoteEvents()->getEventCount(), 0);
