@@ -81,7 +81,8 @@ QSqlQuery runSelect(const QString& sql, const QVariantList& values, QString* err
     return query;
 }
 
-QString upsertStatement(const QString& table, const QString& columns, int valueCount, const QString& keyColumns)
+QString upsertStatement(
+    const QString& table, const QString& columns, int valueCount, const QString& keyColumns, int rowCount = 1)
 {
     QStringList keys;
     for (const QString& key : keyColumns.split(QLatin1Char(',')))
@@ -95,8 +96,15 @@ QString upsertStatement(const QString& table, const QString& columns, int valueC
             updates += QStringLiteral(", ");
         updates += name + QStringLiteral(" = excluded.") + name;
     }
-    QString sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columns + QStringLiteral(") VALUES (")
-        + placeholders(valueCount) + QStringLiteral(") ON CONFLICT (") + keyColumns + QStringLiteral(") DO ");
+    const QString row = QStringLiteral("(") + placeholders(valueCount) + QStringLiteral(")");
+    QString sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columns + QStringLiteral(") VALUES ");
+    sql.reserve(sql.size() + rowCount * (row.size() + 2) + 200);
+    for (int i = 0; i < rowCount; ++i) {
+        if (i > 0)
+            sql += QStringLiteral(", ");
+        sql += row;
+    }
+    sql += QStringLiteral(" ON CONFLICT (") + keyColumns + QStringLiteral(") DO ");
     sql += updates.isEmpty() ? QStringLiteral("NOTHING") : QStringLiteral("UPDATE SET ") + updates;
     return sql;
 }
@@ -190,6 +198,34 @@ bool DBFacade::upsertIntoTable(
     const Outcome outcome = runWrite(sql, values);
     if (!outcome.ok)
         logLine(QStringLiteral("upsertIntoTable error: ") + outcome.error);
+    return outcome.ok;
+}
+
+bool DBFacade::upsertRowsIntoTable(
+    const QString& table, const QString& columns, const QList<QVariantList>& rows, const QString& keyColumns)
+{
+    if (rows.isEmpty())
+        return true;
+    const int valueCount = rows.first().size();
+    QVariantList values;
+    values.reserve(valueCount * rows.size());
+    for (const QVariantList& row : rows) {
+        if (row.size() != valueCount) {
+            logLine(QStringLiteral("upsertRowsIntoTable error: rows of different lengths"));
+            lastSucceeded = false;
+            return false;
+        }
+        values << row;
+    }
+    thread_local QHash<QString, QString> statements;
+    const QString key = table + QLatin1Char('\n') + columns + QLatin1Char('\n') + keyColumns + QLatin1Char('\n')
+        + QString::number(valueCount) + QLatin1Char('x') + QString::number(rows.size());
+    QString& sql = statements[key];
+    if (sql.isEmpty())
+        sql = upsertStatement(table, columns, valueCount, keyColumns, rows.size());
+    const Outcome outcome = runWrite(sql, values);
+    if (!outcome.ok)
+        logLine(QStringLiteral("upsertRowsIntoTable error: ") + outcome.error);
     return outcome.ok;
 }
 

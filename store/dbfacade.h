@@ -32,6 +32,12 @@ public:
     // deletes the existing row, so rows that refer to it through a cascading key stay.
     static bool upsertIntoTable(
         const QString& table, const QString& columns, const QVariantList& values, const QString& keyColumns);
+    // The same for several rows, in order, as one statement: either every row is stored or none is. The caller keeps
+    // the values of one statement within MaxVariables.
+    static bool upsertRowsIntoTable(
+        const QString& table, const QString& columns, const QList<QVariantList>& rows, const QString& keyColumns);
+    // Bound values one statement may carry on every SQLite build.
+    static constexpr int MaxVariables = 999;
     // True when at least one row matched the condition.
     static bool updateTable(const QString& table, const Assignments& assignments, const QString& condition,
         const QVariantList& conditionValues = QVariantList());

@@ -3,14 +3,52 @@
 #include "store/databaseutility.h"
 #include "store/snapshotentry.h"
 
+#include <QDateTime>
+#include <QLocale>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 const QString DocumentDBFacade::tableName = QStringLiteral("syncfolder_document_table");
+const QString DocumentDBFacade::rowColumns = QStringLiteral(
+    "owner, name, root_folder_id, folder_id, document_id, size, modified_date, checksum, main_checksum");
+const QString DocumentDBFacade::rowKey = QStringLiteral("document_id");
 
 namespace {
 
 const QString dateFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+
+// QDateTime::toString(dateFormat), which parses the format and goes through the locale for every date: the largest
+// cost of a document row. Dates it would write differently (other digits, years outside four places) go to it.
+QString dateText(const QDateTime& dateTime)
+{
+    static const bool asciiDigits = QLocale::system().zeroDigit() == QLatin1Char('0');
+    if (!asciiDigits || !dateTime.isValid())
+        return dateTime.toString(dateFormat);
+    const QDate date = dateTime.date();
+    const QTime time = dateTime.time();
+    if (date.year() < 1000 || date.year() > 9999)
+        return dateTime.toString(dateFormat);
+    QString text(19, Qt::Uninitialized);
+    QChar* out = text.data();
+    const auto put = [&out](int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            out[i] = QLatin1Char(char('0' + value % 10));
+        out += digits;
+    };
+    const auto sep = [&out](char c) { *out++ = QLatin1Char(c); };
+    put(date.year(), 4);
+    sep('-');
+    put(date.month(), 2);
+    sep('-');
+    put(date.day(), 2);
+    sep(' ');
+    put(time.hour(), 2);
+    sep(':');
+    put(time.minute(), 2);
+    sep(':');
+    put(time.second(), 2);
+    return text;
+}
 
 } // namespace
 
@@ -18,13 +56,15 @@ bool DocumentDBFacade::insertDocInDocumentTable(SnapshotEntry* entry, const QStr
 {
     if (!entry || !entry->isFile() || entry->getVellumoDocumentId().isEmpty())
         return false;
-    return upsertIntoTable(tableName,
-        QStringLiteral("owner, name, root_folder_id, folder_id, document_id, size, modified_date, checksum, "
-                       "main_checksum"),
-        { owner, entry->getName(), entry->getRootFolderId(), entry->getVellumoFolderId(), entry->getVellumoDocumentId(),
-            qint64(entry->getSize()), entry->getModified().toString(dateFormat), entry->getChecksum(),
-            entry->getFirstStreamChecksum() },
-        QStringLiteral("document_id"));
+    return upsertIntoTable(tableName, rowColumns, documentRow(entry, owner, entry->getRootFolderId()), rowKey);
+}
+
+QVariantList DocumentDBFacade::documentRow(
+    const SnapshotEntry* entry, const QString& owner, const QString& rootFolderId)
+{
+    return { owner, entry->getName(), rootFolderId, entry->getVellumoFolderId(), entry->getVellumoDocumentId(),
+        qint64(entry->getSize()), dateText(entry->getModified()), entry->getChecksum(),
+        entry->getFirstStreamChecksum() };
 }
 
 void DocumentDBFacade::getFolderChildDocsInTable(SnapshotEntry* entry, const QString& owner)

@@ -12,7 +12,12 @@ class SnapshotEntry;
 class DocumentDBFacade : public DBFacade {
 public:
     static const QString tableName;
+    // The columns and key of an upserted row.
+    static const QString rowColumns;
+    static const QString rowKey;
 
+    // The values of the entry's row, in rowColumns order.
+    static QVariantList documentRow(const SnapshotEntry* entry, const QString& owner, const QString& rootFolderId);
     // Inserts or updates in place. False without a statement for a folder or an entry without a document id.
     static bool insertDocInDocumentTable(SnapshotEntry* entry, const QString& owner);
     // Appends the stored documents of the folder entry as new file children.

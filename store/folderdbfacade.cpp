@@ -9,6 +9,9 @@
 #include <QSqlRecord>
 
 const QString FolderDBFacade::tableName = QStringLiteral("syncfolder_folder_table");
+const QString FolderDBFacade::rowColumns
+    = QStringLiteral("name, root_folder_id, folder_id, child_folder_id, creation_date, owner");
+const QString FolderDBFacade::rowKey = QStringLiteral("child_folder_id");
 
 namespace {
 
@@ -34,12 +37,16 @@ bool FolderDBFacade::insertFolInFolderTable(SnapshotEntry* entry, const QString&
 {
     if (!entry || entry->isFile() || entry->getVellumoFolderId().isEmpty())
         return false;
+    return upsertIntoTable(
+        tableName, rowColumns, folderRow(entry, owner, entry->getRootFolderId(), parentFolderId), rowKey);
+}
+
+QVariantList FolderDBFacade::folderRow(
+    const SnapshotEntry* entry, const QString& owner, const QString& rootFolderId, const QString& parentFolderId)
+{
     const QString id = entry->getVellumoFolderId();
-    return upsertIntoTable(tableName,
-        QStringLiteral("name, root_folder_id, folder_id, child_folder_id, creation_date, owner"),
-        { entry->getName(), entry->getRootFolderId(), parentFolderId.isEmpty() ? id : parentFolderId, id,
-            entry->getChecksum(), owner },
-        QStringLiteral("child_folder_id"));
+    return { entry->getName(), rootFolderId, parentFolderId.isEmpty() ? id : parentFolderId, id, entry->getChecksum(),
+        owner };
 }
 
 void FolderDBFacade::getChildFoldersInFolderTable(SnapshotEntry* entry, const QString& owner)

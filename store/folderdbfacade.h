@@ -14,7 +14,13 @@ class SnapshotEntry;
 class FolderDBFacade : public DBFacade {
 public:
     static const QString tableName;
+    // The columns and key of an upserted row.
+    static const QString rowColumns;
+    static const QString rowKey;
 
+    // The values of the entry's row, in rowColumns order.
+    static QVariantList folderRow(
+        const SnapshotEntry* entry, const QString& owner, const QString& rootFolderId, const QString& parentFolderId);
     // Inserts or updates in place; parentFolderId empty makes the entry a root row. False without a statement
     // for a file or an entry without a cloud folder id.
     static bool insertFolInFolderTable(SnapshotEntry* entry, const QString& owner, const QString& parentFolderId);

@@ -4,6 +4,7 @@
 #include "core/safesize.h"
 #include "store/dbtransaction.h"
 #include "store/snapshotentry.h"
+#include "store/snapshotentrybatch.h"
 #include "store/snapshotentrymanager.h"
 #include "store/snapshotentryxml.h"
 
@@ -308,9 +309,11 @@ Snapshot* Snapshot::fromXML(const QDomElement& element, bool full)
     root->setDbLoaded(true);
     SnapshotEntryManager::updateSnapshotEntry(root, snapshot->getFolderId());
     if (full) {
+        // Written before the transaction ends.
+        SnapshotEntryBatch batch(root);
         for (QDomNode node = element.firstChild(); !node.isNull(); node = node.nextSibling()) {
             if (node.isElement())
-                SnapshotEntryXml::fromXML(root, node.toElement(), snapshot->getFolderId());
+                SnapshotEntryXml::readTree(root, node.toElement(), &batch);
         }
     }
     return snapshot;

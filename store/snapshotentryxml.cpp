@@ -4,6 +4,7 @@
 #include "core/safesize.h"
 #include "core/utility.h"
 #include "store/snapshotentry.h"
+#include "store/snapshotentrybatch.h"
 #include "store/snapshotentrymanager.h"
 
 #include <QDateTime>
@@ -38,6 +39,14 @@ bool present(const QDomElement& element, const QString& longName, const QString&
 
 // A size that is negative or out of range reads as the attribute's default.
 long long sizeValue(const QString& text) { return SafeSize::parse(text); }
+
+void add(SnapshotEntry* parent, SnapshotEntry* child, SnapshotEntryBatch* batch)
+{
+    if (batch)
+        batch->addChildToParent(parent, child);
+    else
+        SnapshotEntryManager::addChildToParent(parent, child);
+}
 
 QString legacyAttribute(const QString& name, const QString& value)
 {
@@ -150,7 +159,7 @@ QString SnapshotEntryXml::toXMLString(const SnapshotEntry* entry, int level)
     return text;
 }
 
-SnapshotEntry* SnapshotEntryXml::readEntry(SnapshotEntry* entry, const QDomElement& element)
+SnapshotEntry* SnapshotEntryXml::readEntry(SnapshotEntry* entry, const QDomElement& element, SnapshotEntryBatch* batch)
 {
     const QString tag = element.tagName();
     if (tag == QLatin1String("file")) {
@@ -171,7 +180,7 @@ SnapshotEntry* SnapshotEntryXml::readEntry(SnapshotEntry* entry, const QDomEleme
                 DateText::fromLocalText(pick(element, QStringLiteral("imodified"), QStringLiteral("cm"))));
         }
         file->setDbLoaded(true);
-        SnapshotEntryManager::addChildToParent(entry, file);
+        add(entry, file, batch);
         return nullptr;
     }
     if (tag != QLatin1String("folder"))
@@ -182,7 +191,7 @@ SnapshotEntry* SnapshotEntryXml::readEntry(SnapshotEntry* entry, const QDomEleme
     folder->setVellumoFolderId(pick(element, QStringLiteral("folderId"), QStringLiteral("fid")));
     folder->setChecksum(pick(element, QStringLiteral("checksum"), QStringLiteral("c")));
     folder->setDbLoaded(true);
-    SnapshotEntryManager::addChildToParent(entry, folder);
+    add(entry, folder, batch);
     if (present(element, QStringLiteral("skip"), QStringLiteral("sk"))) {
         folder->setSkip(true);
         return nullptr;
@@ -195,7 +204,18 @@ void SnapshotEntryXml::fromXML(SnapshotEntry* entry, const QDomElement& element,
     Q_UNUSED(text);
     if (!entry)
         return;
-    SnapshotEntry* folder = readEntry(entry, element);
+    SnapshotEntry* root = entry;
+    while (root->getParent())
+        root = root->getParent();
+    SnapshotEntryBatch batch(root);
+    readTree(entry, element, &batch);
+}
+
+void SnapshotEntryXml::readTree(SnapshotEntry* entry, const QDomElement& element, SnapshotEntryBatch* batch)
+{
+    if (!entry)
+        return;
+    SnapshotEntry* folder = readEntry(entry, element, batch);
     if (!folder)
         return;
     // Nested folders are read with a stack of our own: an old file may nest folders deeper than the machine stack
@@ -215,7 +235,7 @@ void SnapshotEntryXml::fromXML(SnapshotEntry* entry, const QDomElement& element,
         if (!node.isElement())
             continue;
         const QDomElement child = node.toElement();
-        if (SnapshotEntry* nested = readEntry(levels.last().folder, child))
+        if (SnapshotEntry* nested = readEntry(levels.last().folder, child, batch))
             levels.append(Level { nested, child.firstChild() });
     }
 }

@@ -6,6 +6,7 @@
 class QDomElement;
 class QXmlStreamWriter;
 class SnapshotEntry;
+class SnapshotEntryBatch;
 
 // The folder and file elements inside a snapshot element of the old XML user file: a stream form with short
 // attribute names, an older text form with long ones, and a reader that takes both. Every entry read is stored
@@ -21,9 +22,13 @@ public:
     static QString toXMLString(const SnapshotEntry* entry, int level);
     // Reads one folder or file element of either form as a new child of entry; other elements are ignored.
     static void fromXML(SnapshotEntry* entry, const QDomElement& element, const QString& text);
+    // The same, with the rows stored through batch, which may hold them beyond the call.
+    static void readTree(SnapshotEntry* entry, const QDomElement& element, SnapshotEntryBatch* batch);
 
     // Reads one element as a new child of entry; the new folder when the elements inside it are to be read too.
-    static SnapshotEntry* readEntry(SnapshotEntry* entry, const QDomElement& element);
+    // Without a batch, the row is stored before the call returns.
+    static SnapshotEntry* readEntry(
+        SnapshotEntry* entry, const QDomElement& element, SnapshotEntryBatch* batch = nullptr);
 
     // Whether the writers write this child (and, for a folder, its subtree).
     static bool isWritten(const SnapshotEntry* child);
