@@ -14,6 +14,7 @@
 #include "core/cloudfolderfavcache.h"
 #include "core/cloudprofile.h"
 #include "core/safexml.h"
+#include "store/dbfacade.h"
 #include "store/snapshot.h"
 #include "store/snapshotentry.h"
 #include "store/sqmanager.h"
@@ -43,6 +44,18 @@ namespace {
 
 constexpr int maxInput = 1024 * 1024;
 constexpr qint64 slowMs = 200;
+
+// An empty database with the row of the account the imported rows belong to, without which every row of an import
+// fails its key and the import is timed on its failure path.
+bool freshDatabase()
+{
+    sqManager::getInstance()->deleteDB();
+    if (!sqManager::getInstance()->openDB())
+        return false;
+    return DBFacade::insertIntoTable(QStringLiteral("user_table"),
+        { 1, QStringLiteral("u"), QVariant(), 0, 0, 0, QStringLiteral("false"), QStringLiteral("2024-01-01 00:00:00"),
+            QStringLiteral("DEFAULT"), 0 });
+}
 
 QByteArray currentInput;
 std::unique_ptr<Snapshot> lastSnapshot;
@@ -375,8 +388,7 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     qputenv("HOME", QFile::encodeName(home.path()));
     QStandardPaths::setTestModeEnabled(true);
-    sqManager::getInstance()->deleteDB();
-    if (!sqManager::getInstance()->openDB()) {
+    if (!freshDatabase()) {
         std::fprintf(stderr, "cannot open the database\n");
         return 2;
     }
@@ -561,10 +573,9 @@ int main(int argc, char** argv)
                 + QByteArray::number(which) + " mut ";
             currentInput = mutator.mutate(mutator.seeds.at(which), rng, &label);
             currentLabel = label;
-            if (i % 2000 == 0 && r == readers.size() - 1) {
+            if (i % 2000 == 0 && qstrcmp(reader.name, "snapshot") == 0) {
                 // The snapshot import writes rows; keep the database small.
-                sqManager::getInstance()->deleteDB();
-                sqManager::getInstance()->openDB();
+                freshDatabase();
             }
             QElapsedTimer timer;
             timer.start();
