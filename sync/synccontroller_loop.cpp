@@ -20,6 +20,25 @@
 #include <QMutexLocker>
 #include <QTimer>
 
+namespace {
+
+// A chained request reports its outcome with its own pointer, through the first request of its chain. The first
+// is the one that was sent: it is active, counted, and owns the rest of the chain, so it is the one to retire.
+SyncRequest* chainHead(const SyncRequestQueue& active, SyncRequest* request)
+{
+    if (active.contains(request))
+        return request;
+    for (int i = 0; i < active.size(); ++i) {
+        for (SyncRequest* next = active.at(i)->getNextRequest(); next; next = next->getNextRequest()) {
+            if (next == request)
+                return active.at(i);
+        }
+    }
+    return request;
+}
+
+} // namespace
+
 void SyncController::takeNextSyncFolder()
 {
     qDebug() << "takeNextSyncFolder() Thread: " << threadId();
@@ -372,7 +391,8 @@ void SyncController::onSyncRequestComplete(SyncRequest* request)
 {
     if (!request)
         return;
-    disconnectRequest(request);
+    SyncRequest* head = chainHead(m_activeRequests, request);
+    disconnectRequest(head);
     SyncFolder* folder = request->getSyncFolder();
     if (!folder || shouldAbort(folder))
         return;
@@ -425,8 +445,8 @@ void SyncController::onSyncRequestComplete(SyncRequest* request)
     }
     qDebug() << "onSyncRequestComplete: request-name: " << request->getPath()
              << " | request-type: " << int(request->getRequestType());
-    m_activeRequests.removeOne(request);
-    decrementRequestCounters(folder, request);
+    m_activeRequests.removeOne(head);
+    decrementRequestCounters(folder, head);
     qDebug() << "onSyncRequestComplete: requestsLeft: " << requestsLeft();
     if (request->getRequestType() == SyncRequest::DOWNLOAD) {
         const bool onScheduledTime = folder->getFolderMethod() == SyncFolder::ScheduledMethod;
@@ -439,7 +459,8 @@ void SyncController::onSyncRequestComplete(SyncRequest* request)
                 request->getTypeStrComplete(), onScheduledTime, false);
     }
     SnapshotEntry* parentEntry = request->getParentEntry();
-    request->deleteLater();
+    // The first request releases the rest of its chain with it.
+    head->deleteLater();
     sendNextRequest(folder, parentEntry);
 }
 
@@ -450,6 +471,7 @@ void SyncController::onSyncRequestFailed(SyncRequest* request)
     SyncFolder* folder = request->getSyncFolder();
     if (shouldAbort(folder))
         return;
+    SyncRequest* head = chainHead(m_activeRequests, request);
     const int code = request->getErrorCode();
     const QString path = request->getPath();
     SnapshotEntry* parentEntry = request->getParentEntry();
@@ -471,9 +493,13 @@ void SyncController::onSyncRequestFailed(SyncRequest* request)
         qWarning() << (code == SyncRequest::SYNC_DRIVE_IS_FULL ? "SYNC_DRIVE_IS_FULL: " : "SYNC_DRIVE_WRITE_LOCKED: ")
                    << path;
         if (CloudDrive* drive = folder->getDrive()) {
-            m_uploadsPaused = true;
-            m_pausedUploads.append(request);
-            parked = true;
+            // A request that ran after another of its chain is not parked: its chain goes, the next run plans
+            // what is left again.
+            if (head == request) {
+                m_uploadsPaused = true;
+                m_pausedUploads.append(request);
+                parked = true;
+            }
             updateDriveInfo(drive->getId(), drive->getSysname(), folder->getPath());
         } else {
             onStopFolder(folder, true, true);
@@ -536,13 +562,13 @@ void SyncController::onSyncRequestFailed(SyncRequest* request)
         break;
     }
     // A stop above may have aborted and released the request already.
-    const bool stillOurs = m_activeRequests.contains(request) || parked;
-    m_activeRequests.removeOne(request);
-    disconnectRequest(request);
+    const bool stillOurs = m_activeRequests.contains(head) || parked;
+    m_activeRequests.removeOne(head);
+    disconnectRequest(head);
     if (!parked && stillOurs) {
-        decrementRequestCounters(folder, request);
+        decrementRequestCounters(folder, head);
         folder->incrementFailedRequests();
-        request->deleteLater();
+        head->deleteLater();
     }
     qDebug() << "onSyncRequestFailed: requestsLeft: " << requestsLeft();
     sendNextRequest(folder, parentEntry);
