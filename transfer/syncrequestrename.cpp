@@ -53,9 +53,12 @@ bool SyncRequestRename::execute()
         }
         const QString localPath = localPathOf(m_path);
         const QFileInfo info(localPath);
-        if (!localPath.isEmpty() && info.isFile()) {
-            m_entry = addFileEntryToParent(
-                info.size(), info.fileName(), info.lastModified(), m_parentEntry, m_syncFolder->getSnapshot());
+        // The kind of entry follows the request: a document renamed before it is downloaded (a conflict copy
+        // made on the service) has no local file yet, and must not be recorded as a folder.
+        if (!localPath.isEmpty() && m_requestType == RENAME_FILE) {
+            if (info.isFile())
+                m_entry = addFileEntryToParent(
+                    info.size(), info.fileName(), info.lastModified(), m_parentEntry, m_syncFolder->getSnapshot());
             if (!m_entry)
                 m_entry = m_syncFolder->addEntry(m_path, info.size(), info.lastModified());
             if (m_entry) {
@@ -63,7 +66,8 @@ bool SyncRequestRename::execute()
                 m_entry->setVellumoFolderId(m_parentId);
             }
         } else if (!localPath.isEmpty()) {
-            m_entry = addFolderEntryToParent(m_id, info, m_parentEntry, m_syncFolder, true);
+            if (info.isDir())
+                m_entry = addFolderEntryToParent(m_id, info, m_parentEntry, m_syncFolder, true);
             if (!m_entry)
                 m_entry = m_syncFolder->addEntry(m_path);
             if (m_entry)
