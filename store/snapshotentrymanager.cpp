@@ -81,7 +81,9 @@ void SnapshotEntryManager::updateSnapshotEntry(SnapshotEntry* entry, const QStri
         }
         return;
     }
-    if (id.isEmpty() && FolderDBFacade::hasFolderRow(currentId))
+    // An empty id keeps the stored id, but the row's name follows the entry: a folder renamed on either side
+    // must not come back under its old name when the snapshot is next read from the database.
+    if (id.isEmpty() && !currentId.isEmpty() && FolderDBFacade::updateChildFolderIdInFolderTable(entry, currentId))
         return;
     if (!id.isEmpty())
         entry->setVellumoFolderId(id);
