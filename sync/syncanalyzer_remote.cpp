@@ -55,12 +55,14 @@ SyncEvent* remoteFileEvent(SyncEvent::Action action, const QString& path, const 
     auto* event = new SyncEvent(action, path, id, parentId, remote->getSize(), remote->getUpdated(), entry);
     event->setCreated(remote->getPublished());
     event->setEncrypt(remote->isEncrypt());
+    // A rename carries the service's checksum too: a file renamed on both sides is one file under two names only
+    // when the contents agree, and that is told by this checksum.
+    event->setChecksum(remote->getRemoteChecksum());
     if (action == SyncEvent::Rename) {
         event->setNewName(remote->getName());
         return event;
     }
     event->setHref(remote->getHref());
-    event->setChecksum(remote->getRemoteChecksum());
     event->setStreamCount(remote->getStreamCount());
     if (action == SyncEvent::Update)
         event->setNewName(remote->getName());
