@@ -193,6 +193,9 @@ public:
     std::shared_ptr<QFile> openStream(const QString& documentId, const QString& streamId) const;
     bool setDocumentClientTimes(const QString& documentId, const QString& clientCreated, const QString& clientModified);
     bool renameDocument(const QString& id, const QString& name);
+    // Moves keep the item's id, as the service's own move does; a name taken in the target makes them fail.
+    bool moveDocument(const QString& id, const QString& folderId);
+    bool moveFolder(const QString& id, const QString& parentId);
     bool removeDocument(const QString& id);
 
     // Favourites, web shares, invitations, life stream: kept here, answered by later calls.

@@ -163,6 +163,19 @@ bool EngineFixture::remoteRename(const QString& path, const QString& newName)
     return !id.isEmpty() && model().renameFolder(id, newName);
 }
 
+bool EngineFixture::remoteMove(const QString& path, const QString& toFolder)
+{
+    const QString target = remoteMkdir(toFolder);
+    DevModel::ChangeOrigin origin(otherDevice, service().baseUrl().toString());
+    const QString folderId = remoteFolderId(parentOf(path));
+    if (folderId.isEmpty() || target.isEmpty())
+        return false;
+    if (const std::optional<DevModel::Document> d = model().documentByName(folderId, nameOf(path)))
+        return model().moveDocument(d->id, target);
+    const QString id = remoteFolderId(path);
+    return !id.isEmpty() && model().moveFolder(id, target);
+}
+
 // --- faults and drive state ---------------------------------------------------------------------------------
 
 int EngineFixture::failCalls(const DevMatch& match, int status, int errorCode, int count)

@@ -55,6 +55,8 @@ public:
     QString remoteWrite(const QString& path, const QByteArray& content);
     bool remoteRemove(const QString& path);
     bool remoteRename(const QString& path, const QString& newName);
+    // Into the folder at toFolder (made when missing), keeping the item's id.
+    bool remoteMove(const QString& path, const QString& toFolder);
     QString remoteFolderId(const QString& path) const;
 
     // Faults on the matched calls: an error status with an optional "X-Error-Code", held replies, a body cut.
