@@ -9,6 +9,7 @@
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QStringList>
+#include <QVector>
 
 namespace {
 
@@ -32,8 +33,8 @@ struct Outcome {
     QString error;
 };
 
-// Runs a statement that returns no rows through the thread's statement cache.
-Outcome runWrite(const QString& sql, const QVariantList& values)
+// Runs a statement that returns no rows through the thread's statement cache, with count values from values.
+Outcome runWrite(const QString& sql, const QVariant* values, int count)
 {
     Outcome outcome;
     sqManager* manager = sqManager::getInstance();
@@ -45,8 +46,8 @@ Outcome runWrite(const QString& sql, const QVariantList& values)
         lastSucceeded = false;
         return outcome;
     }
-    for (int i = 0; i < values.size(); ++i)
-        query->bindValue(i, values.at(i));
+    for (int i = 0; i < count; ++i)
+        query->bindValue(i, values[i]);
     outcome.ok = query->exec();
     if (outcome.ok) {
         outcome.rowsAffected = query->numRowsAffected();
@@ -59,6 +60,12 @@ Outcome runWrite(const QString& sql, const QVariantList& values)
     query->finish();
     lastSucceeded = outcome.ok;
     return outcome;
+}
+
+Outcome runWrite(const QString& sql, const QVariantList& values)
+{
+    const QVector<QVariant> flat = values.toVector();
+    return runWrite(sql, flat.constData(), flat.size());
 }
 
 QSqlQuery runSelect(const QString& sql, const QVariantList& values, QString* error)
@@ -201,32 +208,40 @@ bool DBFacade::upsertIntoTable(
     return outcome.ok;
 }
 
-bool DBFacade::upsertRowsIntoTable(
-    const QString& table, const QString& columns, const QList<QVariantList>& rows, const QString& keyColumns)
+bool DBFacade::upsertRowsIntoTable(const QString& table, const QString& columns, int columnCount,
+    const QVector<QVariant>& values, int firstRow, int rowCount, const QString& keyColumns)
 {
-    if (rows.isEmpty())
+    if (rowCount <= 0)
         return true;
-    const int valueCount = rows.first().size();
-    QVariantList values;
-    values.reserve(valueCount * rows.size());
-    for (const QVariantList& row : rows) {
-        if (row.size() != valueCount) {
-            logLine(QStringLiteral("upsertRowsIntoTable error: rows of different lengths"));
-            lastSucceeded = false;
-            return false;
-        }
-        values << row;
+    if (columnCount <= 0 || firstRow < 0 || (firstRow + rowCount) * columnCount > values.size()) {
+        logLine(QStringLiteral("upsertRowsIntoTable error: rows outside the values"));
+        lastSucceeded = false;
+        return false;
     }
     thread_local QHash<QString, QString> statements;
     const QString key = table + QLatin1Char('\n') + columns + QLatin1Char('\n') + keyColumns + QLatin1Char('\n')
-        + QString::number(valueCount) + QLatin1Char('x') + QString::number(rows.size());
+        + QString::number(columnCount) + QLatin1Char('x') + QString::number(rowCount);
     QString& sql = statements[key];
     if (sql.isEmpty())
-        sql = upsertStatement(table, columns, valueCount, keyColumns, rows.size());
-    const Outcome outcome = runWrite(sql, values);
+        sql = upsertStatement(table, columns, columnCount, keyColumns, rowCount);
+    const Outcome outcome = runWrite(sql, values.constData() + firstRow * columnCount, rowCount * columnCount);
     if (!outcome.ok)
         logLine(QStringLiteral("upsertRowsIntoTable error: ") + outcome.error);
     return outcome.ok;
+}
+
+QVariant DBFacade::idValue(const QString& id)
+{
+    const int size = id.size();
+    if (size == 0 || size > 18 || (size > 1 && id.at(0) == QLatin1Char('0')))
+        return id;
+    qint64 value = 0;
+    for (const QChar c : id) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return id;
+        value = value * 10 + (c.unicode() - '0');
+    }
+    return value;
 }
 
 bool DBFacade::updateTable(

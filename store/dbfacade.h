@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <QVector>
 
 // The one place where the table facades run their statements. Table, column and condition texts come from
 // code; every value (also those of a condition, written as "?" in it) is bound, never written into the text.
@@ -32,10 +33,14 @@ public:
     // deletes the existing row, so rows that refer to it through a cascading key stay.
     static bool upsertIntoTable(
         const QString& table, const QString& columns, const QVariantList& values, const QString& keyColumns);
-    // The same for several rows, in order, as one statement: either every row is stored or none is. The caller keeps
-    // the values of one statement within MaxVariables.
-    static bool upsertRowsIntoTable(
-        const QString& table, const QString& columns, const QList<QVariantList>& rows, const QString& keyColumns);
+    // The same for rowCount rows, in order, as one statement: either every row is stored or none is. values holds
+    // rows of columnCount values one after the other; the statement takes them from row firstRow on. The caller
+    // keeps one statement's values within MaxVariables, and its row counts to a few (each has a statement kept).
+    static bool upsertRowsIntoTable(const QString& table, const QString& columns, int columnCount,
+        const QVector<QVariant>& values, int firstRow, int rowCount, const QString& keyColumns);
+    // An id for an INTEGER column: the number itself where SQLite would store the text as that number anyway (plain
+    // digits without a leading zero), which binds without the text's conversion; the text otherwise.
+    static QVariant idValue(const QString& id);
     // Bound values one statement may carry on every SQLite build.
     static constexpr int MaxVariables = 999;
     // True when at least one row matched the condition.

@@ -56,15 +56,15 @@ bool DocumentDBFacade::insertDocInDocumentTable(SnapshotEntry* entry, const QStr
 {
     if (!entry || !entry->isFile() || entry->getVellumoDocumentId().isEmpty())
         return false;
-    return upsertIntoTable(tableName, rowColumns, documentRow(entry, owner, entry->getRootFolderId()), rowKey);
+    return upsertIntoTable(tableName, rowColumns, documentRow(entry, owner, entry->getRootFolderId()).toList(), rowKey);
 }
 
-QVariantList DocumentDBFacade::documentRow(
+QVector<QVariant> DocumentDBFacade::documentRow(
     const SnapshotEntry* entry, const QString& owner, const QString& rootFolderId)
 {
-    return { owner, entry->getName(), rootFolderId, entry->getVellumoFolderId(), entry->getVellumoDocumentId(),
-        qint64(entry->getSize()), dateText(entry->getModified()), entry->getChecksum(),
-        entry->getFirstStreamChecksum() };
+    return { idValue(owner), entry->getName(), idValue(rootFolderId), idValue(entry->getVellumoFolderId()),
+        idValue(entry->getVellumoDocumentId()), qint64(entry->getSize()), dateText(entry->getModified()),
+        entry->getChecksum(), entry->getFirstStreamChecksum() };
 }
 
 void DocumentDBFacade::getFolderChildDocsInTable(SnapshotEntry* entry, const QString& owner)

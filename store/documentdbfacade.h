@@ -4,6 +4,8 @@
 #include "store/dbfacade.h"
 
 #include <QString>
+#include <QVariant>
+#include <QVector>
 
 class SnapshotEntry;
 
@@ -17,7 +19,7 @@ public:
     static const QString rowKey;
 
     // The values of the entry's row, in rowColumns order.
-    static QVariantList documentRow(const SnapshotEntry* entry, const QString& owner, const QString& rootFolderId);
+    static QVector<QVariant> documentRow(const SnapshotEntry* entry, const QString& owner, const QString& rootFolderId);
     // Inserts or updates in place. False without a statement for a folder or an entry without a document id.
     static bool insertDocInDocumentTable(SnapshotEntry* entry, const QString& owner);
     // Appends the stored documents of the folder entry as new file children.

@@ -38,15 +38,15 @@ bool FolderDBFacade::insertFolInFolderTable(SnapshotEntry* entry, const QString&
     if (!entry || entry->isFile() || entry->getVellumoFolderId().isEmpty())
         return false;
     return upsertIntoTable(
-        tableName, rowColumns, folderRow(entry, owner, entry->getRootFolderId(), parentFolderId), rowKey);
+        tableName, rowColumns, folderRow(entry, owner, entry->getRootFolderId(), parentFolderId).toList(), rowKey);
 }
 
-QVariantList FolderDBFacade::folderRow(
+QVector<QVariant> FolderDBFacade::folderRow(
     const SnapshotEntry* entry, const QString& owner, const QString& rootFolderId, const QString& parentFolderId)
 {
     const QString id = entry->getVellumoFolderId();
-    return { entry->getName(), rootFolderId, parentFolderId.isEmpty() ? id : parentFolderId, id, entry->getChecksum(),
-        owner };
+    return { entry->getName(), idValue(rootFolderId), idValue(parentFolderId.isEmpty() ? id : parentFolderId),
+        idValue(id), entry->getChecksum(), idValue(owner) };
 }
 
 void FolderDBFacade::getChildFoldersInFolderTable(SnapshotEntry* entry, const QString& owner)

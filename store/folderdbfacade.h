@@ -4,6 +4,8 @@
 #include "store/dbfacade.h"
 
 #include <QString>
+#include <QVariant>
+#include <QVector>
 
 class SnapshotEntry;
 
@@ -19,7 +21,7 @@ public:
     static const QString rowKey;
 
     // The values of the entry's row, in rowColumns order.
-    static QVariantList folderRow(
+    static QVector<QVariant> folderRow(
         const SnapshotEntry* entry, const QString& owner, const QString& rootFolderId, const QString& parentFolderId);
     // Inserts or updates in place; parentFolderId empty makes the entry a root row. False without a statement
     // for a file or an entry without a cloud folder id.

@@ -65,7 +65,8 @@ void SnapshotEntryBatch::addChildToParent(SnapshotEntry* parent, SnapshotEntry* 
     const QString rootId = m_root->getVellumoFolderId();
     if (child->isFile()) {
         if (!child->getVellumoDocumentId().isEmpty()) {
-            m_documents.append(Row { child, DocumentDBFacade::documentRow(child, m_owner, rootId) });
+            m_documents.entries.append(child);
+            m_documents.values += DocumentDBFacade::documentRow(child, m_owner, rootId);
             refer(child->getVellumoFolderId());
         }
     } else if (!child->getVellumoFolderId().isEmpty()) {
@@ -75,12 +76,13 @@ void SnapshotEntryBatch::addChildToParent(SnapshotEntry* parent, SnapshotEntry* 
             flush();
         m_created.insert(id);
         const QString parentId = parent->getVellumoFolderId();
-        m_folders.append(Row { child, FolderDBFacade::folderRow(child, m_owner, rootId, parentId) });
+        m_folders.entries.append(child);
+        m_folders.values += FolderDBFacade::folderRow(child, m_owner, rootId, parentId);
         // A row without a parent id names itself, which one statement and one row alike accept.
         refer(parentId.isEmpty() ? child->getVellumoFolderId() : parentId);
     }
     parent->addChild(child);
-    if (m_folders.size() + m_documents.size() >= maxWaiting)
+    if (m_folders.entries.size() + m_documents.entries.size() >= maxWaiting)
         flush();
 }
 
@@ -89,36 +91,34 @@ void SnapshotEntryBatch::flush()
     // Folders first: no waiting document names a folder that a waiting folder row creates after it.
     store(FolderDBFacade::tableName, FolderDBFacade::rowColumns, FolderDBFacade::rowKey, m_folders);
     store(DocumentDBFacade::tableName, DocumentDBFacade::rowColumns, DocumentDBFacade::rowKey, m_documents);
-    m_folders.clear();
-    m_documents.clear();
+    m_folders = Rows();
+    m_documents = Rows();
     m_created.clear();
     m_unresolved.clear();
 }
 
-void SnapshotEntryBatch::store(
-    const QString& table, const QString& columns, const QString& key, const QVector<Row>& rows)
+void SnapshotEntryBatch::store(const QString& table, const QString& columns, const QString& key, const Rows& rows)
 {
-    if (rows.isEmpty())
+    const int rowCount = rows.entries.size();
+    if (rowCount == 0)
         return;
-    const int perStatement = qMin(maxRowsPerStatement, DBFacade::MaxVariables / int(rows.first().values.size()));
+    const int columnCount = rows.values.size() / rowCount;
+    const int perStatement = qMin(maxRowsPerStatement, DBFacade::MaxVariables / columnCount);
     int start = 0;
-    while (start < rows.size()) {
+    while (start < rowCount) {
         // Full statements, then the rest in halves, so that only a few statement texts are ever prepared.
         int count = perStatement;
-        while (count > rows.size() - start)
+        while (count > rowCount - start)
             count /= 2;
-        QList<QVariantList> values;
-        values.reserve(count);
-        for (int i = start; i < start + count; ++i)
-            values.append(rows.at(i).values);
-        if (!DBFacade::upsertRowsIntoTable(table, columns, values, key)) {
+        if (!DBFacade::upsertRowsIntoTable(table, columns, columnCount, rows.values, start, count, key)) {
             // The failed statement changed nothing: row by row, each row fares as it would have alone.
             for (int i = start; i < start + count; ++i) {
-                if (!DBFacade::upsertIntoTable(table, columns, rows.at(i).values, key)) {
+                const QVariantList values = rows.values.mid(i * columnCount, columnCount).toList();
+                if (!DBFacade::upsertIntoTable(table, columns, values, key)) {
                     qDebug().noquote() << QStringLiteral(
                         "SnapshotEntryManager::addChildToParent: the database was not changed for "
                         "\"%1\"")
-                                              .arg(rows.at(i).entry->getPath(false));
+                                              .arg(rows.entries.at(i)->getPath(false));
                 }
             }
         }

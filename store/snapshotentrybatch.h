@@ -3,7 +3,7 @@
 
 #include <QSet>
 #include <QString>
-#include <QVariantList>
+#include <QVariant>
 #include <QVector>
 
 class SnapshotEntry;
@@ -26,18 +26,19 @@ public:
     void flush();
 
 private:
-    struct Row {
-        SnapshotEntry* entry;
-        QVariantList values;
+    // The waiting rows of one table: their entries, and their values one row after the other.
+    struct Rows {
+        QVector<SnapshotEntry*> entries;
+        QVector<QVariant> values;
     };
 
     void refer(const QString& folderId);
-    static void store(const QString& table, const QString& columns, const QString& key, const QVector<Row>& rows);
+    static void store(const QString& table, const QString& columns, const QString& key, const Rows& rows);
 
     SnapshotEntry* m_root;
     QString m_owner;
-    QVector<Row> m_folders;
-    QVector<Row> m_documents;
+    Rows m_folders;
+    Rows m_documents;
     // Folder ids created by waiting rows, and those named by waiting rows without a waiting row creating them first.
     QSet<QString> m_created;
     QSet<QString> m_unresolved;

@@ -1,4 +1,5 @@
 #include "core/cloudprofile.h"
+#include "store/dbfacade.h"
 #include "store/dbtransaction.h"
 #include "store/documentdbfacade.h"
 #include "store/snapshot.h"
@@ -245,10 +246,36 @@ private slots:
     {
         QFETCH(QDateTime, modified);
         SnapshotEntry entry(nullptr, QStringLiteral("x"), 3, modified);
-        const QVariantList row = DocumentDBFacade::documentRow(&entry, QStringLiteral("1"), QStringLiteral("100"));
+        const QVector<QVariant> row = DocumentDBFacade::documentRow(&entry, QStringLiteral("1"), QStringLiteral("100"));
         const QVariant expected = modified.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
         QCOMPARE(row.at(6), expected);
         QCOMPARE(row.at(6).isNull(), expected.isNull());
+    }
+
+    // An id bound as a number must be stored as its text would have been.
+    void idValueStoresAsText_data()
+    {
+        QTest::addColumn<QString>("id");
+        for (const char* id : { "1016", "0", "0100", "-5", " 7", "7 ", "1e3", "abc", "", "123456789012345678",
+                 "1234567890123456789", "99999999999999999999" })
+            QTest::newRow(id) << QString::fromLatin1(id);
+        QTest::newRow("null") << QString();
+    }
+
+    void idValueStoresAsText()
+    {
+        QFETCH(QString, id);
+        QSqlQuery query(sqManager::getInstance()->database());
+        QVERIFY(query.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS ids (id INTEGER)")));
+        QVERIFY(query.exec(QStringLiteral("DELETE FROM ids")));
+        for (const QVariant& value : { QVariant(id), DBFacade::idValue(id) }) {
+            QVERIFY(query.prepare(QStringLiteral("INSERT INTO ids VALUES (?)")));
+            query.addBindValue(value);
+            QVERIFY(query.exec());
+        }
+        QVERIFY(query.exec(QStringLiteral("SELECT COUNT(DISTINCT typeof(id) || ':' || quote(id)) FROM ids")));
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toInt(), 1);
     }
 
 private:
