@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 
 class CloudDrive;
 class CloudFileInfo;
@@ -142,6 +143,12 @@ private:
     void abandon(const QList<SyncRequest*>& requests, const EntryStates& states);
 
     QString localPathOf(SyncFolder* folder, const QString& relativePath, const char* planner);
+    // Call with m_mutex held: true, after a note, when a request for the event's item is in one of the lists or
+    // its entry is busy, so that a local removal waits for it.
+    bool removalWaits(
+        SyncFolder* folder, SyncEvent* event, std::initializer_list<SyncRequestQueue*> lists, const char* planner);
+    // The absolute path a local removal works on, no longer watched; "" (the event failed) when it is unsafe.
+    QString removalPath(SyncFolder* folder, SyncEvent* event, bool isFile, const char* planner);
     void queue(SyncRequest* request, SyncRequestQueue* list);
     void retire(SyncRequest* request, SyncRequestQueue* list);
     void reportRetired();

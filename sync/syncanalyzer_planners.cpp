@@ -794,6 +794,35 @@ void SyncAnalyzer::addRenameLocal(SyncFolder* folder, SyncEvent* event)
     }
 }
 
+bool SyncAnalyzer::removalWaits(
+    SyncFolder* folder, SyncEvent* event, std::initializer_list<SyncRequestQueue*> lists, const char* planner)
+{
+    const QString path = event->getPath();
+    for (SyncRequestQueue* list : lists) {
+        if (requestAlreadyInQueue(folder, -1, event, list)) {
+            qDebug().noquote() << QString::fromLatin1(planner) + ": Request already in queue->" + path;
+            return true;
+        }
+    }
+    if (isBusy(event->getEntry())) {
+        qDebug().noquote() << QString::fromLatin1(planner) + ": Request is active->" + path;
+        return true;
+    }
+    return false;
+}
+
+QString SyncAnalyzer::removalPath(SyncFolder* folder, SyncEvent* event, bool isFile, const char* planner)
+{
+    const QString full = localPathOf(folder, event->getPath(), planner);
+    if (full.isEmpty()) {
+        event->setFailed(true);
+        return full;
+    }
+    qDebug().noquote() << QString::fromLatin1(planner) + ": " + full;
+    folder->removeWatchedPath(event->getPath(), isFile, !isFile);
+    return full;
+}
+
 bool SyncAnalyzer::addRemoveLocalFile(SyncFolder* folder, SyncEvent* event)
 {
     if (!folder || !event || stopRightNow(folder->getSnapshot()))
@@ -809,27 +838,12 @@ bool SyncAnalyzer::addRemoveLocalFile(SyncFolder* folder, SyncEvent* event)
             // Upload only: the cloud copy is restored from the local one.
             return mode == SyncFolder::UploadMode && addUpload(folder, event, true);
         }
-        bool refused = true;
-        if (requestAlreadyInQueue(folder, -1, event, m_normalQueue))
-            qDebug().noquote() << "addRemoveLocalFile: Request already in queue->" + path;
-        else if (requestAlreadyInQueue(folder, -1, event, m_liveQueue))
-            qDebug().noquote() << "addRemoveLocalFile: Request active in queue2->" + path;
-        else if (requestAlreadyInQueue(folder, -1, event, m_activeList))
-            qDebug().noquote() << "addRemoveLocalFile: Request active in queue3->" + path;
-        else if (isBusy(event->getEntry()))
-            qDebug().noquote() << "addRemoveLocalFile: Request is active->" + path;
-        else
-            refused = false;
-        if (refused)
+        if (removalWaits(folder, event, { m_normalQueue, m_liveQueue, m_activeList }, "addRemoveLocalFile"))
             return false;
     }
-    const QString full = localPathOf(folder, path, "addRemoveLocalFile");
-    if (full.isEmpty()) {
-        event->setFailed(true);
+    const QString full = removalPath(folder, event, true, "addRemoveLocalFile");
+    if (full.isEmpty())
         return false;
-    }
-    qDebug().noquote() << "addRemoveLocalFile: " + full;
-    folder->removeWatchedPath(path, true, false);
     Snapshot* snapshot = folder->getSnapshot();
     SnapshotEntry* entry = event->getEntry();
     const QFileInfo info(full);
@@ -885,25 +899,12 @@ bool SyncAnalyzer::addRemoveLocalFolder(SyncFolder* folder, SyncEvent* event)
             lock.unlock();
             return mode == SyncFolder::UploadMode && addCreateRemoteFolder(folder, event, true);
         }
-        bool refused = true;
-        if (requestAlreadyInQueue(folder, -1, event, m_folderQueue))
-            qDebug().noquote() << "addRemoveLocalFolder: Request already in queue->" + path;
-        else if (requestAlreadyInQueue(folder, -1, event, m_activeList))
-            qDebug().noquote() << "addRemoveLocalFolder: Request active in queue->" + path;
-        else if (isBusy(event->getEntry()))
-            qDebug().noquote() << "addRemoveLocalFolder: Request is active->" + path;
-        else
-            refused = false;
-        if (refused)
+        if (removalWaits(folder, event, { m_folderQueue, m_activeList }, "addRemoveLocalFolder"))
             return false;
     }
-    const QString full = localPathOf(folder, path, "addRemoveLocalFolder");
-    if (full.isEmpty()) {
-        event->setFailed(true);
+    const QString full = removalPath(folder, event, false, "addRemoveLocalFolder");
+    if (full.isEmpty())
         return false;
-    }
-    qDebug().noquote() << "addRemoveLocalFolder: " + full;
-    folder->removeWatchedPath(path, false, true);
     Snapshot* snapshot = folder->getSnapshot();
     const QFileInfo info(full);
     if (!info.isDir()) {
