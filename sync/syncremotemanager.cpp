@@ -161,6 +161,20 @@ void SyncRemoteManager::newTempEntry(SyncFolder* folder)
     m_tempEntry = std::make_unique<SnapshotEntry>(nullptr, folder->getVellumoPath(), QStringLiteral("temp"));
 }
 
+SyncFolder* SyncRemoteManager::answeredFolder()
+{
+    SyncFolder* folder = m_currentFolder;
+    if (!folder) {
+        failStep(nullptr, false, false, false, false);
+        return nullptr;
+    }
+    if (stopped(folder)) {
+        resetManager();
+        return nullptr;
+    }
+    return folder;
+}
+
 void SyncRemoteManager::failStep(SyncFolder* folder, bool down, bool locked, bool notFound, bool auth)
 {
     resetManager();
@@ -396,15 +410,9 @@ void SyncRemoteManager::onFolderFoldersFetched(QDomElement root, SnapshotEntry* 
 void SyncRemoteManager::handleFolders(const QDomElement& root, SnapshotEntry*, const QString& folderId)
 {
     disconnectLink(FoldersReply);
-    SyncFolder* folder = m_currentFolder;
-    if (!folder) {
-        failStep(nullptr, false, false, false, false);
+    SyncFolder* folder = answeredFolder();
+    if (!folder)
         return;
-    }
-    if (stopped(folder)) {
-        resetManager();
-        return;
-    }
     qDebug().noquote() << "onFolderFoldersFetched:" << folder->getPath();
     const QString rootId = root.attribute(QStringLiteral("id"));
     CloudFolder* remote = folder->getLastRemoteFolder();
@@ -447,15 +455,9 @@ void SyncRemoteManager::onFolderItemsFetched(QDomElement element, SnapshotEntry*
         return;
     releaseDispatched(&m_filePageRequest);
     disconnectLink(FilesReply);
-    SyncFolder* folder = m_currentFolder;
-    if (!folder) {
-        failStep(nullptr, false, false, false, false);
+    SyncFolder* folder = answeredFolder();
+    if (!folder)
         return;
-    }
-    if (stopped(folder)) {
-        resetManager();
-        return;
-    }
     CloudFolder* remote = folder->getLastRemoteFolder();
     if (!remote) {
         failStep(folder, false, false, false, false);
@@ -642,15 +644,9 @@ void SyncRemoteManager::onGetAllFavorites(QDomElement element)
     releaseDispatched(&m_shareRequest);
     disconnectLink(SharesReply);
     disconnectLink(SharesFailed);
-    SyncFolder* folder = m_currentFolder;
-    if (!folder) {
-        failStep(nullptr, false, false, false, false);
+    SyncFolder* folder = answeredFolder();
+    if (!folder)
         return;
-    }
-    if (stopped(folder)) {
-        resetManager();
-        return;
-    }
     const QString favoriteId = folder->getFavoriteId();
     const QString webShareId = folder->getWebShareId();
     CloudFavoriteFolder* match = nullptr;

@@ -112,6 +112,8 @@ private:
     bool stopped(SyncFolder* folder);
     void newTempEntry(SyncFolder* folder);
     void failStep(SyncFolder* folder, bool down, bool locked, bool notFound, bool auth);
+    // The folder whose step an answer belongs to; null once the step has failed or the manager was reset.
+    SyncFolder* answeredFolder();
     void handleFolders(const QDomElement& root, SnapshotEntry* parentEntry, const QString& folderId);
     void finishHalf();
 
