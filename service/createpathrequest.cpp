@@ -253,9 +253,7 @@ bool CreatePathRequest::createComponent(bool drop, const QString& component)
         return false;
     }
     const QString key = m_prefix + QLatin1Char('/') + component;
-    CloudFolder* found = m_selectDialog ? CloudSelectFolderCache::getInstance()->getFolder(key)
-                                        : CloudFolderCache::getInstance()->getFolder(key);
-    if (found) {
+    if (CloudFolder* found = cachedFolder(key)) {
         m_prev = found;
         m_prefix = key;
         ++m_index;
@@ -270,6 +268,12 @@ bool CreatePathRequest::createComponent(bool drop, const QString& component)
         create(drop, m_prev->getId(), m_prefix, component, QString(), chooser);
     }
     return false;
+}
+
+CloudFolder* CreatePathRequest::cachedFolder(const QString& key) const
+{
+    return m_selectDialog ? CloudSelectFolderCache::getInstance()->getFolder(key)
+                          : CloudFolderCache::getInstance()->getFolder(key);
 }
 
 void CreatePathRequest::create(bool drop, const QString& parentId, const QString& parentPath, const QString& name,
@@ -313,10 +317,8 @@ CloudFolder* CreatePathRequest::keep(CloudFolder* folder)
     return folder;
 }
 
-void CreatePathRequest::onFolderCreated(CloudFolder* folder)
+CloudFolder* CreatePathRequest::takeCreated(CloudFolder* folder)
 {
-    if (!isOwnAnswer())
-        return;
     stopListening();
     // Dispatch still uses the request after its listeners ran.
     m_currentRequest->deleteLater();
@@ -326,36 +328,25 @@ void CreatePathRequest::onFolderCreated(CloudFolder* folder)
     // for it again and again.
     if (created && m_index < m_components.size() && created->getName() == m_components.at(m_index)) {
         const QString key = m_prefix + QLatin1Char('/') + created->getName();
-        CloudFolder* cached = m_selectDialog ? CloudSelectFolderCache::getInstance()->getFolder(key)
-                                             : CloudFolderCache::getInstance()->getFolder(key);
-        if (!cached) {
+        if (!cachedFolder(key)) {
             m_prev = created;
             m_prefix = key;
             ++m_index;
         }
     }
-    runRequest(created);
+    return created;
+}
+
+void CreatePathRequest::onFolderCreated(CloudFolder* folder)
+{
+    if (isOwnAnswer())
+        runRequest(takeCreated(folder));
 }
 
 void CreatePathRequest::onDropFolderCreated(CloudFolder* folder)
 {
-    if (!isOwnAnswer())
-        return;
-    stopListening();
-    m_currentRequest->deleteLater();
-    m_currentRequest = nullptr;
-    CloudFolder* created = keep(folder);
-    if (created && m_index < m_components.size() && created->getName() == m_components.at(m_index)) {
-        const QString key = m_prefix + QLatin1Char('/') + created->getName();
-        CloudFolder* cached = m_selectDialog ? CloudSelectFolderCache::getInstance()->getFolder(key)
-                                             : CloudFolderCache::getInstance()->getFolder(key);
-        if (!cached) {
-            m_prev = created;
-            m_prefix = key;
-            ++m_index;
-        }
-    }
-    runDropRequest(created);
+    if (isOwnAnswer())
+        runDropRequest(takeCreated(folder));
 }
 
 void CreatePathRequest::onFolderCreateFailed(bool internetConnectionLost, bool folderAlreadyExist)

@@ -66,6 +66,10 @@ private:
     bool isOwnAnswer() const;
     // The folder the client announced: kept by the cache it went to, or else by this request.
     CloudFolder* keep(CloudFolder* folder);
+    // Ends the creation under way on its answer and steps past the component the created folder stands for.
+    CloudFolder* takeCreated(CloudFolder* folder);
+    // The folder of a path in the cache this request walks (the folder picker's or the ordinary one).
+    CloudFolder* cachedFolder(const QString& key) const;
     void fail(const QString& warning);
     void removeEntryFromSnapshot();
     // The entry's local name made valid for the service, renamed on disk in the entry's own directory.
