@@ -2,14 +2,22 @@
 
 #include "core/cloudprofile.h"
 #include "devservice/devxml.h"
+#include "store/snapshotentry.h"
+#include "store/snapshotentrymanager.h"
+#include "store/sqmanager.h"
 #include "transfer/downloadmanager.h"
+#include "transfer/syncrequest.h"
 #include "transfer/uploadmanager.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTest>
 
 TransferFixture::TransferFixture()
     : m_fixture(std::make_unique<ServiceFixture>())
@@ -86,4 +94,44 @@ QByteArray TransferFixture::pattern(qint64 size, int seed)
 QString TransferFixture::md5(const QByteArray& data)
 {
     return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex());
+}
+
+SnapshotEntry* TransferFixture::addFolder(SnapshotEntry* parent, const QString& name, const QString& localRoot)
+{
+    const QString id = service().model().createFolder(parent->getVellumoFolderId(), name);
+    auto* entry = new SnapshotEntry(parent, QString(), name);
+    entry->setVellumoFolderId(id);
+    SnapshotEntryManager::addChildToParent(parent, entry);
+    QDir().mkpath(localRoot + QLatin1Char('/') + entry->getPath(true));
+    return entry;
+}
+
+QStringList TransferFixture::listing(const QString& dir)
+{
+    QStringList out;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(dir).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+QString TransferFixture::documentRow(const QString& documentId)
+{
+    QSqlQuery q(sqManager::getInstance()->database());
+    q.prepare(QStringLiteral("SELECT name, size, folder_id FROM syncfolder_document_table WHERE document_id = ?"));
+    q.addBindValue(documentId);
+    if (!q.exec() || !q.next())
+        return QString();
+    return q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString() + QLatin1Char(' ') + q.value(2).toString();
+}
+
+QString TransferFixture::outcome(SyncRequest* request)
+{
+    QSignalSpy complete(request, &SyncRequest::syncRequestComplete);
+    QSignalSpy failed(request, &SyncRequest::syncRequestFailed);
+    if (!QTest::qWaitFor([&] { return !complete.isEmpty() || !failed.isEmpty(); }, 30000))
+        return QString();
+    return complete.isEmpty() ? QStringLiteral("failed %1").arg(int(request->getErrorCode()))
+                              : QStringLiteral("complete");
 }

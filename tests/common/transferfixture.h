@@ -5,9 +5,13 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
+
+class SnapshotEntry;
+class SyncRequest;
 
 // A development service, a client, the account's profile (user id and drives, as a login leaves them) and both
 // transfer managers pointed at the service, with a temporary folder for local files.
@@ -32,6 +36,16 @@ public:
     static QString md5(const QByteArray& data);
     // Loads the account's profile again from the service's model (after a drive changed there).
     void reloadProfile();
+    // A folder entry below the parent with its cloud folder in the service's model and its directory below
+    // localRoot, stored.
+    SnapshotEntry* addFolder(SnapshotEntry* parent, const QString& name, const QString& localRoot);
+
+    // Every file and folder below a directory, relative to it.
+    static QStringList listing(const QString& dir);
+    // The stored document row of the id: "name size folder" or "" when there is none.
+    static QString documentRow(const QString& documentId);
+    // Waits for the request's outcome: "complete", "failed N" or "" on a timeout.
+    static QString outcome(SyncRequest* request);
 
 private:
     std::unique_ptr<ServiceFixture> m_fixture;

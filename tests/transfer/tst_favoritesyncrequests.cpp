@@ -7,7 +7,6 @@
 #include "store/snapshot.h"
 #include "store/snapshotentry.h"
 #include "store/snapshotentrymanager.h"
-#include "store/sqmanager.h"
 #include "sync/syncfolder.h"
 #include "tests/common/testsupport.h"
 #include "tests/common/transferfixture.h"
@@ -19,44 +18,12 @@
 #include "transfer/vellumodownloadrequest.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QSignalSpy>
-#include <QSqlQuery>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(CreatePathRequest*)
 
 namespace {
-
-QStringList listing(const QString& dir)
-{
-    QStringList out;
-    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(dir).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
-
-QString documentRow(const QString& documentId)
-{
-    QSqlQuery q(sqManager::getInstance()->database());
-    q.prepare(QStringLiteral("SELECT name, size, folder_id FROM syncfolder_document_table WHERE document_id = ?"));
-    q.addBindValue(documentId);
-    if (!q.exec() || !q.next())
-        return QString();
-    return q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString() + QLatin1Char(' ') + q.value(2).toString();
-}
-
-QString outcome(SyncRequest* request)
-{
-    QSignalSpy complete(request, &SyncRequest::syncRequestComplete);
-    QSignalSpy failed(request, &SyncRequest::syncRequestFailed);
-    if (!QTest::qWaitFor([&] { return !complete.isEmpty() || !failed.isEmpty(); }, 30000))
-        return QString();
-    return complete.isEmpty() ? QStringLiteral("failed %1").arg(int(request->getErrorCode()))
-                              : QStringLiteral("complete");
-}
 
 enum Operation { RemoveFile, RemoveFolder, RenameFile, RenameFolder, CreateFolder, Upload, Download };
 
@@ -77,17 +44,6 @@ class TestFavoriteSyncRequests : public QObject {
 
     DevModel& model() { return m_f->service().model(); }
     SnapshotEntry* root() { return m_folder->getSnapshot()->getRoot(); }
-
-    // A folder of the share with its local folder and stored entry.
-    SnapshotEntry* addFolder(SnapshotEntry* parent, const QString& name)
-    {
-        const QString id = model().createFolder(parent->getVellumoFolderId(), name);
-        auto* entry = new SnapshotEntry(parent, QString(), name);
-        entry->setVellumoFolderId(id);
-        SnapshotEntryManager::addChildToParent(parent, entry);
-        QDir().mkpath(m_local + QLatin1Char('/') + entry->getPath(true));
-        return entry;
-    }
 
     // A document of the share with its local copy and stored entry.
     SnapshotEntry* addDocument(SnapshotEntry* parent, const QString& name, const QByteArray& content)
@@ -210,13 +166,13 @@ private slots:
         drive->setWriteLocked(true);
         SnapshotEntry* parent = root();
         for (const QString& name : path.split(QLatin1Char('/')).mid(0, path.count(QLatin1Char('/'))))
-            parent = addFolder(parent, name);
+            parent = m_f->addFolder(parent, name, m_local);
         const QByteArray content = TransferFixture::pattern(size, 3);
         m_f->writeFile(QStringLiteral("fav/") + path, content);
         auto* request
             = new SyncRequestUpload(&m_f->client(), m_folder.get(), path, QString(), nullptr, QString(), false, parent);
         QVERIFY(request->execute());
-        QCOMPARE(outcome(request), QStringLiteral("complete"));
+        QCOMPARE(TransferFixture::outcome(request), QStringLiteral("complete"));
 
         const QList<DevRequestLog::Record> sent = sentToShare();
         QCOMPARE(sent.size(), 1);
@@ -232,7 +188,8 @@ private slots:
         SnapshotEntry* entry = m_folder->getEntryByFilePath(path);
         QVERIFY(entry);
         QCOMPARE(entry->getVellumoDocumentId(), d->id);
-        QCOMPARE(documentRow(d->id), QStringLiteral("%1 %2 %3").arg(name).arg(size).arg(parent->getVellumoFolderId()));
+        QCOMPARE(TransferFixture::documentRow(d->id),
+            QStringLiteral("%1 %2 %3").arg(name).arg(size).arg(parent->getVellumoFolderId()));
         delete request;
     }
 
@@ -251,7 +208,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, sentPath);
-        SnapshotEntry* docs = addFolder(root(), QStringLiteral("docs"));
+        SnapshotEntry* docs = m_f->addFolder(root(), QStringLiteral("docs"), m_local);
         // A neighbour whose name the unescaped path would have named instead.
         model().addDocument(docs->getVellumoFolderId(), QStringLiteral("a bA"), "wrong");
         const QByteArray content = TransferFixture::pattern(70000, 9);
@@ -262,7 +219,7 @@ private slots:
         auto* request = new SyncRequestDownload(&m_f->client(), nullptr, m_folder.get(), path, nullptr, content.size(),
             created, modified, docs->getVellumoFolderId(), id, QString(), 1, docs, false);
         QVERIFY(request->execute());
-        QCOMPARE(outcome(request), QStringLiteral("complete"));
+        QCOMPARE(TransferFixture::outcome(request), QStringLiteral("complete"));
 
         const QList<DevRequestLog::Record> sent = sentToShare();
         QCOMPARE(sent.size(), 1);
@@ -273,12 +230,12 @@ private slots:
         const QString local = m_local + QLatin1Char('/') + path;
         QCOMPARE(TransferFixture::readFile(local), content);
         QCOMPARE(QFileInfo(local).lastModified().toUTC(), modified);
-        QCOMPARE(listing(m_local), (QStringList { "docs", path }));
+        QCOMPARE(TransferFixture::listing(m_local), (QStringList { "docs", path }));
         SnapshotEntry* entry = m_folder->getEntryByFilePath(path);
         QCOMPARE(entry->getVellumoName(), name);
         QCOMPARE(entry->getChecksum(), TransferFixture::md5(content));
-        QCOMPARE(
-            documentRow(id), QStringLiteral("%1 %2 %3").arg(name).arg(content.size()).arg(docs->getVellumoFolderId()));
+        QCOMPARE(TransferFixture::documentRow(id),
+            QStringLiteral("%1 %2 %3").arg(name).arg(content.size()).arg(docs->getVellumoFolderId()));
         delete request;
     }
 
@@ -288,8 +245,8 @@ private slots:
         auto* request = new SyncRequestDownload(&m_f->client(), nullptr, m_folder.get(), QStringLiteral("gone.txt"),
             nullptr, 4, QDateTime(), QDateTime(), m_shareFolderId, QStringLiteral("4711"), QString(), 1, root(), false);
         QVERIFY(request->execute());
-        QVERIFY(outcome(request).startsWith(QStringLiteral("failed")));
-        QCOMPARE(listing(m_local), QStringList());
+        QVERIFY(TransferFixture::outcome(request).startsWith(QStringLiteral("failed")));
+        QCOMPARE(TransferFixture::listing(m_local), QStringList());
         QVERIFY(!m_folder->getEntryByFilePath(QStringLiteral("gone.txt")));
         delete request;
     }
@@ -313,7 +270,7 @@ private slots:
         std::unique_ptr<VellumoRequest> next(m_f->client().getFavoriteRequest());
         QVERIFY(m_f->fixture().dispatched(next.get()));
         QCOMPARE(complete.size() + failed.size(), 0);
-        QCOMPARE(listing(m_local), QStringList());
+        QCOMPARE(TransferFixture::listing(m_local), QStringList());
         delete request;
     }
 
@@ -333,9 +290,9 @@ private slots:
     {
         QFETCH(int, op);
         QFETCH(QByteArray, method);
-        SnapshotEntry* docs = addFolder(root(), QStringLiteral("docs"));
+        SnapshotEntry* docs = m_f->addFolder(root(), QStringLiteral("docs"), m_local);
         SnapshotEntry* doc = addDocument(docs, QStringLiteral("a.txt"), "alpha");
-        SnapshotEntry* sub = addFolder(docs, QStringLiteral("sub"));
+        SnapshotEntry* sub = m_f->addFolder(docs, QStringLiteral("sub"), m_local);
         const QString docsId = docs->getVellumoFolderId();
         const QString docId = doc->getVellumoDocumentId();
         const QString subId = sub->getVellumoFolderId();
@@ -364,7 +321,7 @@ private slots:
             break;
         }
         QVERIFY(request->execute());
-        QCOMPARE(outcome(request), QStringLiteral("complete"));
+        QCOMPARE(TransferFixture::outcome(request), QStringLiteral("complete"));
         const QList<DevRequestLog::Record> sent = sentToShare();
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.at(0).request.method, method);
@@ -374,7 +331,7 @@ private slots:
         case RemoveFile:
             QVERIFY(!model().document(docId));
             QVERIFY(!m_folder->getEntryByFilePath(QStringLiteral("docs/a.txt")));
-            QCOMPARE(documentRow(docId), QString());
+            QCOMPARE(TransferFixture::documentRow(docId), QString());
             break;
         case RemoveFolder:
             QVERIFY(!model().folder(subId));
@@ -383,7 +340,7 @@ private slots:
         case RenameFile:
             QCOMPARE(model().document(docId)->name, QStringLiteral("b.txt"));
             QCOMPARE(doc->getVellumoName(), QStringLiteral("b.txt"));
-            QCOMPARE(documentRow(docId).section(QLatin1Char(' '), 0, 0), QStringLiteral("b.txt"));
+            QCOMPARE(TransferFixture::documentRow(docId).section(QLatin1Char(' '), 0, 0), QStringLiteral("b.txt"));
             break;
         case RenameFolder:
             QCOMPARE(model().folder(subId)->name, QStringLiteral("renamed"));

@@ -5,7 +5,6 @@
 #include "store/snapshot.h"
 #include "store/snapshotentry.h"
 #include "store/snapshotentrymanager.h"
-#include "store/sqmanager.h"
 #include "sync/syncfolder.h"
 #include "tests/common/testsupport.h"
 #include "tests/common/transferfixture.h"
@@ -17,47 +16,8 @@
 #include "transfer/uploadmanager.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QSignalSpy>
-#include <QSqlQuery>
 #include <QtTest>
-
-namespace {
-
-// Every file and folder below a directory, relative to it.
-QStringList listing(const QString& dir)
-{
-    QStringList out;
-    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(dir).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
-
-// The stored document row of the id: "name size folder" or "" when there is none.
-QString documentRow(const QString& documentId)
-{
-    QSqlQuery q(sqManager::getInstance()->database());
-    q.prepare(QStringLiteral("SELECT name, size, folder_id FROM syncfolder_document_table WHERE document_id = ?"));
-    q.addBindValue(documentId);
-    if (!q.exec() || !q.next())
-        return QString();
-    return q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString() + QLatin1Char(' ') + q.value(2).toString();
-}
-
-// Waits for the request's outcome: "complete", "failed N" or "" on a timeout.
-QString outcome(SyncRequest* request)
-{
-    QSignalSpy complete(request, &SyncRequest::syncRequestComplete);
-    QSignalSpy failed(request, &SyncRequest::syncRequestFailed);
-    if (!QTest::qWaitFor([&] { return !complete.isEmpty() || !failed.isEmpty(); }, 30000))
-        return QString();
-    return complete.isEmpty() ? QStringLiteral("failed %1").arg(int(request->getErrorCode()))
-                              : QStringLiteral("complete");
-}
-
-} // namespace
 
 class TestSyncRequests : public QObject {
     Q_OBJECT
@@ -69,17 +29,6 @@ class TestSyncRequests : public QObject {
     QString m_cloudRootId;
 
     DevModel& model() { return m_f->service().model(); }
-
-    // A local folder entry below the parent with its cloud folder, stored.
-    SnapshotEntry* addFolder(SnapshotEntry* parent, const QString& name)
-    {
-        const QString id = model().createFolder(parent->getVellumoFolderId(), name);
-        auto* entry = new SnapshotEntry(parent, QString(), name);
-        entry->setVellumoFolderId(id);
-        SnapshotEntryManager::addChildToParent(parent, entry);
-        QDir().mkpath(m_local + QLatin1Char('/') + entry->getPath(true));
-        return entry;
-    }
 
     SyncRequestUpload* upload(const QString& path, const QByteArray& content, bool replace = false)
     {
@@ -224,11 +173,11 @@ private slots:
         QFETCH(bool, segmented);
         QFETCH(bool, encryptedFolder);
         m_folder->setEncrypt(encryptedFolder);
-        SnapshotEntry* sub = addFolder(m_folder->getSnapshot()->getRoot(), QStringLiteral("docs"));
+        SnapshotEntry* sub = m_f->addFolder(m_folder->getSnapshot()->getRoot(), QStringLiteral("docs"), m_local);
         const QByteArray content = TransferFixture::pattern(size, size);
         SyncRequestUpload* request = upload(QStringLiteral("docs/f.txt"), content);
         QVERIFY(request->execute());
-        QCOMPARE(outcome(request), QStringLiteral("complete"));
+        QCOMPARE(TransferFixture::outcome(request), QStringLiteral("complete"));
         SnapshotEntry* entry = m_folder->getEntryByFilePath(QStringLiteral("docs/f.txt"));
         QVERIFY(entry);
         const QString id = entry->getVellumoDocumentId();
@@ -236,7 +185,8 @@ private slots:
         QCOMPARE(model().streamData(id, QStringLiteral("1")), content);
         QCOMPARE(entry->getChecksum(), TransferFixture::md5(content));
         QVERIFY(!entry->isEncrypt());
-        QCOMPARE(documentRow(id), QStringLiteral("f.txt %1 %2").arg(size).arg(sub->getVellumoFolderId()));
+        QCOMPARE(
+            TransferFixture::documentRow(id), QStringLiteral("f.txt %1 %2").arg(size).arg(sub->getVellumoFolderId()));
         QCOMPARE(
             m_f->fixture().answered(DevMatch::rest(QStringLiteral("POST"), QStringLiteral("/v1/upload/*"))).isEmpty(),
             !segmented);
@@ -280,12 +230,12 @@ private slots:
     // A name the service does not take is fixed on disk in the file's own directory first.
     void uploadFixesTheNameInItsOwnDirectory()
     {
-        SnapshotEntry* a = addFolder(m_folder->getSnapshot()->getRoot(), QStringLiteral("a"));
-        addFolder(a, QStringLiteral("b"));
+        SnapshotEntry* a = m_f->addFolder(m_folder->getSnapshot()->getRoot(), QStringLiteral("a"), m_local);
+        m_f->addFolder(a, QStringLiteral("b"), m_local);
         SyncRequestUpload* request = upload(QStringLiteral("a/b/x:y"), "data");
         QVERIFY(request->execute());
-        QCOMPARE(outcome(request), QStringLiteral("complete"));
-        QCOMPARE(listing(m_local), (QStringList { "a", "a/b", "a/b/x_y" }));
+        QCOMPARE(TransferFixture::outcome(request), QStringLiteral("complete"));
+        QCOMPARE(TransferFixture::listing(m_local), (QStringList { "a", "a/b", "a/b/x_y" }));
         QCOMPARE(model()
                      .documentByName(m_folder->getEntryByFilePath(QStringLiteral("a/b"))->getVellumoFolderId(),
                          QStringLiteral("x_y"))
@@ -297,8 +247,8 @@ private slots:
     // A download into a nested folder gets the cloud's times and is stored; the folder's pending count is kept.
     void downloadIntoNestedFolder()
     {
-        SnapshotEntry* a = addFolder(m_folder->getSnapshot()->getRoot(), QStringLiteral("a"));
-        SnapshotEntry* b = addFolder(a, QStringLiteral("b"));
+        SnapshotEntry* a = m_f->addFolder(m_folder->getSnapshot()->getRoot(), QStringLiteral("a"), m_local);
+        SnapshotEntry* b = m_f->addFolder(a, QStringLiteral("b"), m_local);
         const QByteArray content = TransferFixture::pattern(5000, 8);
         const QString id = model().addDocument(b->getVellumoFolderId(), QStringLiteral("f.bin"), content);
         const QDateTime created = QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC);
@@ -309,16 +259,16 @@ private slots:
             b, false);
         QCOMPARE(m_folder->getDownloadCount(), pending + 1);
         QVERIFY(request->execute());
-        QCOMPARE(outcome(request), QStringLiteral("complete"));
+        QCOMPARE(TransferFixture::outcome(request), QStringLiteral("complete"));
         const QString local = m_local + QStringLiteral("/a/b/f.bin");
         QCOMPARE(TransferFixture::readFile(local), content);
         QCOMPARE(QFileInfo(local).lastModified().toUTC(), modified);
         SnapshotEntry* entry = m_folder->getEntryByFilePath(QStringLiteral("a/b/f.bin"));
         QCOMPARE(entry->getVellumoName(), QStringLiteral("f.bin"));
         QCOMPARE(entry->getChecksum(), TransferFixture::md5(content));
-        QCOMPARE(documentRow(id), QStringLiteral("f.bin 5000 %1").arg(b->getVellumoFolderId()));
+        QCOMPARE(TransferFixture::documentRow(id), QStringLiteral("f.bin 5000 %1").arg(b->getVellumoFolderId()));
         QCOMPARE(m_folder->getDownloadCount(), pending);
-        QCOMPARE(listing(m_local), (QStringList { "a", "a/b", "a/b/f.bin" }));
+        QCOMPARE(TransferFixture::listing(m_local), (QStringList { "a", "a/b", "a/b/f.bin" }));
         delete request;
     }
 
@@ -333,10 +283,10 @@ private slots:
             = new SyncRequestDownload(&m_f->client(), nullptr, m_folder.get(), QStringLiteral("held.bin"), nullptr, 3,
                 QDateTime(), QDateTime(), m_cloudRootId, id, QString(), 1, m_folder->getSnapshot()->getRoot(), false);
         QVERIFY(request->execute());
-        QCOMPARE(outcome(request), QStringLiteral("complete"));
+        QCOMPARE(TransferFixture::outcome(request), QStringLiteral("complete"));
         QVERIFY(m_folder->hasLockedFiles());
         QVERIFY(!QFile::exists(m_local + QStringLiteral("/held.bin.parts_downloading_vls")));
-        QCOMPARE(documentRow(id), QString());
+        QCOMPARE(TransferFixture::documentRow(id), QString());
         delete request;
     }
 
@@ -356,7 +306,7 @@ private slots:
     {
         QFETCH(QString, path);
         const QString id = model().addDocument(m_cloudRootId, QStringLiteral("x"), "evil");
-        const QStringList outside = listing(m_f->dir());
+        const QStringList outside = TransferFixture::listing(m_f->dir());
         auto* request = new SyncRequestDownload(&m_f->client(), nullptr, m_folder.get(), path, nullptr, 4, QDateTime(),
             QDateTime(), m_cloudRootId, id, QString(), 1, m_folder->getSnapshot()->getRoot(), false);
         QSignalSpy failed(request, &SyncRequest::syncRequestFailed);
@@ -364,7 +314,7 @@ private slots:
         QVERIFY(request->getErrorCode() == SyncRequest::SYNC_UNSAFE_NAME
             || request->getErrorCode() == SyncRequest::SYNC_FOLDER_NOT_FOUND);
         QTest::qWait(50);
-        QCOMPARE(listing(m_f->dir()), outside);
+        QCOMPARE(TransferFixture::listing(m_f->dir()), outside);
         QVERIFY(failed.isEmpty());
         QCOMPARE(
             m_f->fixture().answered(DevMatch::rest(QStringLiteral("GET"), QStringLiteral("/v1/documents/*"))).size(),
@@ -403,7 +353,7 @@ private slots:
             root->addChild(entry);
         }
         const int children = root->getChildCount();
-        const QStringList outside = listing(m_f->dir());
+        const QStringList outside = TransferFixture::listing(m_f->dir());
         auto* request
             = new SyncRequestCreateFolder(&m_f->client(), m_folder.get(), path, QString(), entry, m_cloudRootId, root);
         QSignalSpy failed(request, &SyncRequest::syncRequestFailed);
@@ -413,7 +363,7 @@ private slots:
                 || request->getErrorCode() == SyncRequest::SYNC_FOLDER_NOT_FOUND);
         }
         QCOMPARE(failed.size(), 0);
-        QCOMPARE(listing(m_f->dir()), outside);
+        QCOMPARE(TransferFixture::listing(m_f->dir()), outside);
         QVERIFY(m_f->service().requests().isEmpty());
         QVERIFY(root->getChildCount() <= children);
         delete request;
@@ -432,7 +382,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 20000);
         QCOMPARE(failed.first().first().value<SyncRequest*>(), first);
         QCOMPARE(first->getErrorCode(), SyncRequest::SYNC_FOLDER_NOT_FOUND);
-        QVERIFY(!documentRow(model().documentByName(m_cloudRootId, QStringLiteral("one.txt"))->id).isEmpty());
+        QVERIFY(!TransferFixture::documentRow(model().documentByName(m_cloudRootId, QStringLiteral("one.txt"))->id)
+                     .isEmpty());
         delete first;
     }
 
@@ -445,13 +396,13 @@ private slots:
         entry->setVellumoFolderId(m_cloudRootId);
         entry->setVellumoDocumentId(QStringLiteral("987654"));
         SnapshotEntryManager::addChildToParent(m_folder->getSnapshot()->getRoot(), entry);
-        QVERIFY(!documentRow(QStringLiteral("987654")).isEmpty());
+        QVERIFY(!TransferFixture::documentRow(QStringLiteral("987654")).isEmpty());
         auto* request = new SyncRequestRemove(&m_f->client(), m_folder.get(), QStringLiteral("old.txt"), entry,
             m_cloudRootId, QStringLiteral("987654"), m_folder->getSnapshot()->getRoot());
         QVERIFY(request->execute());
-        QCOMPARE(outcome(request), QStringLiteral("failed 9"));
+        QCOMPARE(TransferFixture::outcome(request), QStringLiteral("failed 9"));
         QVERIFY(!m_folder->getEntryByFilePath(QStringLiteral("old.txt")));
-        QCOMPARE(documentRow(QStringLiteral("987654")), QString());
+        QCOMPARE(TransferFixture::documentRow(QStringLiteral("987654")), QString());
         delete request;
     }
 
@@ -469,11 +420,11 @@ private slots:
         auto* request = new SyncRequestRename(&m_f->client(), m_folder.get(), QStringLiteral("a.txt"), entry,
             m_cloudRootId, id, QStringLiteral("b.txt"), m_folder->getSnapshot()->getRoot(), true);
         QVERIFY(request->execute());
-        QCOMPARE(outcome(request), QStringLiteral("complete"));
+        QCOMPARE(TransferFixture::outcome(request), QStringLiteral("complete"));
         QCOMPARE(model().document(id)->name, QStringLiteral("b.txt.cse"));
         QCOMPARE(entry->getName(), QStringLiteral("b.txt"));
         QCOMPARE(entry->getVellumoName(), QStringLiteral("b.txt"));
-        QCOMPARE(documentRow(id).section(QLatin1Char(' '), 0, 0), QStringLiteral("b.txt"));
+        QCOMPARE(TransferFixture::documentRow(id).section(QLatin1Char(' '), 0, 0), QStringLiteral("b.txt"));
         delete request;
     }
 
@@ -483,13 +434,13 @@ private slots:
         m_folder->setEncrypt(true);
         SyncRequestUpload* up = upload(QStringLiteral("p.txt"), "plain");
         QVERIFY(up->execute());
-        QCOMPARE(outcome(up), QStringLiteral("complete"));
+        QCOMPARE(TransferFixture::outcome(up), QStringLiteral("complete"));
         SnapshotEntry* entry = m_folder->getEntryByFilePath(QStringLiteral("p.txt"));
         const QString id = entry->getVellumoDocumentId();
         auto* rename = new SyncRequestRename(&m_f->client(), m_folder.get(), QStringLiteral("p.txt"), entry,
             m_cloudRootId, id, QStringLiteral("q.txt"), m_folder->getSnapshot()->getRoot(), entry->isEncrypt());
         QVERIFY(rename->execute());
-        QCOMPARE(outcome(rename), QStringLiteral("complete"));
+        QCOMPARE(TransferFixture::outcome(rename), QStringLiteral("complete"));
         QCOMPARE(model().document(id)->name, QStringLiteral("q.txt"));
         delete rename;
         delete up;
@@ -498,8 +449,8 @@ private slots:
     // A rename to a name the service does not take fixes the item where it lies, not in the sync folder's top.
     void renameFixesTheNameInItsOwnDirectory()
     {
-        SnapshotEntry* a = addFolder(m_folder->getSnapshot()->getRoot(), QStringLiteral("a"));
-        SnapshotEntry* b = addFolder(a, QStringLiteral("b"));
+        SnapshotEntry* a = m_f->addFolder(m_folder->getSnapshot()->getRoot(), QStringLiteral("a"), m_local);
+        SnapshotEntry* b = m_f->addFolder(a, QStringLiteral("b"), m_local);
         const QString id = model().addDocument(b->getVellumoFolderId(), QStringLiteral("p.txt"), "data");
         m_f->writeFile(QStringLiteral("sync/a/b/p.txt"), "data");
         auto* entry = new SnapshotEntry(b, QStringLiteral("p.txt"), 4, QDateTime::currentDateTime());
@@ -509,8 +460,8 @@ private slots:
         auto* request = new SyncRequestRename(&m_f->client(), m_folder.get(), QStringLiteral("a/b/p.txt"), entry,
             b->getVellumoFolderId(), id, QStringLiteral("x:y"), b, false);
         QVERIFY(request->execute());
-        QCOMPARE(outcome(request), QStringLiteral("complete"));
-        QCOMPARE(listing(m_local), (QStringList { "a", "a/b", "a/b/x_y" }));
+        QCOMPARE(TransferFixture::outcome(request), QStringLiteral("complete"));
+        QCOMPARE(TransferFixture::listing(m_local), (QStringList { "a", "a/b", "a/b/x_y" }));
         QCOMPARE(model().document(id)->name, QStringLiteral("x_y"));
         QCOMPARE(entry->getName(), QStringLiteral("x_y"));
         delete request;
@@ -530,7 +481,7 @@ private slots:
         auto* request = new SyncRequestCreateFolder(
             &m_f->client(), m_folder.get(), QStringLiteral("a/b/c"), QString(), nullptr, QStringLiteral("createme"), b);
         QVERIFY(request->execute());
-        QCOMPARE(outcome(request), QStringLiteral("complete"));
+        QCOMPARE(TransferFixture::outcome(request), QStringLiteral("complete"));
         const QString aId = model().folderIdByPath(m_cloudRootId, { QStringLiteral("a") });
         const QString bId = model().folderIdByPath(m_cloudRootId, { QStringLiteral("a"), QStringLiteral("b") });
         const QString cId
@@ -546,12 +497,12 @@ private slots:
     // A folder name the service does not take is fixed in the folder's own directory.
     void folderNameFixedInItsOwnDirectory()
     {
-        SnapshotEntry* a = addFolder(m_folder->getSnapshot()->getRoot(), QStringLiteral("a"));
+        SnapshotEntry* a = m_f->addFolder(m_folder->getSnapshot()->getRoot(), QStringLiteral("a"), m_local);
         QVERIFY(QDir().mkpath(m_local + QStringLiteral("/a/x:y")));
         auto* request = new SyncRequestCreateFolder(
             &m_f->client(), m_folder.get(), QStringLiteral("a/x:y"), QString(), nullptr, a->getVellumoFolderId(), a);
         QVERIFY(request->execute());
-        QCOMPARE(outcome(request), QStringLiteral("complete"));
+        QCOMPARE(TransferFixture::outcome(request), QStringLiteral("complete"));
         QVERIFY(QDir(m_local + QStringLiteral("/a/x_y")).exists());
         QVERIFY(!QDir(m_local + QStringLiteral("/x_y")).exists());
         QVERIFY(!model().folderIdByPath(a->getVellumoFolderId(), { QStringLiteral("x_y") }).isEmpty());
@@ -585,7 +536,7 @@ private slots:
         auto* request = new SyncRequestUpload(&m_f->client(), m_folder.get(), QStringLiteral("e.bin"), QString(), entry,
             m_cloudRootId, true, m_folder->getSnapshot()->getRoot());
         QVERIFY(request->execute());
-        QCOMPARE(outcome(request).startsWith(QStringLiteral("failed")), uploadFails);
+        QCOMPARE(TransferFixture::outcome(request).startsWith(QStringLiteral("failed")), uploadFails);
         if (uploadFails) {
             QVERIFY(model().document(oldId));
             QCOMPARE(m_folder->getEntryByFilePath(QStringLiteral("e.bin"))->getVellumoDocumentId(), oldId);
@@ -606,7 +557,7 @@ private slots:
             DevFault::replyWith(500, "<response><error code=\"500\"/></response>"));
         SyncRequestUpload* request = upload(QStringLiteral("n.txt"), "new");
         QVERIFY(request->execute());
-        QVERIFY(outcome(request).startsWith(QStringLiteral("failed")));
+        QVERIFY(TransferFixture::outcome(request).startsWith(QStringLiteral("failed")));
         QVERIFY(!m_folder->getEntryByFilePath(QStringLiteral("n.txt")));
         delete request;
     }
