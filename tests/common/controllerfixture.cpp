@@ -227,3 +227,19 @@ bool ControllerFixture::waitIdle(int timeoutMs)
     QCoreApplication::processEvents();
     return idle;
 }
+
+void ControllerFixture::flush()
+{
+    onSyncThread([] {});
+    onSyncThread([] {});
+    QCoreApplication::processEvents();
+}
+
+bool ControllerFixture::setUpProgram(const QTemporaryDir& home)
+{
+    if (!testsupport::isolateHome(home))
+        return false;
+    Utility::xClientId = QStringLiteral("{2c6ee36c-4b8e-4bc0-9a8e-5d1d0d3f5a11}");
+    qInstallMessageHandler(testsupport::collectMessages);
+    return true;
+}

@@ -71,11 +71,16 @@ public:
         SyncFolder::FolderMode mode = SyncFolder::BidirectionalMode, const QString& cloudPath = QString());
     // Runs the call on the sync thread and waits for it.
     void onSyncThread(const std::function<void()>& call);
+    // Lets every call posted to the sync thread so far run, and what they posted back.
+    void flush();
     // Waits until the controller is idle with nothing queued (after a syncFinished, or at once when idle).
     bool waitIdle(int timeoutMs = 30000);
     // Loads the profile from the service's model again (after a drive changed there).
     void reloadProfile();
     static QThread* syncThread();
+    // Isolates the test program in home, gives this device its client id and collects the messages
+    // (testsupport::takeLog).
+    static bool setUpProgram(const QTemporaryDir& home);
 
 private:
     std::unique_ptr<ServiceFixture> m_service;

@@ -1,6 +1,5 @@
 #include "core/clouddrive.h"
 #include "core/cloudprofile.h"
-#include "core/utility.h"
 #include "devservice/devxml.h"
 #include "service/vellumorequest.h"
 #include "store/snapshot.h"
@@ -82,21 +81,8 @@ class TestSyncController : public QObject {
             folder->getSnapshot()->getFolderId(), folder->getSnapshot()->getRoot());
     }
 
-    // Lets every call posted to the sync thread so far run.
-    void flush()
-    {
-        m_f->onSyncThread([] {});
-        m_f->onSyncThread([] {});
-        QCoreApplication::processEvents();
-    }
-
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(testsupport::isolateHome(m_home));
-        Utility::xClientId = QStringLiteral("{2c6ee36c-4b8e-4bc0-9a8e-5d1d0d3f5a11}");
-        qInstallMessageHandler(testsupport::collectMessages);
-    }
+    void initTestCase() { QVERIFY(ControllerFixture::setUpProgram(m_home)); }
 
     void cleanupTestCase() { qInstallMessageHandler(nullptr); }
 
@@ -223,7 +209,7 @@ private slots:
         QCOMPARE(c()->getState(), int(SyncController::IDLE));
         QCOMPARE(int(a->getFolderState()), int(SyncFolder::STATE_DONE));
         QCOMPARE(m_f->fixture().answered(DevMatch::rest("POST", "/v1/documents/*")).size(), 4);
-        flush();
+        m_f->flush();
         QCOMPARE(m_f->recorder().count("syncFinished()"), 1);
     }
 
@@ -467,7 +453,7 @@ private slots:
                 for (const QString& call : group.split(' '))
                     got += (call == "P" ? c()->Pause() : c()->Resume()) ? '1' : '0';
             });
-            flush();
+            m_f->flush();
         }
         QCOMPARE(got, results);
         QCOMPARE(c()->getState(), state);
@@ -479,7 +465,7 @@ private slots:
     {
         SyncFolder* a = m_f->addFolder("A", SyncFolder::ScheduledMethod);
         QVERIFY(c()->Pause());
-        flush();
+        m_f->flush();
         QVERIFY(c()->isPaused());
         int active = 0;
         m_f->onSyncThread([&] {
@@ -487,7 +473,7 @@ private slots:
             active = c()->getActiveRequests()->size();
         });
         QCOMPARE(active, 1);
-        flush();
+        m_f->flush();
         QCOMPARE(m_f->fixture().answered(DevMatch::rest("POST", "/v1/documents/*")).size(), 0);
         QCOMPARE(int(a->getSyncMode()), int(SyncFolder::MODE_PAUSED));
         QVERIFY(c()->Resume());
@@ -514,7 +500,7 @@ private slots:
         QFETCH(QList<qint64>, before);
         QFETCH(QList<qint64>, after);
         QVERIFY(c()->Pause()); // any state but idle
-        flush();
+        m_f->flush();
         SyncController::Counters counters;
         counters.elapsedSeconds = before[0];
         counters.totalSyncSize = before[1];
@@ -618,7 +604,7 @@ private slots:
             c()->startSyncFolder(a);
             c()->Pause();
         });
-        flush();
+        m_f->flush();
         QVERIFY(c()->isPaused());
         QCOMPARE(int(a->getFolderState()), int(SyncFolder::STATE_QUEUED));
         m_f->onSyncThread([&] {
@@ -688,7 +674,7 @@ private slots:
         m_f->onSyncThread(
             [&] { foreign = c()->getClient()->listFolderFolders(path, &other, "quilm", QString(), "false"); });
         QVERIFY(m_f->fixture().dispatched(foreign));
-        flush();
+        m_f->flush();
         QVERIFY(m_f->model().folder(photos).has_value());
         m_f->service().releaseAll();
         QTRY_VERIFY(!m_f->model().folder(photos).has_value());
@@ -723,7 +709,7 @@ private slots:
         c()->onConnectionLost();
         QVERIFY(marked);
         QVERIFY(!a->getAnalyzeAborted());
-        flush();
+        m_f->flush();
         QCOMPARE(c()->getState(), int(SyncController::CONNECTION_LOST));
         const DevMatch ports = DevMatch::soap("createPorts");
         QTRY_VERIFY(m_f->fixture().answered(ports).size() >= 1);
@@ -747,7 +733,7 @@ private slots:
             c()->onUpdateDriveInfo();
         });
         QVERIFY(held.wait(20000));
-        flush();
+        m_f->flush();
         QCOMPARE(m_f->fixture().answered(DevMatch::soap("getDriveInfo")).size(), 1);
         m_f->service().releaseAll();
         QTRY_COMPARE(m_f->recorder().lines, QStringList { "updateSpaceLeftProgress()" });

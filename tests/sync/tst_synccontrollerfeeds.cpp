@@ -62,20 +62,8 @@ class TestSyncControllerFeeds : public QObject {
         return folder;
     }
 
-    void flush()
-    {
-        m_f->onSyncThread([] {});
-        m_f->onSyncThread([] {});
-        QCoreApplication::processEvents();
-    }
-
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(testsupport::isolateHome(m_home));
-        Utility::xClientId = QStringLiteral("{2c6ee36c-4b8e-4bc0-9a8e-5d1d0d3f5a11}");
-        qInstallMessageHandler(testsupport::collectMessages);
-    }
+    void initTestCase() { QVERIFY(ControllerFixture::setUpProgram(m_home)); }
 
     void cleanupTestCase() { qInstallMessageHandler(nullptr); }
 
@@ -167,7 +155,7 @@ private slots:
         // Wait for the batch to be heard, then for the work it planned.
         QStringList log;
         QTRY_VERIFY_WITH_TIMEOUT((log += testsupport::takeLog()).filter("RemoteWatcher::onRemote").size() > 0, 20000);
-        flush();
+        m_f->flush();
         QVERIFY(m_f->waitIdle());
         QTRY_COMPARE_WITH_TIMEOUT(listing(), disk, 20000);
         if (w[0] == "add" && disk.contains(w[1])) {
@@ -234,7 +222,7 @@ private slots:
                 fileChange("removeEntry", "f", "c.txt", 3) });
         });
         QCOMPARE(drive()->getCurrentSize(), before + 14);
-        flush();
+        m_f->flush();
         QCOMPARE(m_f->recorder().lines, QStringList { "updateSpaceLeftProgress()" });
     }
 
