@@ -2,13 +2,18 @@
 
 #include "core/cloudfileinfo.h"
 #include "core/cloudfolder.h"
+#include "core/cloudprofile.h"
 #include "core/syncevent.h"
 #include "core/synceventdiff.h"
+#include "tests/common/servicefixture.h"
+#include "tests/common/testsupport.h"
 #include "tests/common/treefixture.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFile>
 #include <QMap>
+#include <QTemporaryDir>
 
 namespace analyzerfixture {
 
@@ -120,6 +125,33 @@ QStringList takeEventLines(SyncEventDiff* events)
         delete event;
     }
     return out;
+}
+
+bool startService(const QTemporaryDir& home, std::unique_ptr<ServiceFixture>& service)
+{
+    if (!testsupport::isolateHome(home))
+        return false;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + "/data"));
+    service = std::make_unique<ServiceFixture>();
+    if (!service->start() || !service->logIn())
+        return false;
+    qInstallMessageHandler(testsupport::quietMessages);
+    return true;
+}
+
+void stopService(std::unique_ptr<ServiceFixture>& service)
+{
+    qInstallMessageHandler(nullptr);
+    service.reset();
+    CloudProfile::getInstance()->clear();
+}
+
+bool resetUser()
+{
+    if (!testsupport::resetDatabase({ 1 }))
+        return false;
+    CloudProfile::getInstance()->setProperty(CloudProfile::userid, QStringLiteral("1"));
+    return true;
 }
 
 } // namespace analyzerfixture

@@ -4,7 +4,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class CloudFolder;
+class QTemporaryDir;
+class ServiceFixture;
 class SyncEvent;
 class SyncEventDiff;
 class SyncFolder;
@@ -23,6 +27,13 @@ namespace analyzerfixture {
 CloudFolder* listing(const QString& dirPath, const QStringList& lines);
 // Deletes the listing with its folders and files.
 void dispose(CloudFolder* listing);
+
+// For the whole test program: an isolated home (XDG data, hence the trash, below it), a development service with
+// the account logged in, and quiet messages; stopService undoes it.
+bool startService(const QTemporaryDir& home, std::unique_ptr<ServiceFixture>& service);
+void stopService(std::unique_ptr<ServiceFixture>& service);
+// For each test: an empty database with user 1, the profile's user.
+bool resetUser();
 
 // "update F a.txt -> b.txt id=doc:a.txt pid=id:" in list order; takes and deletes the events.
 QStringList takeEventLines(SyncEventDiff* events);

@@ -42,6 +42,12 @@ QString ServiceFixture::rootId(const QString& sysname) const
 
 QString ServiceFixture::ha1() const { return Utility::createHA1(userName, password); }
 
+bool ServiceFixture::logIn()
+{
+    std::unique_ptr<VellumoRequest> request(m_client->login(userName, ha1(), QString()));
+    return dispatched(request.get());
+}
+
 bool ServiceFixture::dispatched(VellumoRequest* request, int timeoutMs)
 {
     QElapsedTimer timer;

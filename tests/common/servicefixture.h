@@ -28,6 +28,8 @@ public:
     QString rootId(const QString& sysname) const;
     QString ha1() const;
 
+    // Logs the account in as the application does, which loads its profile (drives); false when no answer came.
+    bool logIn();
     // Waits until the client has dispatched the request's reply (it leaves the client's lists then).
     bool dispatched(VellumoRequest* request, int timeoutMs = 20000);
     // The requests the service logged for this SOAP action or REST path pattern, challenges left out.

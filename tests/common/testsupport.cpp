@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
+#include <cstdio>
+
 namespace {
 QMutex logMutex;
 QStringList logLines; // guarded by logMutex
@@ -44,6 +46,12 @@ QStringList takeLog()
     QStringList lines = logLines;
     logLines.clear();
     return lines;
+}
+
+void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg || qEnvironmentVariableIsSet("TRACE"))
+        fprintf(stderr, "%s\n", qPrintable(message));
 }
 
 bool resetDatabase(std::initializer_list<int> userIds)

@@ -23,6 +23,8 @@ bool isolateHome(const QTemporaryDir& home);
 void collectMessages(QtMsgType type, const QMessageLogContext& context, const QString& message);
 // The messages kept since the last call.
 QStringList takeLog();
+// A message handler that prints only critical and fatal messages, or every message when TRACE is set.
+void quietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message);
 
 // An empty database, open, with a plain user row for each of userIds.
 bool resetDatabase(std::initializer_list<int> userIds);

@@ -72,8 +72,7 @@ private slots:
     {
         m_fixture = std::make_unique<ServiceFixture>();
         QVERIFY(m_fixture->start());
-        std::unique_ptr<VellumoRequest> login(client().login(ServiceFixture::userName, m_fixture->ha1(), QString()));
-        QVERIFY(m_fixture->dispatched(login.get()));
+        QVERIFY(m_fixture->logIn());
         QVERIFY(CloudProfile::getInstance()->getDriveByName(QStringLiteral("quilm")));
     }
 

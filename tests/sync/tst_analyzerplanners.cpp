@@ -3,13 +3,13 @@
 #include "core/cloudprofile.h"
 #include "core/syncevent.h"
 #include "core/utility.h"
-#include "service/vellumorequest.h"
 #include "store/snapshot.h"
 #include "store/snapshotentry.h"
 #include "store/snapshotentrymanager.h"
 #include "sync/syncanalyzer.h"
 #include "sync/syncfolder.h"
 #include "sync/syncrequestqueue.h"
+#include "tests/common/analyzerfixture.h"
 #include "tests/common/servicefixture.h"
 #include "tests/common/testsupport.h"
 #include "tests/common/treefixture.h"
@@ -101,31 +101,15 @@ void TestAnalyzerPlanners::initTestCase()
     qRegisterMetaType<SyncRequest*>();
     qRegisterMetaType<CloudDrive*>();
     qRegisterMetaType<SyncFolder*>();
-    QVERIFY(testsupport::isolateHome(m_home));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.path() + "/data"));
-    m_service = std::make_unique<ServiceFixture>();
-    QVERIFY(m_service->start());
-    std::unique_ptr<VellumoRequest> login(
-        m_service->client().login(ServiceFixture::userName, m_service->ha1(), QString()));
-    QVERIFY(m_service->dispatched(login.get()));
+    QVERIFY(analyzerfixture::startService(m_home, m_service));
     QVERIFY(CloudProfile::getInstance()->getDriveByName(QStringLiteral("quilm")));
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (type == QtCriticalMsg || type == QtFatalMsg || qEnvironmentVariableIsSet("TRACE"))
-            fprintf(stderr, "%s\n", qPrintable(message));
-    });
 }
 
-void TestAnalyzerPlanners::cleanupTestCase()
-{
-    qInstallMessageHandler(nullptr);
-    m_service.reset();
-    CloudProfile::getInstance()->clear();
-}
+void TestAnalyzerPlanners::cleanupTestCase() { analyzerfixture::stopService(m_service); }
 
 void TestAnalyzerPlanners::init()
 {
-    QVERIFY(testsupport::resetDatabase({ 1 }));
-    CloudProfile::getInstance()->setProperty(CloudProfile::userid, QStringLiteral("1"));
+    QVERIFY(analyzerfixture::resetUser());
     CloudDrive* drive = CloudProfile::getInstance()->getDriveByName(QStringLiteral("quilm"));
     drive->setMaxFileSize(2147483648LL);
     drive->setWriteLocked(false);

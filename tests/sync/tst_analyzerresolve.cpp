@@ -2,7 +2,6 @@
 #include "core/syncevent.h"
 #include "core/synceventdiff.h"
 #include "core/utility.h"
-#include "service/vellumorequest.h"
 #include "store/snapshot.h"
 #include "store/snapshotentry.h"
 #include "store/snapshotentrymanager.h"
@@ -73,32 +72,16 @@ private:
 
 void TestAnalyzerResolve::initTestCase()
 {
-    QVERIFY(testsupport::isolateHome(m_home));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.path() + "/data"));
-    m_service = std::make_unique<ServiceFixture>();
-    QVERIFY(m_service->start());
-    std::unique_ptr<VellumoRequest> login(
-        m_service->client().login(ServiceFixture::userName, m_service->ha1(), QString()));
-    QVERIFY(m_service->dispatched(login.get()));
+    QVERIFY(analyzerfixture::startService(m_home, m_service));
     m_user.setDeviceName("Mac");
     m_user.setUsername("anna");
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (type == QtCriticalMsg || type == QtFatalMsg || qEnvironmentVariableIsSet("TRACE"))
-            fprintf(stderr, "%s\n", qPrintable(message));
-    });
 }
 
-void TestAnalyzerResolve::cleanupTestCase()
-{
-    qInstallMessageHandler(nullptr);
-    m_service.reset();
-    CloudProfile::getInstance()->clear();
-}
+void TestAnalyzerResolve::cleanupTestCase() { analyzerfixture::stopService(m_service); }
 
 void TestAnalyzerResolve::init()
 {
-    QVERIFY(testsupport::resetDatabase({ 1 }));
-    CloudProfile::getInstance()->setProperty(CloudProfile::userid, QStringLiteral("1"));
+    QVERIFY(analyzerfixture::resetUser());
     m_dir = std::make_unique<QTemporaryDir>();
     m_root = m_dir->path() + "/root";
     m_analyzer = std::make_unique<SyncAnalyzer>(&m_service->client(), &m_user);
