@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QMutex>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QVariant>
@@ -66,6 +67,15 @@ bool resetDatabase(std::initializer_list<int> userIds)
             return false;
     }
     return true;
+}
+
+int rows(const QString& table, const QString& condition, const QVariantList& values)
+{
+    QSqlQuery query(sqManager::getInstance()->database());
+    query.prepare(QStringLiteral("SELECT COUNT(*) FROM ") + table + QStringLiteral(" WHERE ") + condition);
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    return query.exec() && query.next() ? query.value(0).toInt() : -1;
 }
 
 QDomDocument readXml(const QString& path)

@@ -4,6 +4,7 @@
 #include <QDomDocument>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <QtGlobal>
 
 #include <initializer_list>
@@ -28,6 +29,8 @@ void quietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
 
 // An empty database, open, with a plain user row for each of userIds.
 bool resetDatabase(std::initializer_list<int> userIds);
+// The number of rows of the table that meet the condition, its values bound in order; -1 when the query fails.
+int rows(const QString& table, const QString& condition = QStringLiteral("1"), const QVariantList& values = {});
 
 // The XML document in the file at path; a missing or unreadable file ends the test run.
 QDomDocument readXml(const QString& path);

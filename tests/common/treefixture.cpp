@@ -6,6 +6,7 @@
 #include "core/syncplanitem.h"
 #include "store/snapshot.h"
 #include "store/snapshotentry.h"
+#include "store/snapshotentrymanager.h"
 #include "sync/syncfolder.h"
 
 #include <QCryptographicHash>
@@ -251,6 +252,23 @@ QString totals(Snapshot* snapshot)
 bool mirror(Snapshot* snapshot)
 {
     return QDir().mkpath(snapshot->getRootPath()) && mirrorInto(snapshot->getRoot(), snapshot->getRootPath());
+}
+
+SnapshotEntry* storeSubTree(Snapshot* snapshot)
+{
+    snapshot->setFolderId(QStringLiteral("100"));
+    SnapshotEntryManager::updateSnapshotEntry(snapshot->getRoot(), QStringLiteral("100"));
+    auto* sub = new SnapshotEntry(snapshot->getRoot(), QStringLiteral("sub"), QStringLiteral("sub"));
+    sub->setVellumoFolderId(QStringLiteral("101"));
+    SnapshotEntryManager::addChildToParent(snapshot->getRoot(), sub);
+    auto* file = new SnapshotEntry(sub, QStringLiteral("f.txt"), 3, QDateTime::currentDateTime());
+    file->setVellumoDocumentId(QStringLiteral("501"));
+    file->setVellumoFolderId(QStringLiteral("101"));
+    file->setVellumoSize(3);
+    file->setVellumoModified(file->getModified());
+    file->setChecksum(QStringLiteral("md5"));
+    SnapshotEntryManager::addChildToParent(sub, file);
+    return file;
 }
 
 ThreeTrees::ThreeTrees(const QString& rootPath, const QStringList& storedLines, const QStringList& localLines,

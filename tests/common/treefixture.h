@@ -9,6 +9,7 @@
 #include <memory>
 
 class Snapshot;
+class SnapshotEntry;
 class SnapshotDiff;
 class SyncPlanConflict;
 class SyncFolder;
@@ -43,6 +44,9 @@ QStringList printed(const QStringList& lines);
 QString totals(Snapshot* snapshot);
 // Writes the tree's folders and files below its root path with their data (or size bytes) and times.
 bool mirror(Snapshot* snapshot);
+// Stores, one entry at a time as the engine does, a root "100" with the folder "sub" ("101") and the file
+// "sub/f.txt" ("501"); returns the file.
+SnapshotEntry* storeSubTree(Snapshot* snapshot);
 
 // Stored, local and cloud trees on one root path.
 struct ThreeTrees {

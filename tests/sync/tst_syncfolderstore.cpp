@@ -3,48 +3,24 @@
 #include "core/synceventdiff.h"
 #include "store/snapshot.h"
 #include "store/snapshotentry.h"
-#include "store/snapshotentrymanager.h"
-#include "store/sqmanager.h"
 #include "store/syncfolderdbfacade.h"
 #include "sync/syncfolder.h"
 #include "tests/common/testsupport.h"
+#include "tests/common/treefixture.h"
 
 #include <QDir>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
 #include <memory>
 
-namespace {
+using testsupport::rows;
 
-int rows(const QString& table)
-{
-    QSqlQuery query(sqManager::getInstance()->database());
-    return query.exec(QStringLiteral("SELECT COUNT(*) FROM ") + table) && query.next() ? query.value(0).toInt() : -1;
-}
+namespace {
 
 const QString folderTable = QStringLiteral("syncfolder_folder_table");
 const QString documentTable = QStringLiteral("syncfolder_document_table");
-
-// Stores a root "100" with the folder "sub" ("101") and the file "sub/f.txt" ("501"); returns the file.
-SnapshotEntry* storeTree(Snapshot* snapshot)
-{
-    snapshot->setFolderId(QStringLiteral("100"));
-    SnapshotEntryManager::updateSnapshotEntry(snapshot->getRoot(), QStringLiteral("100"));
-    auto* sub = new SnapshotEntry(snapshot->getRoot(), QStringLiteral("sub"), QStringLiteral("sub"));
-    sub->setVellumoFolderId(QStringLiteral("101"));
-    SnapshotEntryManager::addChildToParent(snapshot->getRoot(), sub);
-    auto* file = new SnapshotEntry(sub, QStringLiteral("f.txt"), 3, QDateTime::currentDateTime());
-    file->setVellumoDocumentId(QStringLiteral("501"));
-    file->setVellumoFolderId(QStringLiteral("101"));
-    file->setVellumoSize(3);
-    file->setVellumoModified(file->getModified());
-    file->setChecksum(QStringLiteral("md5"));
-    SnapshotEntryManager::addChildToParent(sub, file);
-    return file;
-}
 
 void addEvents(SyncFolder& folder, SnapshotEntry* entry)
 {
@@ -101,7 +77,7 @@ private slots:
         QFETCH(std::function<void(SyncFolder&)>, action);
         SyncFolder source(m_local, QStringLiteral("quilm://Documents/a"));
         source.setInactivated(false);
-        SnapshotEntry* file = storeTree(source.getSnapshot());
+        SnapshotEntry* file = treefixture::storeSubTree(source.getSnapshot());
         source.addWatchedPath(QStringLiteral("sub"), true);
         QVERIFY(source.getFileWatcher());
         addEvents(source, file);
@@ -127,7 +103,7 @@ private slots:
     {
         auto folder = std::make_unique<SyncFolder>(m_local, QStringLiteral("quilm://Documents/a"));
         folder->setInactivated(false);
-        SnapshotEntry* file = storeTree(folder->getSnapshot());
+        SnapshotEntry* file = treefixture::storeSubTree(folder->getSnapshot());
         addEvents(*folder, file);
         QVERIFY(!file->isFree());
 
@@ -156,7 +132,7 @@ private slots:
         stored.setFolderMethod(SyncFolder::ScheduledMethod);
         QVERIFY(stored.setFolderMode(SyncFolder::UploadMode));
         QVERIFY(SyncFolderDBFacade::insertInSFTable(&stored, QStringLiteral("1")));
-        storeTree(stored.getSnapshot());
+        treefixture::storeSubTree(stored.getSnapshot());
 
         Utility::Favorite record;
         record.name = QStringLiteral("Holiday");

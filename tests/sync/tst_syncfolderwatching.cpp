@@ -1,36 +1,26 @@
 #include "core/cloudprofile.h"
 #include "store/snapshot.h"
 #include "store/snapshotentry.h"
-#include "store/snapshotentrymanager.h"
-#include "store/sqmanager.h"
 #include "sync/filesystemwatcher.h"
 #include "sync/filewatcher.h"
 #include "sync/syncfolder.h"
 #include "tests/common/testsupport.h"
+#include "tests/common/treefixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 
 using testsupport::collectMessages;
+using testsupport::rows;
 using testsupport::takeLog;
 
 namespace {
-
-int rows(const QString& table, const QString& condition = QStringLiteral("1"), const QVariantList& values = {})
-{
-    QSqlQuery query(sqManager::getInstance()->database());
-    query.prepare(QStringLiteral("SELECT COUNT(*) FROM ") + table + QStringLiteral(" WHERE ") + condition);
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    return query.exec() && query.next() ? query.value(0).toInt() : -1;
-}
 
 const QString folderTable = QStringLiteral("syncfolder_folder_table");
 const QString documentTable = QStringLiteral("syncfolder_document_table");
@@ -257,18 +247,7 @@ private slots:
     {
         auto folder = hotsyncFolder();
         Snapshot* old = folder->getSnapshot();
-        old->setFolderId(QStringLiteral("100"));
-        SnapshotEntryManager::updateSnapshotEntry(old->getRoot(), QStringLiteral("100"));
-        auto* sub = new SnapshotEntry(old->getRoot(), QStringLiteral("sub"), QStringLiteral("sub"));
-        sub->setVellumoFolderId(QStringLiteral("101"));
-        SnapshotEntryManager::addChildToParent(old->getRoot(), sub);
-        auto* file = new SnapshotEntry(sub, QStringLiteral("f.txt"), 3, QDateTime::currentDateTime());
-        file->setVellumoDocumentId(QStringLiteral("501"));
-        file->setVellumoFolderId(QStringLiteral("101"));
-        file->setVellumoSize(3);
-        file->setVellumoModified(file->getModified());
-        file->setChecksum(QStringLiteral("md5"));
-        SnapshotEntryManager::addChildToParent(sub, file);
+        treefixture::storeSubTree(old);
         QCOMPARE(rows(folderTable), 2);
         QCOMPARE(rows(documentTable), 1);
         folder->addWatchedPath(QStringLiteral("sub"), true);
