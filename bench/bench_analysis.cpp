@@ -5,6 +5,7 @@
 // Run by hand from a release build: ./bench_analysis [scratch-dir]   (needs md5sum and find; ~1.2 GB of disk)
 #include "analysis/analyzefolderdb.h"
 #include "analysis/snapshotdiff.h"
+#include "bench/benchsupport.h"
 #include "store/snapshot.h"
 #include "store/snapshotentry.h"
 
@@ -21,32 +22,13 @@
 #include <memory>
 #include <vector>
 
+using benchsupport::median;
+using benchsupport::seconds;
+using benchsupport::timeShell;
+
 namespace {
 
 const int rounds = 3;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double seconds(const std::function<void()>& work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed() / 1e9;
-}
-
-double timeShell(const QString& command)
-{
-    return seconds([&] {
-        QProcess process;
-        process.start(QStringLiteral("sh"), { QStringLiteral("-c"), command });
-        process.waitForFinished(-1);
-    });
-}
 
 const QDateTime when = QDateTime(QDate(2024, 3, 4), QTime(5, 6, 7), Qt::UTC);
 

@@ -5,6 +5,7 @@
 // and a hotsync analysis of one directory of 20 000 new files, beside 20 000 bare plan-queue additions.
 // Run by hand from a release build: ./bench_syncanalysis [scratch-dir]   (needs md5sum, find and xargs)
 #include "analysis/analyzefolderdb.h"
+#include "bench/benchsupport.h"
 #include "core/utility.h"
 #include "store/snapshot.h"
 #include "store/snapshotentry.h"
@@ -23,6 +24,10 @@
 #include <memory>
 #include <vector>
 
+using benchsupport::median;
+using benchsupport::seconds;
+using benchsupport::timeShell;
+
 namespace {
 
 const int rounds = 3;
@@ -30,29 +35,6 @@ const int folders = 1000;
 const int filesPerFolder = 100;
 const int changedPerFolder = 10;
 const QDateTime when = QDateTime(QDate(2024, 3, 4), QTime(5, 6, 7), Qt::UTC);
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double seconds(const std::function<void()>& work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed() / 1e9;
-}
-
-double timeShell(const QString& command)
-{
-    return seconds([&] {
-        QProcess process;
-        process.start(QStringLiteral("sh"), { QStringLiteral("-c"), command });
-        process.waitForFinished(-1);
-    });
-}
 
 QString folderName(int f) { return QStringLiteral("folder %1").arg(f); }
 QString fileName(int i) { return QStringLiteral("file %1.txt").arg(i); }

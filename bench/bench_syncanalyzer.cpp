@@ -3,6 +3,7 @@
 //  - one directory of 10 000 files;
 //  - 1 000 directories of 100 files each.
 // Run by hand from a release build: ./bench_syncanalyzer [scratch-dir]   (needs find)
+#include "bench/benchsupport.h"
 #include "core/cloudfileinfo.h"
 #include "core/cloudfolder.h"
 #include "core/utility.h"
@@ -26,24 +27,14 @@
 #include <memory>
 #include <vector>
 
+using benchsupport::median;
+using benchsupport::seconds;
+using benchsupport::timeShell;
+
 namespace {
 
 const int rounds = 5;
 const QDateTime when = QDateTime(QDate(2024, 3, 4), QTime(5, 6, 7), Qt::UTC);
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double seconds(const std::function<void()>& work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed() / 1e9;
-}
 
 // CPU seconds of this process (all threads): what the comparison itself costs, whatever else the machine runs.
 double cpuSeconds()
@@ -51,15 +42,6 @@ double cpuSeconds()
     timespec now {};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return now.tv_sec + now.tv_nsec / 1e9;
-}
-
-double timeShell(const QString& command)
-{
-    return seconds([&] {
-        QProcess process;
-        process.start(QStringLiteral("sh"), { QStringLiteral("-c"), command });
-        process.waitForFinished(-1);
-    });
 }
 
 void quiet(QtMsgType, const QMessageLogContext&, const QString&) { }
