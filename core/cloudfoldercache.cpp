@@ -1,10 +1,6 @@
 #include "core/cloudfoldercache.h"
 
-#include "core/cloudfileinfo.h"
 #include "core/cloudfolder.h"
-
-#include <QDomNodeList>
-#include <QVector>
 
 #include <mutex>
 
@@ -58,30 +54,4 @@ void CloudFolderCache::populateFolderTree(
     populateLocked(parent, element, base, folderElement, DriveFolderMaker { drive });
 }
 
-CloudFolder* CloudFolderCache::cacheFolderFileListing(const QDomElement& listing)
-{
-    const QDomNodeList entries = listing.elementsByTagName(QStringLiteral("atom:entry"));
-    if (entries.isEmpty())
-        return nullptr;
-    // Parsing needs no lock; only attaching the records does.
-    QVector<CloudFileInfo*> records;
-    records.reserve(entries.size());
-    for (int i = 0; i < entries.size(); ++i)
-        records.append(CloudFileInfo::fromXML(entries.item(i).toElement()));
-
-    QMutexLocker lock(&m_mutex);
-    // Every record goes to the folder of the first one.
-    CloudFolder* folder = folderLocked(records.first()->getFolderId());
-    if (!folder) {
-        qDeleteAll(records);
-        return nullptr;
-    }
-    for (CloudFileInfo* record : qAsConst(records)) {
-        const int before = folder->getFileCount();
-        folder->addFile(record);
-        // A record merged into an existing one of the same name stays with us.
-        if (folder->getFileCount() == before)
-            delete record;
-    }
-    return folder;
-}
+CloudFolder* CloudFolderCache::cacheFolderFileListing(const QDomElement& listing) { return cacheFileListing(listing); }

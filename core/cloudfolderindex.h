@@ -6,12 +6,13 @@
 
 #include <QDebug>
 #include <QDomElement>
+#include <QDomNodeList>
 #include <QHash>
-#include <QStringList>
 #include <QMutex>
 #include <QPair>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <algorithm>
@@ -118,6 +119,35 @@ protected:
     ~CloudFolderIndex() { clear(); }
 
     T* folderLocked(const QString& key) const { return m_folders.value(key); }
+
+    // Adds the documents of a file listing ("atom:entry" records) to the cached folder of the first one, which
+    // takes them all; null, with nothing kept, when the listing is empty or that folder is not cached.
+    T* cacheFileListing(const QDomElement& listing)
+    {
+        const QDomNodeList entries = listing.elementsByTagName(QStringLiteral("atom:entry"));
+        if (entries.isEmpty())
+            return nullptr;
+        // Parsing needs no lock; only attaching the records does.
+        QVector<CloudFileInfo*> records;
+        records.reserve(entries.size());
+        for (int i = 0; i < entries.size(); ++i)
+            records.append(CloudFileInfo::fromXML(entries.item(i).toElement()));
+
+        QMutexLocker lock(&m_mutex);
+        T* folder = folderLocked(records.first()->getFolderId());
+        if (!folder) {
+            qDeleteAll(records);
+            return nullptr;
+        }
+        for (CloudFileInfo* record : qAsConst(records)) {
+            const int before = folder->getFileCount();
+            folder->addFile(record);
+            // A record merged into an existing one of the same name stays with us.
+            if (folder->getFileCount() == before)
+                delete record;
+        }
+        return folder;
+    }
 
     void addFolderLocked(T* folder, const QString& path)
     {

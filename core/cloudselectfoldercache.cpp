@@ -4,7 +4,6 @@
 #include "core/cloudfileinfo.h"
 #include "core/cloudfolder.h"
 
-#include <QDomNodeList>
 #include <QVector>
 
 #include <mutex>
@@ -141,26 +140,5 @@ void CloudSelectFolderCache::populateLocked(
 
 CloudFolder* CloudSelectFolderCache::cacheFolderListing(const QDomElement& listing)
 {
-    const QDomNodeList entries = listing.elementsByTagName(QStringLiteral("atom:entry"));
-    if (entries.isEmpty())
-        return nullptr;
-    QVector<CloudFileInfo*> records;
-    records.reserve(entries.size());
-    for (int i = 0; i < entries.size(); ++i)
-        records.append(CloudFileInfo::fromXML(entries.item(i).toElement()));
-
-    QMutexLocker lock(&m_mutex);
-    // The folder of the first entry takes every record.
-    CloudFolder* folder = folderLocked(records.first()->getFolderId());
-    if (!folder) {
-        qDeleteAll(records);
-        return nullptr;
-    }
-    for (CloudFileInfo* record : qAsConst(records)) {
-        const int before = folder->getFileCount();
-        folder->addFile(record);
-        if (folder->getFileCount() == before)
-            delete record;
-    }
-    return folder;
+    return cacheFileListing(listing);
 }
