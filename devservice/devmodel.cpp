@@ -132,10 +132,13 @@ bool DevModel::open(const QString& dataFolder, QString* error)
     }
     QStringList documentIds = m_documents.keys();
     std::sort(documentIds.begin(), documentIds.end(), byNumericId);
+    m_documentsByName.clear();
     for (const QString& id : documentIds) {
-        const QString parent = m_documents.value(id).folderId;
-        if (m_folders.contains(parent))
-            m_folders[parent].documentIds.append(id);
+        const Document& d = *m_documents.constFind(id);
+        if (m_folders.contains(d.folderId)) {
+            m_folders[d.folderId].documentIds.append(id);
+            indexDocumentLocked(d);
+        }
     }
     return true;
 }
@@ -568,6 +571,7 @@ QString DevModel::addDocumentContent(const QString& folderId, const QString& nam
     folder->documentIds.append(d.id);
     m_publishedOrder.remove(folderId);
     m_documents.insert(d.id, d);
+    indexDocumentLocked(d);
     storeDocument(d);
     adjustDriveSize(folderId, d.size);
     announceLocked(QStringLiteral("addEntry"), d);
@@ -589,16 +593,33 @@ std::optional<DevModel::Document> DevModel::document(const QString& id) const
 std::optional<DevModel::Document> DevModel::documentByName(const QString& folderId, const QString& name) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    for (const QString& id : m_folders.value(folderId).documentIds) {
-        const Document& d = m_documents[id];
-        if (d.name == name) {
-            Document copy = d;
-            for (Stream& s : copy.streams)
-                s.data.clear();
-            return copy;
-        }
-    }
-    return std::nullopt;
+    auto ids = m_documentsByName.constFind(qMakePair(folderId, name));
+    if (ids == m_documentsByName.constEnd() || ids->isEmpty())
+        return std::nullopt;
+    auto it = m_documents.constFind(ids->first());
+    if (it == m_documents.constEnd())
+        return std::nullopt;
+    Document copy = *it;
+    for (Stream& s : copy.streams)
+        s.data.clear();
+    return copy;
+}
+
+void DevModel::indexDocumentLocked(const Document& d)
+{
+    QStringList& ids = m_documentsByName[qMakePair(d.folderId, d.name)];
+    // In the folder's own order (creation, that is id order), so the first is the one a scan would find.
+    ids.insert(std::upper_bound(ids.begin(), ids.end(), d.id, byNumericId), d.id);
+}
+
+void DevModel::unindexDocumentLocked(const Document& d)
+{
+    auto it = m_documentsByName.find(qMakePair(d.folderId, d.name));
+    if (it == m_documentsByName.end())
+        return;
+    it->removeOne(d.id);
+    if (it->isEmpty())
+        m_documentsByName.erase(it);
 }
 
 QList<DevModel::Document> DevModel::documents(const QString& folderId) const
@@ -625,7 +646,8 @@ QList<DevModel::Document> DevModel::documentPage(const QString& folderId, const 
     };
     auto sorted = [&](bool ascendingOrder) {
         std::vector<Key> keys;
-        const QStringList ids = m_folders.value(folderId).documentIds;
+        const QStringList ids = onlyTitle.isNull() ? m_folders.value(folderId).documentIds
+                                                   : m_documentsByName.value(qMakePair(folderId, onlyTitle));
         keys.reserve(size_t(ids.size()));
         for (const QString& id : ids) {
             auto it = m_documents.constFind(id);
@@ -756,7 +778,9 @@ bool DevModel::renameDocument(const QString& id, const QString& name)
     auto it = m_documents.find(id);
     if (it == m_documents.end() || name.isEmpty())
         return false;
+    unindexDocumentLocked(*it);
     it->name = name;
+    indexDocumentLocked(*it);
     it->updated = nowUtc();
     storeDocument(*it);
     announceLocked(QStringLiteral("replaceEntry"), *it);
@@ -780,6 +804,7 @@ bool DevModel::removeDocument(const QString& id)
 void DevModel::removeDocumentLocked(const QString& id)
 {
     const Document d = m_documents.take(id);
+    unindexDocumentLocked(d);
     m_publishedOrder.remove(d.folderId);
     adjustDriveSize(d.folderId, -d.size);
     if (m_store) {

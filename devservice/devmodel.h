@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <condition_variable>
@@ -261,6 +262,9 @@ private:
     void adjustDriveSize(const QString& folderId, qint64 delta);
     void removeFolderLocked(const QString& id);
     void removeDocumentLocked(const QString& id);
+    // Keeps the by-name index in step with a document that enters or leaves a folder under that name.
+    void indexDocumentLocked(const Document& d);
+    void unindexDocumentLocked(const Document& d);
     void storeDocument(const Document& d);
     // A document's new content: bytes, or a finished incoming file with its size and MD5.
     struct Content {
@@ -298,6 +302,9 @@ private:
     int m_portIdleMs = 2000;
     // Folder id -> its document ids in publication order, made on the first listing after a change.
     mutable QHash<QString, QStringList> m_publishedOrder;
+    // (folder id, name) -> the ids of the folder's documents of that name, oldest first: an upload looks its
+    // name up, and scanning a folder of thousands of documents for it made every upload slower than the last.
+    QHash<QPair<QString, QString>, QStringList> m_documentsByName;
 };
 
 #endif // VELLUMO_DEVSERVICE_DEVMODEL_H
