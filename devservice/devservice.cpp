@@ -37,6 +37,10 @@ bool startsWithNoCase(const std::string& text, const char* prefix)
 // Deeper SOAP bodies are refused before the DOM parser, which recurses once per level, can run out of stack.
 const int soapDepthLimit = 256;
 const int listenBacklog = 1024;
+// Smaller replies go out as they are. The library makes a compressor per reply (a quarter of a megabyte of
+// state, allocated, cleared and freed each time), which cost more than the rest of a small call together; only a
+// large reply, a long listing, gains anything from compression.
+const int compressionThreshold = 32 * 1024;
 
 bool isChunked(const httplib::Request& req)
 {
@@ -377,6 +381,9 @@ void DevService::serve(int kind, const httplib::Request& req, httplib::Response&
     const DevReply reply
         = needsAuth && !account ? m_auth->challenge(stale) : answer(r, route, captures, account, id, &fault);
     m_log.setOutcome(id, reply.status, account ? account->userName : QString());
+    // The request object is the server's own, non-const one; the log has its headers as the client sent them.
+    if (reply.bodyFile || reply.body.size() < compressionThreshold)
+        const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
     writeReply(reply, fault, res);
     const int status = reply.status;
     QMetaObject::invokeMethod(
