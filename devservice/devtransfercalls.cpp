@@ -83,9 +83,10 @@ DevReply session(const DevCall& call)
     return DevReply(200, "access_token='" + token.toUtf8() + "'");
 }
 
-QString quotedParameter(const QByteArray& header, const char* name)
+// The file name of a Content-Disposition value, unescaped.
+QString fileNameParameter(const QByteArray& header)
 {
-    const QRegularExpression re(QStringLiteral("%1=\"((?:[^\"\\\\]|\\\\.)*)\"").arg(QLatin1String(name)));
+    static const QRegularExpression re(QStringLiteral("filename=\"((?:[^\"\\\\]|\\\\.)*)\""));
     QString value = re.match(QString::fromUtf8(header)).captured(1);
     value.replace(QStringLiteral("\\\""), QStringLiteral("\""));
     value.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
@@ -152,7 +153,7 @@ DevReply segment(const DevCall& call)
     const QString folderId = call.captures.value(0);
     const QString documentId = call.captures.value(1);
     const QString firstStreamMd5 = call.captures.value(2);
-    const QString name = quotedParameter(r.header("Content-Disposition"), "filename");
+    const QString name = fileNameParameter(r.header("Content-Disposition"));
 
     std::lock_guard<std::mutex> lock(sessionMutex);
     const QString userId = tokens.value(token);
@@ -251,7 +252,7 @@ DevReply multipartUpload(const DevCall& call)
     if (!r.body.startsWith(opening) || headerEnd < 0 || !r.body.endsWith(closing))
         return DevXml::error(400, QStringLiteral("Malformed multipart body"));
     const QByteArray partHeader = r.body.mid(opening.size(), headerEnd - opening.size());
-    const QString name = quotedParameter(partHeader, "filename");
+    const QString name = fileNameParameter(partHeader);
     if (name.isEmpty())
         return DevXml::error(400, QStringLiteral("No file name"));
     const int start = headerEnd + 4;
