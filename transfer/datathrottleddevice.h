@@ -29,6 +29,8 @@ public:
     qint64 getDataDiffLenght() const { return m_dataDiffLength; }
     qint64 getTotalFileLenght() const { return m_totalFileLength; }
     QByteArray getSessionId() const { return m_sessionId; }
+    // The segment's bytes, for sending them without pacing.
+    QByteArray getData() const { return m_startData.isEmpty() ? m_data : m_startData + m_data; }
     qint64 getMaxSpeed() const { return m_limit; }
     bool isUnlimited() const { return m_unlimited; }
 

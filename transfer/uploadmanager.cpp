@@ -21,6 +21,8 @@
 
 namespace {
 
+const qint64 wholeSegmentLimit = 1024 * 1024;
+
 QDateTime birthTime(const QString& path)
 {
     struct statx st { };
@@ -196,7 +198,11 @@ bool UploadManager::uploadNextSegment(VellumoUploadRequest* request)
         http.setRawHeader("Connection", "close");
     http.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
 
-    QNetworkReply* reply = m_manager->post(http, segment);
+    // A small segment without a limit goes as its bytes: the network thread then takes it whole, instead of asking
+    // the device for each piece in turn, a round trip between threads. A large one stays on the device, which the
+    // network layer reads as it sends; given whole, it would hold copies of all 20 MiB.
+    const bool whole = segment->isUnlimited() && segment->size() <= wholeSegmentLimit;
+    QNetworkReply* reply = whole ? m_manager->post(http, segment->getData()) : m_manager->post(http, segment);
     request->setReply(reply);
     m_requests.append(request);
     connect(
