@@ -38,7 +38,9 @@ bool DevModel::moveDocument(const QString& id, const QString& folderId)
         m_folders[it->folderId].documentIds.removeAll(id);
     m_publishedOrder.remove(it->folderId);
     m_publishedOrder.remove(folderId);
+    unindexDocumentLocked(*it);
     it->folderId = folderId;
+    indexDocumentLocked(*it);
     target->documentIds.append(id);
     storeDocument(*it);
     announceLocked(QStringLiteral("addEntry"), *it);

@@ -15,7 +15,8 @@ private slots:
     void lookupFollowsChanges_data()
     {
         // Steps: "add NAME" (documents are numbered 1, 2, ... in the order added), "addOther NAME" (same name in
-        // another folder), "rename N NAME", "remove N", "reopen". Expected: "NAME=N" or "NAME=-" for none.
+        // another folder), "rename N NAME", "moveHere N", "moveThere N", "remove N", "reopen". Expected: "NAME=N"
+        // or "NAME=-" for none.
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("the first of two documents of one name")
@@ -28,6 +29,10 @@ private slots:
             << QStringList { "add a", "rename 1 b" } << QStringList { "a=-", "b=1" };
         QTest::newRow("another folder's document of that name is not this folder's")
             << QStringList { "addOther a", "add a" } << QStringList { "a=2" };
+        QTest::newRow("moved to another folder")
+            << QStringList { "add a", "add a", "moveThere 1" } << QStringList { "a=2" };
+        QTest::newRow("moved in from another folder")
+            << QStringList { "addOther a", "moveHere 1" } << QStringList { "a=1" };
         QTest::newRow("names are exact") << QStringList { "add A.txt" } << QStringList { "a.txt=-", "A.txt=1" };
         QTest::newRow("rebuilt from the data folder") << QStringList { "add a", "add a", "add b", "rename 3 a",
             "remove 1", "reopen" } << QStringList { "a=2", "b=-" };
@@ -55,6 +60,9 @@ private slots:
                 QVERIFY(!ids.last().isEmpty());
             } else if (op == QLatin1String("rename")) {
                 QVERIFY(model->renameDocument(ids.at(w.at(1).toInt() - 1), w.at(2)));
+            } else if (op == QLatin1String("moveHere") || op == QLatin1String("moveThere")) {
+                QVERIFY(
+                    model->moveDocument(ids.at(w.at(1).toInt() - 1), op == QLatin1String("moveHere") ? folder : other));
             } else if (op == QLatin1String("remove")) {
                 QVERIFY(model->removeDocument(ids.at(w.at(1).toInt() - 1)));
             } else if (op == QLatin1String("reopen")) {
