@@ -11,6 +11,7 @@
 //       a folder of files of 0-16 bytes already in step on every side (seeded, then checked), then full runs
 //       that find nothing to do; `find` stats the same tree beside it.
 //
+// --wrap "COMMAND ARGS" starts each engine run under that command (a profiler).
 // Run by hand from a release build (needs curl and find). --work keeps the tree for a later look.
 #include "core/cloudprofile.h"
 #include "core/utility.h"
@@ -332,8 +333,11 @@ public:
     {
         double seconds = 0;
         int code = 0;
-        const QString output = runProcess(QCoreApplication::applicationFilePath(),
-            { QStringLiteral("engine"), QStringLiteral("--env"), m_work + QStringLiteral("/env") }, &seconds, &code);
+        // --wrap "perf record -g -o FILE --" runs the engine under a profiler.
+        QStringList command = option(QStringLiteral("--wrap"), QString()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        command << QCoreApplication::applicationFilePath() << QStringLiteral("engine") << QStringLiteral("--env")
+                << m_work + QStringLiteral("/env");
+        const QString output = runProcess(command.takeFirst(), command, &seconds, &code);
         if (code != 0 || !output.contains(QLatin1String("peak-rss-kib")))
             fail(QStringLiteral("the engine run failed: ") + output.right(2000));
         Figures f;
@@ -397,8 +401,9 @@ public:
                     const quint64 v = random();
                     memcpy(content.data() + k, &v, size_t(std::min(8, size - k)));
                 }
-                const QString path
-                    = QStringLiteral("d%1/f%2.bin").arg(i % folders, 3, 10, QLatin1Char('0')).arg(i, 5, 10, QLatin1Char('0'));
+                const QString path = QStringLiteral("d%1/f%2.bin")
+                                         .arg(i % folders, 3, 10, QLatin1Char('0'))
+                                         .arg(i, 5, 10, QLatin1Char('0'));
                 if (!m_engine->localWrite(path, content))
                     fail(QStringLiteral("cannot write ") + path);
                 paths << m_engine->localRoot() + QLatin1Char('/') + path;
@@ -411,8 +416,8 @@ public:
             times << f.seconds;
             rss << f.rssMiB;
             out() << "run " << run + 1 << ": engine " << f.seconds << " s, " << count / f.seconds
-                  << " files/s, peak RSS " << f.rssMiB << " MiB, CPU " << f.cpu << " s (set-up " << f.setUp
-                  << " s); " << requests << Qt::endl;
+                  << " files/s, peak RSS " << f.rssMiB << " MiB, CPU " << f.cpu << " s (set-up " << f.setUp << " s); "
+                  << requests << Qt::endl;
             if (withCurl) {
                 const double k = curl(paths);
                 curlRates << count / k;
@@ -420,8 +425,8 @@ public:
                 out() << "       curl " << k << " s, " << count / k << " files/s" << Qt::endl;
             }
         }
-        out() << "median: engine " << median(times) << " s, " << median(rates) << " files/s, peak RSS "
-              << median(rss) << " MiB";
+        out() << "median: engine " << median(times) << " s, " << median(rates) << " files/s, peak RSS " << median(rss)
+              << " MiB";
         if (withCurl)
             out() << "; curl " << median(curlTimes) << " s, " << median(curlRates) << " files/s";
         out() << "\n" << loadText() << Qt::endl;
@@ -433,10 +438,11 @@ public:
     double curl(const QStringList& paths)
     {
         QNetworkAccessManager nam;
-        QObject::connect(&nam, &QNetworkAccessManager::authenticationRequired, [this](QNetworkReply*, QAuthenticator* a) {
-            a->setUser(ServiceFixture::userName);
-            a->setPassword(m_peer->ha1());
-        });
+        QObject::connect(
+            &nam, &QNetworkAccessManager::authenticationRequired, [this](QNetworkReply*, QAuthenticator* a) {
+                a->setUser(ServiceFixture::userName);
+                a->setPassword(m_peer->ha1());
+            });
         QNetworkReply* reply = nam.get(QNetworkRequest(
             QUrl(m_peer->service().baseUrl().toString() + QStringLiteral("users/") + m_peer->userId() + "/session")));
         QEventLoop loop;
@@ -459,7 +465,8 @@ public:
               << "data-binary = " << quoted(QLatin1Char('@') + paths[i]) << "\n"
               << "header = \"Content-Type: application/octet-stream\"\nheader = \"Expect:\"\n"
               << "header = "
-              << quoted(QStringLiteral("Content-Disposition: attachment; name=\"Filedata\"; filename=\"f%1.bin\"").arg(i))
+              << quoted(
+                     QStringLiteral("Content-Disposition: attachment; name=\"Filedata\"; filename=\"f%1.bin\"").arg(i))
               << "\nheader = " << quoted(QStringLiteral("X-Content-Range: bytes 0-%1/%2").arg(size - 1).arg(size))
               << "\nheader = " << quoted(QStringLiteral("Session-ID: Quend-Session-curl-%1").arg(i))
               << "\nheader = " << quoted(QStringLiteral("Authorization: WRAP access_token=\"") + token + '"') << "\n";
@@ -468,9 +475,8 @@ public:
         writeText(m_work + QStringLiteral("/curl.config"), config);
         double seconds = 0;
         int code = 0;
-        const QString output
-            = runProcess(QStringLiteral("curl"), { QStringLiteral("-K"), m_work + QStringLiteral("/curl.config") },
-                &seconds, &code);
+        const QString output = runProcess(
+            QStringLiteral("curl"), { QStringLiteral("-K"), m_work + QStringLiteral("/curl.config") }, &seconds, &code);
         const int accepted = output.count(QStringLiteral("200\n"));
         if (code != 0 || accepted != paths.size())
             fail(QStringLiteral("curl run failed (%1 accepted): ").arg(accepted) + output.right(400));
@@ -491,7 +497,8 @@ public:
             QByteArray content(sizes(random), Qt::Uninitialized);
             for (char& c : content)
                 c = char('a' + random() % 26);
-            files.insert(QStringLiteral("d%1/f%2.txt").arg(i % folders, 4, 10, QLatin1Char('0')).arg(i, 6, 10, QLatin1Char('0')),
+            files.insert(
+                QStringLiteral("d%1/f%2.txt").arg(i % folders, 4, 10, QLatin1Char('0')).arg(i, 6, 10, QLatin1Char('0')),
                 content);
         }
         QElapsedTimer seeding;
@@ -500,8 +507,8 @@ public:
             fail(QStringLiteral("seeding failed"));
         files.clear();
         check(QStringLiteral("after seeding"));
-        out() << "no-change rescan: " << count << " files of 0..16 bytes in " << folders << " folders (seeded and checked in "
-              << seeding.nsecsElapsed() / 1e9 << " s)\n"
+        out() << "no-change rescan: " << count << " files of 0..16 bytes in " << folders
+              << " folders (seeded and checked in " << seeding.nsecsElapsed() / 1e9 << " s)\n"
               << loadText() << Qt::endl;
         QVector<double> times, rss, finds;
         for (int run = 0; run < runs; ++run) {
@@ -518,11 +525,10 @@ public:
             rss << f.rssMiB;
             finds << findSeconds;
             out() << "run " << run + 1 << ": engine " << f.seconds << " s, peak RSS " << f.rssMiB << " MiB, CPU "
-                  << f.cpu << " s (set-up " << f.setUp << " s); find " << findSeconds << " s; " << requests
-                  << Qt::endl;
+                  << f.cpu << " s (set-up " << f.setUp << " s); find " << findSeconds << " s; " << requests << Qt::endl;
         }
-        out() << "median: engine " << median(times) << " s, peak RSS " << median(rss) << " MiB; find "
-              << median(finds) << " s\n"
+        out() << "median: engine " << median(times) << " s, peak RSS " << median(rss) << " MiB; find " << median(finds)
+              << " s\n"
               << loadText() << Qt::endl;
         return 0;
     }
