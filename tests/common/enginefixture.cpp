@@ -83,8 +83,9 @@ bool EngineFixture::localWrite(const QString& path, const QByteArray& content, c
     QFile file(full);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
         return false;
+    // The buffered bytes reach the disk at the latest on close, and that write would move the time again.
     if (modified.isValid())
-        return file.setFileTime(modified, QFileDevice::FileModificationTime);
+        return file.flush() && file.setFileTime(modified, QFileDevice::FileModificationTime);
     return true;
 }
 
