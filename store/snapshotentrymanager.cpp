@@ -55,7 +55,10 @@ void SnapshotEntryManager::updateSnapshotEntry(SnapshotEntry* entry, const QStri
     DBTransaction transaction;
 
     if (entry->isFile()) {
-        const bool changed = DocumentDBFacade::updateDocumentInTable(entry, id);
+        // A file without a document id has no row (such entries are never stored): a new upload goes straight to
+        // its insert.
+        const bool changed
+            = !entry->getVellumoDocumentId().isEmpty() && DocumentDBFacade::updateDocumentInTable(entry, id);
         if (!id.isEmpty())
             entry->setVellumoDocumentId(id);
         if (!changed && !DocumentDBFacade::insertDocInDocumentTable(entry, owner) && hasStoredId(entry))
@@ -99,8 +102,12 @@ void SnapshotEntryManager::updateRootId(SnapshotEntry* root, const QString& newI
     const QString owner = currentOwner();
     const QString oldId = root->getVellumoFolderId();
     DBTransaction transaction;
-    FolderDBFacade::updateRootIdInFolderTable(newId, oldId, owner);
-    DocumentDBFacade::updateRootIdInDocTable(newId, oldId, owner);
+    // Every run looks the root up again and mostly finds the id it had: rewriting each row of a large tree with
+    // the same value would cost as much as storing it.
+    if (newId != oldId) {
+        FolderDBFacade::updateRootIdInFolderTable(newId, oldId, owner);
+        DocumentDBFacade::updateRootIdInDocTable(newId, oldId, owner);
+    }
     updateSnapshotEntry(root, newId);
 }
 
