@@ -178,21 +178,44 @@ SnapshotEntry* DatabaseUtility::rowFolderToSnapshotEntry(SnapshotEntry* parent, 
     return entry;
 }
 
-SnapshotEntry* DatabaseUtility::rowDocToSnapshotEntry(SnapshotEntry* parent, QSqlRecord record)
+namespace {
+
+SnapshotEntry* documentEntry(SnapshotEntry* parent, const QVariant& nameValue, const QVariant& sizeValue,
+    const QVariant& modifiedValue, const QVariant& checksum, const QVariant& folderId, const QVariant& documentId,
+    const QVariant& mainChecksum)
 {
-    const QString name = record.value(QStringLiteral("name")).toString();
+    const QString name = nameValue.toString();
     bool sizeOk = false;
-    long long size = record.value(QStringLiteral("size")).toString().toLongLong(&sizeOk);
+    long long size = sizeValue.toString().toLongLong(&sizeOk);
     if (!sizeOk)
         size = 0;
-    const QDateTime modified = DateText::fromLocalText(record.value(QStringLiteral("modified_date")).toString());
+    const QDateTime modified = DateText::fromLocalText(modifiedValue.toString());
     auto* entry = new SnapshotEntry(parent, name, size, modified);
-    entry->setChecksum(record.value(QStringLiteral("checksum")).toString());
-    entry->setVellumoFolderId(record.value(QStringLiteral("folder_id")).toString());
+    entry->setChecksum(checksum.toString());
+    entry->setVellumoFolderId(folderId.toString());
     entry->setVellumoName(name);
     entry->setVellumoSize(size);
     entry->setVellumoModified(modified);
-    entry->setVellumoDocumentId(record.value(QStringLiteral("document_id")).toString());
-    entry->setFirstStreamChecksum(record.value(QStringLiteral("main_checksum")).toString());
+    entry->setVellumoDocumentId(documentId.toString());
+    entry->setFirstStreamChecksum(mainChecksum.toString());
     return entry;
+}
+
+} // namespace
+
+const QString DatabaseUtility::documentEntryColumns
+    = QStringLiteral("name, size, modified_date, checksum, folder_id, document_id, main_checksum");
+
+SnapshotEntry* DatabaseUtility::rowDocToSnapshotEntry(SnapshotEntry* parent, QSqlRecord record)
+{
+    return documentEntry(parent, record.value(QStringLiteral("name")), record.value(QStringLiteral("size")),
+        record.value(QStringLiteral("modified_date")), record.value(QStringLiteral("checksum")),
+        record.value(QStringLiteral("folder_id")), record.value(QStringLiteral("document_id")),
+        record.value(QStringLiteral("main_checksum")));
+}
+
+SnapshotEntry* DatabaseUtility::rowDocToSnapshotEntry(SnapshotEntry* parent, const QSqlQuery& query)
+{
+    return documentEntry(parent, query.value(0), query.value(1), query.value(2), query.value(3), query.value(4),
+        query.value(5), query.value(6));
 }

@@ -4,6 +4,7 @@
 #include <QSqlRecord>
 #include <QString>
 
+class QSqlQuery;
 class SnapshotEntry;
 class SyncFolder;
 class User;
@@ -30,6 +31,10 @@ public:
     // verbatim, so they are read back verbatim. Null for the root's own folder row.
     static SnapshotEntry* rowFolderToSnapshotEntry(SnapshotEntry* parent, QSqlRecord record);
     static SnapshotEntry* rowDocToSnapshotEntry(SnapshotEntry* parent, QSqlRecord record);
+    // The same from the current row of a query that selected documentEntryColumns, in that order: a folder of
+    // many files is read without building and searching a record per row.
+    static const QString documentEntryColumns;
+    static SnapshotEntry* rowDocToSnapshotEntry(SnapshotEntry* parent, const QSqlQuery& query);
 
     // The user_table row into the user's settings; the schedule columns missing from the record give -1.
     static void rowToUser(User* user, QSqlRecord record);

@@ -71,11 +71,11 @@ void DocumentDBFacade::getFolderChildDocsInTable(SnapshotEntry* entry, const QSt
 {
     if (!entry)
         return;
-    QSqlQuery query = selectFromTable(tableName, QStringLiteral("*"),
+    QSqlQuery query = selectFromTable(tableName, DatabaseUtility::documentEntryColumns,
         QStringLiteral("owner = ? AND folder_id = ? AND root_folder_id = ?"),
         { owner, entry->getVellumoFolderId(), entry->getRootFolderId() });
     while (query.next())
-        entry->addChild(DatabaseUtility::rowDocToSnapshotEntry(entry, query.record()));
+        entry->addChild(DatabaseUtility::rowDocToSnapshotEntry(entry, query));
 }
 
 bool DocumentDBFacade::updateDocumentInTable(SnapshotEntry* entry, const QString& newDocumentId)
