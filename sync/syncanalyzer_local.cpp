@@ -121,6 +121,35 @@ bool SyncAnalyzer::analyzeLocalFolders(
     std::vector<SnapshotEntry*> missing;
     QHash<qint64, std::vector<size_t>> missingBySize;
 
+    // The directory is listed once, before the stored children are compared: a child found in the listing is
+    // compared with what the listing already read, so a folder of many files is not examined twice. Anything
+    // else (hidden, a link, gone) is looked at on its own as before.
+    const bool listed = QFileInfo(directory).isDir();
+    QFileInfoList dirs;
+    QFileInfoList files;
+    QHash<QString, int> dirIndex;
+    QHash<QString, int> fileIndex;
+    if (listed) {
+        dirs = QDir(directory).entryInfoList(QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::NoSort);
+        files = QDir(directory).entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::NoSort);
+        dirIndex.reserve(dirs.size());
+        for (int i = 0; i < dirs.size(); ++i)
+            dirIndex.insert(dirs.at(i).fileName(), i);
+        fileIndex.reserve(files.size());
+        for (int i = 0; i < files.size(); ++i)
+            fileIndex.insert(files.at(i).fileName(), i);
+    }
+    const auto infoOf = [&](const QString& path, bool isFile) {
+        if (path.size() > directory.size() + 1 && path.at(directory.size()) == QLatin1Char('/')
+            && path.startsWith(directory)) {
+            const QString name = path.mid(directory.size() + 1);
+            const auto found = isFile ? fileIndex.constFind(name) : dirIndex.constFind(name);
+            if (found != (isFile ? fileIndex.constEnd() : dirIndex.constEnd()))
+                return isFile ? files.at(found.value()) : dirs.at(found.value());
+        }
+        return QFileInfo(path);
+    };
+
     for (int i = 0; i < entry->getChildCount(); ++i) {
         if (stopRightNow(snapshot))
             return false;
@@ -133,7 +162,7 @@ bool SyncAnalyzer::analyzeLocalFolders(
                     + QString(relative).replace(QChar(0), QLatin1String("\\0"));
             continue;
         }
-        const QFileInfo info(path);
+        const QFileInfo info = infoOf(path, child->isFile());
 
         if (!child->isFile()) {
             if (info.exists())
@@ -199,11 +228,9 @@ bool SyncAnalyzer::analyzeLocalFolders(
     folder->addWatchedPath(directory, false);
 
     std::vector<bool> taken(missing.size(), false);
-    if (QFileInfo(directory).isDir()) {
+    if (listed) {
         const QString prefix = directoryRelative.isEmpty() ? QString() : directoryRelative + QLatin1Char('/');
-        const QFileInfoList dirs
-            = QDir(directory).entryInfoList(QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::NoSort);
-        for (const QFileInfo& dir : dirs) {
+        for (const QFileInfo& dir : qAsConst(dirs)) {
             if (stopRightNow(snapshot))
                 return false;
             const QString name = dir.fileName();
@@ -224,9 +251,7 @@ bool SyncAnalyzer::analyzeLocalFolders(
                 folder->addWatchedPath(absolute, false);
         }
 
-        const QFileInfoList files
-            = QDir(directory).entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::NoSort);
-        for (const QFileInfo& file : files) {
+        for (const QFileInfo& file : qAsConst(files)) {
             if (stopRightNow(snapshot))
                 return false;
             const QString name = file.fileName();
