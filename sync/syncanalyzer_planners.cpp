@@ -920,14 +920,19 @@ bool SyncAnalyzer::addRemoveLocalFolder(SyncFolder* folder, SyncEvent* event)
         event->setFailed(true);
         return false;
     }
-    if (outcome.kept)
-        qDebug().noquote() << "addRemoveLocalFolder: kept what was never synchronised in: " + path;
-    else
-        qDebug().noquote() << "addRemoveLocalFolder: success" + path;
-    // What stayed is found as new by the next comparison.
     removeFolderEntryFromParent(event->getEntry(), event->getParentEntry(), snapshot, true);
     event->setFailed(false);
-    return false;
+    if (!outcome.kept) {
+        qDebug().noquote() << "addRemoveLocalFolder: success" + path;
+        return false;
+    }
+    // The parent's comparison has run already and saw the folder as synchronised: made again in the cloud now, its
+    // new content is planned when the folder exists there, instead of waiting for another run.
+    qDebug().noquote() << "addRemoveLocalFolder: kept what was never synchronised in, made again in the cloud: " + path;
+    SyncEvent again(SyncEvent::Add, path, QString(), event->getParentId(), nullptr);
+    again.setParentEntry(event->getParentEntry());
+    again.setLiveUpdateEvent(event->isLiveUpdateEvent());
+    return addCreateRemoteFolder(folder, &again, true) != nullptr;
 }
 
 void SyncAnalyzer::setRemoveDirPause(int milliseconds) { m_removeDirPause = qMax(0, milliseconds); }

@@ -703,8 +703,11 @@ void TestAnalyzerPlanners::remoteFolderRemovalKeepsLocalWork()
     QVERIFY(QFileInfo::exists(m_home.path() + "/data/Trash/files/x"));
     QVERIFY(QFileInfo::exists(m_root + "/d/new.txt"));
     QVERIFY(QFileInfo::exists(m_root + "/d/changed.txt"));
-    // The folder is no longer stored: the next comparison finds it, with what stayed, as new.
-    QVERIFY(!m_folder->getEntryByFilePath("d"));
+    // The old folder is forgotten and made again in the cloud at once, so that what stayed goes up in this run.
+    QCOMPARE(lists(), QStringList { "folders: mkremote d" });
+    SnapshotEntry* again = m_folder->getEntryByFilePath("d");
+    QVERIFY(again);
+    QVERIFY(again->getVellumoFolderId().isEmpty());
 }
 
 void TestAnalyzerPlanners::localRenameNeverOverwrites()
