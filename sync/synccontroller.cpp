@@ -263,6 +263,7 @@ void SyncController::onLogOut()
         disconnect(m_client, &VellumoUnthreaded::driveInfoFailed, this, &SyncController::onDriveInfoFailed);
         m_client->abortRequest(m_driveInfoRequest);
         m_driveInfoRequest = nullptr;
+        m_takeAfterDriveInfo = false;
         m_client->logOut();
     }
     m_state = IDLE;
@@ -383,7 +384,7 @@ bool SyncController::startFolders(StartKind kind)
     for (SyncFolder* folder : qAsConst(queued))
         emit updateFolder(folder);
     if (started)
-        post(&SyncController::takeNextSyncFolder);
+        post(&SyncController::beginRun);
     return started;
 }
 
@@ -406,7 +407,7 @@ bool SyncController::startSyncFolder(SyncFolder* folder)
         }
     }
     emit updateFolder(folder);
-    post(&SyncController::takeNextSyncFolder);
+    post(runNeeded ? &SyncController::beginRun : &SyncController::takeNextSyncFolder);
     return runNeeded;
 }
 

@@ -221,7 +221,13 @@ private:
     void abortQueue(SyncRequestQueue& queue);
     void removeFolderRequests(SyncRequestQueue& queue, SyncFolder* folder);
     void inactivate(SyncFolder* folder);
+    // The first step of a run: a drive that took no uploads when last seen is asked about first, so that a run
+    // started after space was made or the lock lifted does not plan against what the profile remembers.
+    void beginRun();
     void resumeParkedUploads();
+    // Lets go of the uploads parked for the drive (of one folder, or all for null), taking them off the counters.
+    void releaseParkedUploads(SyncFolder* folder);
+    bool onlyParkedUploadsLeft(SyncFolder* folder);
     void listingFailedUnknown(SyncFolder* folder);
     void forgetFolder(SyncFolder* folder);
     // A remote name that may become a local name; logs and answers false otherwise.
@@ -242,6 +248,8 @@ private:
     RemoteWatcher* m_remoteWatcher = nullptr;
     QTimer* m_progressTimer = nullptr;
     VellumoRequest* m_driveInfoRequest = nullptr;
+    // A run waits for the drive's answer before it takes its first folder.
+    bool m_takeAfterDriveInfo = false;
 
     std::atomic<int> m_state { IDLE };
     std::atomic<bool> m_pausing { false };

@@ -34,6 +34,29 @@ void SyncController::onUpdateDriveInfo()
         updateDriveInfo(drive->getId(), drive->getSysname(), QString());
 }
 
+void SyncController::beginRun()
+{
+    CloudDrive* drive = CloudProfile::getInstance()->getDriveByName(QStringLiteral("quilm"));
+    const bool held = drive && (m_uploadsPaused || drive->isFull() || drive->isWriteLocked());
+    if (!held || m_driveInfoRequest || !m_client) {
+        takeNextSyncFolder();
+        return;
+    }
+    QString path;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_folderQueue.isEmpty())
+            path = m_folderQueue.first()->getPath();
+    }
+    qDebug() << "beginRun: the drive took no uploads when last seen, asking again first";
+    m_takeAfterDriveInfo = true;
+    updateDriveInfo(drive->getId(), drive->getSysname(), path);
+    if (!m_driveInfoRequest) {
+        m_takeAfterDriveInfo = false;
+        takeNextSyncFolder();
+    }
+}
+
 void SyncController::resumeParkedUploads()
 {
     if (!m_uploadsPaused)
@@ -57,8 +80,13 @@ void SyncController::onDriveInfoUpdated(QString driveName, QString folderPath)
     disconnect(m_client, &VellumoUnthreaded::driveInfoFailed, this, &SyncController::onDriveInfoFailed);
     m_driveInfoRequest->deleteLater();
     m_driveInfoRequest = nullptr;
+    // A run that waited for this answer goes on once it is handled.
+    const bool take = m_takeAfterDriveInfo;
+    m_takeAfterDriveInfo = false;
     if (folderPath == QLatin1String("update")) {
         emit updateSpaceLeftProgress();
+        if (take)
+            takeNextSyncFolder();
         return;
     }
     CloudDrive* drive = CloudProfile::getInstance()->getDriveByName(driveName);
@@ -80,12 +108,16 @@ void SyncController::onDriveInfoUpdated(QString driveName, QString folderPath)
             emit driveIsFull(drive, folder);
         else
             emit driveIsWriteLocked(drive, folder);
+        if (take)
+            takeNextSyncFolder();
         return;
     }
     emit driveIsNotFull(drive);
     resumeParkedUploads();
     if (folderPath.isEmpty())
         startIndexFolders();
+    if (take)
+        takeNextSyncFolder();
 }
 
 void SyncController::onDriveInfoFailed(bool internetConnectionlost, QString driveName, QString folderPath)

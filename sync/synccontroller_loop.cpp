@@ -262,11 +262,45 @@ void SyncController::sendNextRequest(SyncFolder* folder, SnapshotEntry* entry)
     }
 }
 
+void SyncController::releaseParkedUploads(SyncFolder* folder)
+{
+    const QList<SyncRequest*> parked = m_pausedUploads.toList();
+    for (SyncRequest* request : parked) {
+        if (folder && request->getSyncFolder() != folder)
+            continue;
+        qDebug() << "releaseParkedUploads: planned again by the next run: " << request->getPath();
+        m_pausedUploads.removeOne(request);
+        disconnectRequest(request);
+        decrementRequestCounters(request->getSyncFolder(), request);
+        request->abort(SyncRequest::SYNC_NO_ERROR);
+        request->deleteLater();
+    }
+}
+
+bool SyncController::onlyParkedUploadsLeft(SyncFolder* folder)
+{
+    if (!m_uploadsPaused || m_pausedUploads.isEmpty())
+        return false;
+    if (!folder->isRemoteComplete() && folder->getHotsyncState() != SyncFolder::REAL_TIME)
+        return false;
+    int parked = 0;
+    for (int i = 0; i < m_pausedUploads.size(); ++i) {
+        if (m_pausedUploads.at(i)->getSyncFolder() == folder)
+            ++parked;
+    }
+    return parked > 0 && parked == folder->getActiveSyncRequests();
+}
+
 SyncFolder* SyncController::checkFolderState(SyncFolder* folder, SnapshotEntry* entry)
 {
     Q_UNUSED(entry)
     if (!folder || shouldAbort(folder))
         return nullptr;
+    // Uploads parked for a full or write-locked drive may wait for days: once they are all a folder has left, they
+    // are let go (the folder's next run plans them again), so that the folder, the queued folders behind it and
+    // the run can end.
+    if (onlyParkedUploadsLeft(folder))
+        releaseParkedUploads(folder);
     if (folder->getActiveSyncRequests() > 0) {
         if (folder->getDownloadCount() == 0)
             folder->resumeWatcher();
@@ -329,6 +363,9 @@ void SyncController::noMoreOnQueue()
         return;
     }
     lock.unlock();
+    // No folder is left to finish: uploads still parked for the drive would keep the run open for good.
+    if (m_uploadsPaused)
+        releaseParkedUploads(nullptr);
     const int waiting
         = m_liveRequests.size() + m_normalRequests.size() + m_pausedUploads.size() + m_folderRequests.size();
     if (waiting > 0) {
