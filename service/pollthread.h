@@ -29,11 +29,12 @@ public:
 
 public slots:
     void StartPoll();
+    // Another part of the program saw a request fail for want of a connection: the next good probe reports up.
+    void syncRequestFailed();
 
 private slots:
     void NextPoll();
     void finishedSlot(QNetworkReply* reply);
-    void syncRequestFailed();
 
 signals:
     void ConnectionDown();

@@ -266,6 +266,12 @@ bool FileWatcher::isPaused()
     return m_paused;
 }
 
+bool FileWatcher::hasPendingChanges()
+{
+    QMutexLocker lock(&m_mutex);
+    return !m_changedFiles.isEmpty() || !m_changedFolders.isEmpty();
+}
+
 void FileWatcher::clearQueue()
 {
     QMutexLocker lock(&m_mutex);

@@ -36,6 +36,8 @@ public:
     bool pauseWatch();
     bool resumeWatch();
     bool isPaused();
+    // Whether changes are recorded that have not been handed on yet (a burst waiting for its delay, or a pause).
+    bool hasPendingChanges();
     void clearQueue();
     FileSystemWatcher* resetWatcher();
     void printWatchedDirectories();

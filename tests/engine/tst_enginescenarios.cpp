@@ -1,7 +1,7 @@
 #include "sync/synccontroller.h"
 #include "sync/syncfolder.h"
-#include "tests/common/controllerfixture.h"
 #include "tests/common/enginefixture.h"
+#include "tests/common/engineshell.h"
 #include "tests/common/testsupport.h"
 
 #include <QCryptographicHash>
@@ -46,37 +46,43 @@ Steps nestedTree(bool local, const QString& prefix)
 
 Q_DECLARE_METATYPE(Steps)
 
-// Whole runs of a sync folder against the development service: the controller on its sync thread with the real
-// listing, analysis and requests. Every row ends with the disk, the service and the stored snapshot in step.
+// Whole runs of a sync folder against the development service: the engine as the program runs it, with the
+// real listing, analysis and requests. Every row ends with the disk, the service and the stored snapshot in step.
 class TestEngineScenarios : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_home;
-    std::unique_ptr<ControllerFixture> m_fx;
+    std::unique_ptr<ServiceFixture> m_peer;
+    std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<EngineFixture> m_e;
+    std::unique_ptr<EngineShell> m_shell;
     SyncFolder* m_folder = nullptr;
 
-    // Starts a run of every folder and waits until the controller has finished it and nothing is queued or
-    // active any more.
-    bool runToQuiescence(int timeoutMs = 120000)
+    bool runToQuiescence(int timeoutMs = 120000) { return m_shell->runToQuiescence(timeoutMs); }
+
+    // The service, its account and the sync root; the engine comes with startEngine.
+    void setUpPeer()
     {
-        const int finished = m_fx->recorder().count(QStringLiteral("syncFinished()"));
-        if (!m_fx->controller()->startSync())
-            return false;
-        if (!QTest::qWaitFor(
-                [&] { return m_fx->recorder().count(QStringLiteral("syncFinished()")) > finished; }, timeoutMs))
-            return false;
-        return m_fx->waitIdle(timeoutMs);
+        m_peer = std::make_unique<ServiceFixture>();
+        QVERIFY(m_peer->start());
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_e = std::make_unique<EngineFixture>(*m_peer, m_dir->path());
+        QVERIFY(m_e->start());
     }
 
     void setUpFolder(SyncFolder::FolderMode mode)
     {
-        m_fx = std::make_unique<ControllerFixture>();
-        QVERIFY(m_fx->start());
-        m_folder = m_fx->addFolder(QStringLiteral("Sync"), SyncFolder::ScheduledMethod, mode);
-        m_e = std::make_unique<EngineFixture>(m_fx->fixture(), m_fx->dir());
-        QVERIFY(m_e->start(false));
-        QCOMPARE(m_e->localRoot(), m_folder->getPath());
+        setUpPeer();
+        startEngine(mode);
+    }
+
+    void startEngine(SyncFolder::FolderMode mode = SyncFolder::BidirectionalMode)
+    {
+        m_shell = std::make_unique<EngineShell>(EngineShell::peerOf(*m_peer), m_dir->path());
+        QVERIFY(m_shell->start());
+        m_folder = m_shell->addFolder(QStringLiteral("Sync"), m_e->localRoot(), m_e->cloudPath(), m_e->cloudRootId(),
+            SyncFolder::ScheduledMethod, mode);
+        QVERIFY(m_folder);
     }
 
 private slots:
@@ -88,8 +94,10 @@ private slots:
 
     void cleanup()
     {
+        m_shell.reset();
         m_e.reset();
-        m_fx.reset();
+        m_peer.reset();
+        m_dir.reset();
         m_folder = nullptr;
     }
 
@@ -115,6 +123,9 @@ private slots:
         QTest::newRow("removals on both sides")
             << nestedTree(true, QString())
             << Steps { localRemoved(QStringLiteral("top.txt")), remoteRemoved(QStringLiteral("c/three.txt")) };
+        QTest::newRow("remote folder removed around a new local file")
+            << nestedTree(true, QString())
+            << Steps { localFile(QStringLiteral("a/b/new.txt"), "new here"), remoteRemoved(QStringLiteral("a")) };
     }
 
     void converges()
@@ -122,6 +133,8 @@ private slots:
         QFETCH(Steps, before);
         QFETCH(Steps, after);
         setUpFolder(SyncFolder::BidirectionalMode);
+        if (QTest::currentTestFailed())
+            return;
         for (const auto& step : before)
             QVERIFY(step(*m_e));
         QVERIFY(runToQuiescence());
@@ -135,6 +148,59 @@ private slots:
         report = m_e->checkTrees();
         QVERIFY2(report.isEmpty(), qPrintable(report));
         QVERIFY(m_e->sentinelUntouched());
+        // Work that was never synchronised is never lost to a removal on the other side.
+        if (QString::fromLatin1(QTest::currentDataTag()).contains(QLatin1String("new local file")))
+            QVERIFY2(m_e->remoteTree().contains(QStringLiteral("F a/b/new.txt 8 ")
+                         + QString::fromLatin1(QCryptographicHash::hash("new here", QCryptographicHash::Md5).toHex())),
+                qPrintable(m_e->remoteTree().join('\n')));
+    }
+
+    // A drive that takes no uploads: the uploads wait while the downloads go on, nothing is lost, the run ends,
+    // and once the drive takes uploads again the folder converges.
+    void heldDrive_data()
+    {
+        QTest::addColumn<bool>("full");
+        QTest::addColumn<QString>("signal");
+        QTest::newRow("full drive") << true << "driveIsFull(Sync)";
+        QTest::newRow("write-locked drive") << false << "driveIsWriteLocked(Sync)";
+    }
+
+    void heldDrive()
+    {
+        QFETCH(bool, full);
+        QFETCH(QString, signal);
+        setUpPeer();
+        if (QTest::currentTestFailed())
+            return;
+        for (const auto& step :
+            nestedTree(true, QStringLiteral("mine/")) + nestedTree(false, QStringLiteral("theirs/")))
+            QVERIFY(step(*m_e));
+        // As the login finds it.
+        if (full)
+            m_e->setQuota(1);
+        else
+            m_e->setWriteLocked(true);
+        const QStringList mine = m_e->localTree();
+        startEngine();
+        if (QTest::currentTestFailed())
+            return;
+        m_peer->service().clearRequests();
+        QVERIFY(runToQuiescence());
+        QVERIFY2(m_shell->recorder().lines.contains(signal), qPrintable(m_shell->recorder().lines.join(' ')));
+        QCOMPARE(m_peer->answered(DevMatch::rest(QStringLiteral("POST"), QStringLiteral("/v1/documents/*"))).size(), 0);
+        const QStringList local = m_e->localTree();
+        for (const QString& line : mine)
+            QVERIFY2(local.contains(line), qPrintable(line));
+        QVERIFY2(local.filter(QStringLiteral("F theirs/")).size() == 4, qPrintable(local.join('\n')));
+        QVERIFY(m_e->remoteTree().filter(QStringLiteral("mine")).isEmpty());
+
+        if (full)
+            m_e->setQuota(1LL << 30);
+        else
+            m_e->setWriteLocked(false);
+        QVERIFY(runToQuiescence());
+        const QString report = m_e->checkTrees();
+        QVERIFY2(report.isEmpty(), qPrintable(report));
     }
 
     // One-way folders: the other side's additions stay where they are.
@@ -157,6 +223,8 @@ private slots:
         QFETCH(QStringList, local);
         QFETCH(QStringList, remote);
         setUpFolder(SyncFolder::FolderMode(mode));
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(m_e->localWrite(QStringLiteral("up.txt"), "up"));
         QVERIFY(!m_e->remoteWrite(QStringLiteral("down.txt"), "down").isEmpty());
         QVERIFY(runToQuiescence());
@@ -169,6 +237,8 @@ private slots:
     void unsafeRemoteNames()
     {
         setUpFolder(SyncFolder::BidirectionalMode);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(!m_e->remoteWrite(QStringLiteral("fine.txt"), "fine").isEmpty());
         const QString root = m_e->cloudRootId();
         {
@@ -184,12 +254,12 @@ private slots:
         }
         QVERIFY(runToQuiescence());
         QVERIFY(m_e->sentinelUntouched());
-        QVERIFY(!QFileInfo::exists(m_fx->dir() + QStringLiteral("/sentinel-escape.txt")));
+        QVERIFY(!QFileInfo::exists(m_dir->path() + QStringLiteral("/sentinel-escape.txt")));
         QVERIFY(m_e->localTree().contains(QStringLiteral("F fine.txt 4 ")
             + QString::fromLatin1(QCryptographicHash::hash("fine", QCryptographicHash::Md5).toHex())));
-        m_fx->service().clearRequests();
+        m_peer->service().clearRequests();
         QVERIFY(runToQuiescence());
-        for (const DevRequestLog::Record& r : m_fx->service().requests()) {
+        for (const DevRequestLog::Record& r : m_peer->service().requests()) {
             const QString what = QString::fromUtf8(r.request.soapAction()) + QLatin1Char(' ') + r.request.path;
             QVERIFY2(!what.contains(QLatin1String("uploadDocument")) && !what.contains(QLatin1String("/v1/documents/")),
                 qPrintable(what));
@@ -200,16 +270,18 @@ private slots:
     void emptiedRoot()
     {
         setUpFolder(SyncFolder::BidirectionalMode);
+        if (QTest::currentTestFailed())
+            return;
         for (const auto& step : nestedTree(true, QString()))
             QVERIFY(step(*m_e));
         QVERIFY(runToQuiescence());
         QVERIFY2(m_e->checkTrees().isEmpty(), qPrintable(m_e->checkTrees()));
-        const QString aside = m_fx->dir() + QStringLiteral("/aside");
+        const QString aside = m_dir->path() + QStringLiteral("/aside");
         QVERIFY(QDir().rename(m_e->localRoot(), aside));
         QVERIFY(QDir().mkpath(m_e->localRoot()));
-        m_fx->service().clearRequests();
+        m_peer->service().clearRequests();
         QVERIFY(runToQuiescence());
-        for (const DevRequestLog::Record& r : m_fx->service().requests()) {
+        for (const DevRequestLog::Record& r : m_peer->service().requests()) {
             const QString what
                 = QString::fromUtf8(r.request.soapAction()) + QLatin1Char(' ') + QString::fromLatin1(r.request.method);
             QVERIFY2(!what.contains(QLatin1String("delete"), Qt::CaseInsensitive), qPrintable(what));
