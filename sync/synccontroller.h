@@ -277,6 +277,9 @@ private:
     bool m_indexing = false;
     QHash<Snapshot*, QHash<QString, SnapshotEntry*>> m_folderIndexes;
 
+    // The folder whose listed step is being analysed (sync thread); its walk waits for that analysis.
+    SyncFolder* m_analyzingFolder = nullptr;
+
     // Listing failures of unknown cause in a row, per folder; a good step clears them.
     QHash<SyncFolder*, int> m_listingFailures;
 

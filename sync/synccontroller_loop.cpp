@@ -98,6 +98,12 @@ void SyncController::fetchNextRemote(SyncFolder* folder)
         return;
     if (m_state == CONNECTION_LOST || !m_remoteManager)
         return;
+    // A request that ends while a listed step is being analysed must not move the walk on (or end it, freeing the
+    // listing under the analysis): the analysis goes on with the walk itself when it is done.
+    if (folder == m_analyzingFolder) {
+        qDebug() << "fetchNextRemote: a listed step of the folder is being analysed";
+        return;
+    }
     if (m_pausing || m_state == PAUSED) {
         qDebug() << "Pausing in fetchNextRemote";
         onPause();
@@ -120,6 +126,7 @@ void SyncController::onRemoteFetched(SyncFolder* folder, CloudFolder* cloudFolde
         QMutexLocker lock(&m_mutex);
         m_listingFailures.remove(folder);
     }
+    m_analyzingFolder = folder;
     QCoreApplication::processEvents();
     qDebug() << "onRemoteFetched: " << folder->getPath();
     if (entry && !entry->isDbLoaded())
@@ -129,12 +136,25 @@ void SyncController::onRemoteFetched(SyncFolder* folder, CloudFolder* cloudFolde
 
 void SyncController::analyze(SyncFolder* folder, CloudFolder* cloudFolder, SnapshotEntry* entry)
 {
-    if (!folder || shouldAbort(folder))
+    const auto analysed = [this, folder] {
+        if (m_analyzingFolder == folder)
+            m_analyzingFolder = nullptr;
+    };
+    if (!folder || shouldAbort(folder)) {
+        analysed();
         return;
+    }
+    // A stop or restart while events were taken in has reset the walk and freed its listing.
+    if (cloudFolder && cloudFolder != folder->getLastRemoteFolder()) {
+        qDebug() << "SyncModelSynchronous::analyze: the walk was reset, the listing is gone";
+        analysed();
+        return;
+    }
     qDebug() << "SyncModelSynchronous::analyze: " << folder->getPath() + (entry ? "/" + entry->getPath(true) : "");
     if (cloudFolder && entry && m_analyzer)
         m_analyzer->Analyze(folder, cloudFolder, entry);
     QCoreApplication::processEvents();
+    analysed();
     if (folder->getActiveFolderRequests() != 0 || folder->isRemoteComplete()) {
         qDebug() << "SyncModelSynchronous::analyze: getActiveSyncRequests != 0->TakeNext..";
         takeNextSyncFolder();
@@ -279,7 +299,7 @@ void SyncController::releaseParkedUploads(SyncFolder* folder)
 
 bool SyncController::onlyParkedUploadsLeft(SyncFolder* folder)
 {
-    if (!m_uploadsPaused || m_pausedUploads.isEmpty())
+    if (!m_uploadsPaused || m_pausedUploads.isEmpty() || m_state != SYNCING)
         return false;
     if (!folder->isRemoteComplete() && folder->getHotsyncState() != SyncFolder::REAL_TIME)
         return false;
@@ -364,7 +384,7 @@ void SyncController::noMoreOnQueue()
     }
     lock.unlock();
     // No folder is left to finish: uploads still parked for the drive would keep the run open for good.
-    if (m_uploadsPaused)
+    if (m_uploadsPaused && m_state == SYNCING)
         releaseParkedUploads(nullptr);
     const int waiting
         = m_liveRequests.size() + m_normalRequests.size() + m_pausedUploads.size() + m_folderRequests.size();

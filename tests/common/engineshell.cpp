@@ -214,10 +214,11 @@ void EngineShell::onInternetConnectionUp()
 
 void EngineShell::onResumeComplete()
 {
-    // The upload manager reports every finished upload this way; only the one after our resume counts.
+    // Connected only while a reconnection is completed; a finished upload reports the same way.
     if (!m_awaitingResume)
         return;
     m_awaitingResume = false;
+    disconnect(UploadManager::getInstance(), &NetworkManager::resumeComplete, this, &EngineShell::onResumeComplete);
     m_controller->onConnectionUp();
     m_controller->restartSync();
 }

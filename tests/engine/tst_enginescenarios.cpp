@@ -203,6 +203,68 @@ private slots:
         QVERIFY2(report.isEmpty(), qPrintable(report));
     }
 
+    // The connection cut in each phase of a run (the reply dropped after its first bytes, so the call may have
+    // taken effect on the service), then the service answering again: the shell's connection handling restarts
+    // the sync, and the run converges with nothing lost, nothing twice and no partial file left.
+    void connectionCut_data()
+    {
+        QTest::addColumn<QString>("method"); // "SOAP" for a SOAP action
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<Steps>("before"); // synchronised first, without a fault
+        QTest::addColumn<Steps>("during");
+        const Steps both = nestedTree(true, QStringLiteral("mine/")) + nestedTree(false, QStringLiteral("theirs/"));
+        QTest::newRow("folder listing") << "GET"
+                                        << "/v1/folders/*" << Steps() << both;
+        QTest::newRow("file page") << "SOAP"
+                                   << "queryFolder" << Steps() << both;
+        QTest::newRow("folder creation") << "SOAP"
+                                         << "newFolder" << Steps() << both;
+        QTest::newRow("small upload") << "POST"
+                                      << "/v1/documents/*" << Steps() << both;
+        QTest::newRow("upload segment") << "POST"
+                                        << "/v1/upload/*" << Steps() << both;
+        QTest::newRow("download stream") << "GET"
+                                         << "/v1/documents/*" << Steps() << both;
+    }
+
+    void connectionCut()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, pattern);
+        QFETCH(Steps, before);
+        QFETCH(Steps, during);
+        setUpFolder(SyncFolder::BidirectionalMode);
+        if (QTest::currentTestFailed())
+            return;
+        if (!before.isEmpty()) {
+            for (const auto& step : before)
+                QVERIFY(step(*m_e));
+            QVERIFY(runToQuiescence());
+            QVERIFY2(m_e->checkTrees().isEmpty(), qPrintable(m_e->checkTrees()));
+        }
+        for (const auto& step : during)
+            QVERIFY(step(*m_e));
+        const QStringList expected = m_e->localTree();
+        const DevMatch match
+            = method == QLatin1String("SOAP") ? DevMatch::soap(pattern) : DevMatch::rest(method, pattern);
+        m_e->cutCalls(match, 2);
+        m_peer->service().clearRequests();
+        QVERIFY(runToQuiescence());
+        QVERIFY2(!m_peer->answered(match).isEmpty(), "the phase was never reached");
+        QVERIFY(m_shell->connectionLosses() >= 1);
+        const QString report = m_e->checkTrees();
+        if (!report.isEmpty())
+            qInfo().noquote() << report;
+        QVERIFY(report.isEmpty());
+        // Nothing lost: whatever either side had is on disk after the run (downloads add to it).
+        const QStringList local = m_e->localTree();
+        for (const QString& line : expected)
+            QVERIFY2(local.contains(line), qPrintable(line));
+        // No document or folder twice: the service's tree lists every path once.
+        const QStringList remote = m_e->remoteTree();
+        QCOMPARE(QSet<QString>(remote.begin(), remote.end()).size(), remote.size());
+    }
+
     // One-way folders: the other side's additions stay where they are.
     void oneWayFolders_data()
     {

@@ -291,10 +291,12 @@ private slots:
         QTest::addColumn<int>("active");
         QTest::newRow("1 unknown") << "400 Bad thing" << QStringList { "syncFinished()" } << 1 << 0 << 0;
         QTest::newRow("2 connection lost") << "500" << QStringList { "connectionDown()" } << 0 << 0 << 1;
-        QTest::newRow("3 write-locked drive") << "locked" << QStringList { "driveIsWriteLocked(A)" } << 0 << 1 << 0;
+        // Parked until nothing else is left, then let go so that the run ends; the next run plans them again.
+        QTest::newRow("3 write-locked drive")
+            << "locked" << QStringList { "driveIsWriteLocked(A)", "syncFinished()" } << 0 << 0 << 0;
         QTest::newRow("4 drive not found")
             << "no drive" << QStringList { "driveNotFound(A)", "syncFinished()" } << 0 << 0 << 0;
-        QTest::newRow("5 drive full") << "full" << QStringList { "driveIsFull(A)" } << 0 << 1 << 0;
+        QTest::newRow("5 drive full") << "full" << QStringList { "driveIsFull(A)", "syncFinished()" } << 0 << 0 << 0;
         QTest::newRow("7 folder not found") << "404 Not Found" << QStringList { "syncFinished()" } << 1 << 0 << 0;
         QTest::newRow("10 name too long")
             << "400 Term too long" << QStringList { "failedUploads($A/x.txt)", "syncFinished()" } << 1 << 0 << 0;
@@ -739,7 +741,8 @@ private slots:
         QTRY_COMPARE(m_f->recorder().lines, QStringList { "updateSpaceLeftProgress()" });
     }
 
-    // A full drive holds the uploads back; downloads and the other requests go on.
+    // A full drive holds the uploads back while a download goes on, and the run does not wait for space: the
+    // uploads it could not send are let go once they are all that is left.
     void fullDriveParksUploads()
     {
         SyncFolder* a = m_f->addFolder("A", SyncFolder::ScheduledMethod);
@@ -749,23 +752,29 @@ private slots:
         m_f->model().setDriveQuota(userId, "quilm", 100);
         m_f->model().setDriveCurrentSize(userId, "quilm", 101);
         m_f->reloadProfile();
-        m_f->onSyncThread([&] { c()->sendRequest(upload(a, "u.txt")); });
-        QTRY_VERIFY_WITH_TIMEOUT(m_f->recorder().lines.contains("driveIsFull(A)"), 30000);
+        m_f->service().inject(DevMatch::rest("GET", "/v1/documents/*"), DevFault::held(), 1);
+        QSignalSpy held(&m_f->service(), &DevService::requestHeld);
         m_f->onSyncThread([&] {
-            QVERIFY(c()->isUploadsPaused());
             c()->sendRequest(new SyncRequestDownload(c()->getClient(), m_f->user(), a, "d.txt", nullptr, 4, QDateTime(),
                 QDateTime(), rootId, docId, QString(), 1, a->getSnapshot()->getRoot(), false));
-            // A new upload planned meanwhile waits with the first.
-            SyncRequest* later = upload(a, "v.txt");
+            // Planned behind the download: it waits for its turn, then for space.
+            SyncRequest* later = upload(a, "u.txt");
             c()->getNormalRequests()->append(later);
             c()->sendRequest(later);
         });
+        QVERIFY(held.wait(20000));
+        m_f->service().releaseAll();
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(a->getPath() + "/d.txt"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_f->recorder().lines.contains("driveIsFull(A)"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_f->recorder().lines.contains("syncFinished()"), 30000);
         int parked = -1;
-        QTRY_VERIFY([&] {
-            m_f->onSyncThread([&] { parked = c()->getPausedUploads()->size(); });
-            return parked == 2;
-        }());
+        bool paused = false;
+        m_f->onSyncThread([&] {
+            parked = c()->getPausedUploads()->size();
+            paused = c()->isUploadsPaused();
+        });
+        QCOMPARE(parked, 0);
+        QVERIFY(paused);
         QCOMPARE(m_f->fixture().answered(DevMatch::rest("POST", "/v1/documents/*")).size(), 0);
     }
 
