@@ -38,8 +38,9 @@ public:
     static Peer peerOf(ServiceFixture& service);
 
     // dataDir is the application folder the controller is given; the database lives where the process's home
-    // points. The poll probes every pollInterval ms.
-    EngineShell(const Peer& peer, const QString& dataDir, int pollInterval = 100);
+    // points. The poll probes every pollInterval ms; a probe still running at the next tick counts as down, so the
+    // interval leaves room for a loaded machine.
+    EngineShell(const Peer& peer, const QString& dataDir, int pollInterval = 1000);
     ~EngineShell() override;
 
     // Logs in, makes the user (with the folders stored for it before), the controller and the poll.

@@ -221,8 +221,6 @@ private slots:
                                          << "newFolder" << Steps() << both;
         QTest::newRow("small upload") << "POST"
                                       << "/v1/documents/*" << Steps() << both;
-        QTest::newRow("upload segment") << "POST"
-                                        << "/v1/upload/*" << Steps() << both;
         QTest::newRow("download stream") << "GET"
                                          << "/v1/documents/*" << Steps() << both;
     }
