@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
+#include <ctime>
+
 #include <memory>
 
 namespace {
@@ -207,16 +209,21 @@ private slots:
         };
         const DevRequest wrongPassword = request(userName.toUtf8());
         const DevRequest unknownUser = request("grace hopper");
-        // The least time of many rounds of each, taken in turns, so that other work on the machine does not decide.
+        // The least of many rounds of each, taken in turns and counted in this thread's CPU time, so that other
+        // work on the machine does not decide.
+        const auto cpuNow = [] {
+            timespec t {};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+            return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+        };
         int accepted = 0;
         qint64 least[2] = { std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max() };
         for (int round = 0; round < 30; ++round) {
             for (int kind = 0; kind < 2; ++kind) {
-                QElapsedTimer timer;
-                timer.start();
+                const qint64 start = cpuNow();
                 for (int i = 0; i < 50; ++i)
                     accepted += auth.check(kind == 0 ? wrongPassword : unknownUser).has_value();
-                least[kind] = std::min(least[kind], timer.nsecsElapsed());
+                least[kind] = std::min(least[kind], cpuNow() - start);
             }
         }
         const double ratio = double(least[1]) / double(least[0]);
