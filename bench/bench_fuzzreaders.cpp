@@ -9,6 +9,7 @@
 #include "core/clouddrive.h"
 #include "core/cloudfavoritefolder.h"
 #include "core/cloudfileinfo.h"
+#include "core/cloudfilepage.h"
 #include "core/cloudfolder.h"
 #include "core/cloudfoldercache.h"
 #include "core/cloudfolderfavcache.h"
@@ -313,6 +314,21 @@ bool parse(QDomDocument& doc, const QByteArray& data, const char* origin)
     return SafeXml::setContent(doc, data, QString::fromLatin1(origin));
 }
 
+// A listing page as every field of its records and its paging values, so that two readings can be compared.
+QString pageText(const CloudFilePage& page)
+{
+    QString text = QStringLiteral("%1 %2 %3\n").arg(page.totalResults()).arg(page.itemsPerPage()).arg(page.startIndex());
+    for (CloudFileInfo* r : page.records()) {
+        text += QStringList { r->getName(), r->getId(), r->getFolderId(), QString::number(r->getSize()), r->getMime(),
+            r->getHref(), r->getRemoteChecksum(), QString::number(r->getStreamCount()),
+            r->getPublished().toString(Qt::ISODateWithMs), r->getUpdated().toString(Qt::ISODateWithMs),
+            QString::number(r->isEncrypt()) }
+                    .join(QLatin1Char('|'))
+            + QLatin1Char('\n');
+    }
+    return text;
+}
+
 void touchDrives()
 {
     for (CloudDrive* drive : CloudProfile::getInstance()->getDrives()) {
@@ -463,6 +479,26 @@ int main(int argc, char** argv)
                     (void)folder->getFile(i)->getSize();
             }
             return true;
+        },
+        {} });
+    // The streaming page reader against the DOM reader it stands in for: any difference is a finding.
+    readers.append({ "filePage",
+        { core + QStringLiteral("cloudfoldercache/listing.xml"), core + QStringLiteral("readers/favlisting.xml") },
+        generic
+            + QList<QByteArray> { "<atom:entry>", "<atom:title>", "<atom:entry><atom:title>", "<os:totalResults>",
+                "<![CDATA[", "<!--c-->" },
+        [](const QByteArray& bytes) {
+            CloudFilePage streamed;
+            streamed.read(bytes, QStringLiteral("queryFolder"));
+            CloudFilePage dom;
+            dom.readDocument(bytes, QStringLiteral("queryFolder"));
+            const QString a = pageText(streamed);
+            const QString b = pageText(dom);
+            if (a != b)
+                qFatal("the streaming page differs from the DOM's:\n%s\n--- DOM:\n%s", qPrintable(a.left(2000)),
+                    qPrintable(b.left(2000)));
+            // Counted as read when the streaming pass took it or the DOM reader found records in it.
+            return !streamed.readByDocument() || !dom.records().isEmpty();
         },
         {} });
     readers.append({ "favorites", { core + QStringLiteral("cloudfoldercache/favorites.xml") },

@@ -4,6 +4,8 @@
 #include "core/safesize.h"
 #include "core/safexml.h"
 
+#include <QXmlStreamAttributes>
+
 #include <utility>
 
 namespace {
@@ -161,19 +163,70 @@ bool CloudFileInfo::applyEntryRules(const QDomElement& entry, const EntryRules& 
             }
         }
     }
-    if (!clientCreated.isNull())
-        m_published = parseLocal(fieldText(clientCreated));
-    else if (!published.isNull())
-        m_published = parseUtcAsLocal(fieldText(published));
-    if (!clientModified.isNull()) {
-        if (clientModified.attribute(QStringLiteral("timezone")) == QLatin1String("Z"))
-            m_updated = parseUtcAsLocal(fieldText(clientModified));
-        else
-            m_updated = parseLocal(fieldText(clientModified));
-    } else if (!updated.isNull()) {
-        m_updated = parseUtcAsLocal(fieldText(updated));
+    RecordTimes times;
+    if ((times.hasPublished = !published.isNull()))
+        times.published = fieldText(published);
+    if ((times.hasUpdated = !updated.isNull()))
+        times.updated = fieldText(updated);
+    if ((times.hasClientCreated = !clientCreated.isNull()))
+        times.clientCreated = fieldText(clientCreated);
+    if ((times.hasClientModified = !clientModified.isNull())) {
+        times.clientModified = fieldText(clientModified);
+        times.clientModifiedUtc = clientModified.attribute(QStringLiteral("timezone")) == QLatin1String("Z");
     }
-    return !clientModified.isNull();
+    return applyRecordTimes(times);
+}
+
+void CloudFileInfo::applyRecordField(QStringView tag, const QString& text, bool utcZone, RecordTimes* times)
+{
+    if (tag == QLatin1String("atom:title")) {
+        applyTitle(text);
+    } else if (tag == QLatin1String("atom:published")) {
+        times->published = text;
+        times->hasPublished = true;
+    } else if (tag == QLatin1String("atom:updated")) {
+        times->updated = text;
+        times->hasUpdated = true;
+    } else if (tag == QLatin1String("dc:client_created")) {
+        times->clientCreated = text;
+        times->hasClientCreated = true;
+    } else if (tag == QLatin1String("dc:client_modified")) {
+        times->clientModified = text;
+        times->hasClientModified = true;
+        times->clientModifiedUtc = utcZone;
+    } else if (tag == QLatin1String("dc:folder")) {
+        m_folderId = text;
+    } else if (tag == QLatin1String("dc:document")) {
+        setId(text);
+    } else if (tag == QLatin1String("dc:nrStreams")) {
+        m_streamCount = parseInt64(text);
+    } else if (tag == QLatin1String("dc:md5")) {
+        m_remoteChecksum = text;
+    }
+}
+
+void CloudFileInfo::applyRecordLink(const QXmlStreamAttributes& attributes)
+{
+    m_size = SafeSize::parse(attributes.value(QLatin1String("length")).toString());
+    m_mime = attributes.value(QLatin1String("type")).toString();
+    m_href = attributes.value(QLatin1String("href")).toString();
+}
+
+bool CloudFileInfo::applyRecordTimes(const RecordTimes& times)
+{
+    if (times.hasClientCreated)
+        m_published = parseLocal(times.clientCreated);
+    else if (times.hasPublished)
+        m_published = parseUtcAsLocal(times.published);
+    if (times.hasClientModified) {
+        if (times.clientModifiedUtc)
+            m_updated = parseUtcAsLocal(times.clientModified);
+        else
+            m_updated = parseLocal(times.clientModified);
+    } else if (times.hasUpdated) {
+        m_updated = parseUtcAsLocal(times.updated);
+    }
+    return times.hasClientModified;
 }
 
 CloudFileInfo* CloudFileInfo::fromXML(const QDomElement& entry)

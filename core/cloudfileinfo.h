@@ -7,6 +7,9 @@
 #include <QDomElement>
 #include <QMetaType>
 #include <QString>
+#include <QStringView>
+
+class QXmlStreamAttributes;
 
 // The record of one remote document, read from service XML or filled by hand for a transfer.
 // Whoever holds the pointer owns it; a CloudFolder owns the records in its file list.
@@ -65,6 +68,27 @@ public:
     static CloudFileInfo* fromStreamXML(const QDomElement& entry);
     static CloudFileInfo* fromPortsXML(const QDomElement& change);
     static CloudFileInfo* fromFavoritePortsXML(const QDomElement& change);
+
+    // The times of a listing record as a reader meets them: of each kind the last one counts, converted once.
+    struct RecordTimes {
+        QString published;
+        QString updated;
+        QString clientCreated;
+        QString clientModified;
+        bool hasPublished = false;
+        bool hasUpdated = false;
+        bool hasClientCreated = false;
+        bool hasClientModified = false;
+        bool clientModifiedUtc = false; // its "timezone" is "Z"
+    };
+    // fromXML's rules for a streaming reader, which meets a record's direct children one by one in document order:
+    // each child's tag with its text (all text below it, records nested in it aside) and whether its "timezone" is
+    // "Z", the attributes of an "atom:link" as it starts; the times are noted in times and set by applyRecordTimes
+    // once the record has ended.
+    void applyRecordField(QStringView tag, const QString& text, bool utcZone, RecordTimes* times);
+    void applyRecordLink(const QXmlStreamAttributes& attributes);
+    // Returns whether a "dc:client_modified" was taken.
+    bool applyRecordTimes(const RecordTimes& times);
 
 private:
     struct EntryRules;

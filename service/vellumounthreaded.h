@@ -19,6 +19,7 @@
 
 class CloudFavoriteFolder;
 class CloudFileInfo;
+class CloudFilePage;
 class CloudFolder;
 class QAuthenticator;
 class QNetworkAccessManager;
@@ -140,6 +141,8 @@ public:
     VellumoRequest* getFoldersXML(const QString& drive, const QString& folderId, const QString& mode);
     VellumoRequest* listFolderFiles(
         const QString& folderId, SnapshotEntry* entry, int offset, int count, const QString& action);
+    // The same query for a sync walk: its answer comes as folderFilePage, read without a DOM.
+    VellumoRequest* listFolderFilePage(const QString& folderId, SnapshotEntry* entry, int offset, int count);
     VellumoRequest* checkDeviceName(
         const QString& folderId, const QString& deviceName, int ignored, int count, const QString& action);
     VellumoRequest* listFolderFolders(const QString& path, SnapshotEntry* entry, const QString& drive,
@@ -245,6 +248,8 @@ signals:
     void folderList(CloudFolder* folder, int totalResult, int startIndex, int itemsPerPage, QString folderId);
     void folderList(QDomElement element, SnapshotEntry* parent, int totalResult, int startIndex, int itemsPerPage,
         QString folderId);
+    // The page lives for the emission only (connect directly); a listener takes the records it keeps.
+    void folderFilePage(CloudFilePage* page, SnapshotEntry* parent, QString folderId);
     void folderFolderList(CloudFolder* folder, QString folderId);
     void folderFolderList(QDomElement element, SnapshotEntry* parent, QString folderId);
     void folderCreated(CloudFolder* folder);
@@ -340,6 +345,8 @@ protected:
     void handleFolderXMLResponse(QNetworkReply* reply, VellumoRequest* request);
     void handleThreadedFolderXMLResponse(CloudFolder* folder, bool tavinFolder, bool selectFolder);
     void handleFolderListResponse(QNetworkReply* reply, VellumoRequest* request);
+    void handleFilePageResponse(QNetworkReply* reply, VellumoRequest* request);
+    static bool isFilePageRequest(VellumoRequest* request);
     void handleCheckDeviceName(QNetworkReply* reply);
     void handleFolderFolderListResponse(QNetworkReply* reply, VellumoRequest* request);
     void handleDriveInfoResponse(QNetworkReply* reply, VellumoRequest* request);

@@ -120,6 +120,10 @@ void VellumoUnthreaded::handleThreadedFolderXMLResponse(CloudFolder* folder, boo
 
 void VellumoUnthreaded::handleFolderListResponse(QNetworkReply* reply, VellumoRequest* request)
 {
+    if (isFilePageRequest(request)) {
+        handleFilePageResponse(reply, request);
+        return;
+    }
     const QDomDocument doc = parseReply(reply, request->getActionName());
     const QDomElement element = doc.documentElement();
     const QString folderId = request->getUserDataString().section(QLatin1Char('|'), 0, 0);

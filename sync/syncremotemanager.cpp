@@ -3,6 +3,7 @@
 #include "core/clouddrive.h"
 #include "core/cloudfavoritefolder.h"
 #include "core/cloudfileinfo.h"
+#include "core/cloudfilepage.h"
 #include "core/cloudfolder.h"
 #include "core/cloudprofile.h"
 #include "core/utility.h"
@@ -79,9 +80,7 @@ void SyncRemoteManager::connectLink(Link link)
             &SyncRemoteManager::onFolderFoldersFetched);
         break;
     case FilesReply:
-        slot
-            = connect(c, qOverload<QDomElement, SnapshotEntry*, int, int, int, QString>(&VellumoUnthreaded::folderList),
-                this, &SyncRemoteManager::onFolderItemsFetched);
+        slot = connect(c, &VellumoUnthreaded::folderFilePage, this, &SyncRemoteManager::onFolderItemsFetched);
         break;
     case ListFailed:
         slot = connect(c, &VellumoUnthreaded::folderListFailed, this, &SyncRemoteManager::onFolderFetchFailed);
@@ -316,8 +315,7 @@ bool SyncRemoteManager::executeFolderFetch(CloudFolder* folder)
     m_folderListRequest = m_client->listFolderFolders(
         QStringLiteral("folders/") + folder->getId(), m_tempEntry.get(), homeName, QString(), QStringLiteral("false"));
     qDebug().noquote() << "executeFilesFetch: Sending files request " + folder->getPath();
-    m_filePageRequest
-        = m_client->listFolderFiles(folder->getId(), m_tempEntry.get(), 0, pageSize, QStringLiteral("queryFolder"));
+    m_filePageRequest = m_client->listFolderFilePage(folder->getId(), m_tempEntry.get(), 0, pageSize);
     m_fileOffset = 0;
     return true;
 }
@@ -369,7 +367,7 @@ void SyncRemoteManager::onGetRootFolder(QDomElement element, SnapshotEntry* entr
     }
     connectLink(FilesReply);
     connectLink(ListFailed);
-    m_filePageRequest = m_client->listFolderFiles(id, m_tempEntry.get(), 0, pageSize, QStringLiteral("queryFolder"));
+    m_filePageRequest = m_client->listFolderFilePage(id, m_tempEntry.get(), 0, pageSize);
     m_fileOffset = 0;
     // The root's reply already lists its sub-folders: it stands for the sub-folder half of this step.
     releaseDispatched(&m_folderListRequest);
@@ -448,8 +446,7 @@ void SyncRemoteManager::handleFolders(const QDomElement& root, SnapshotEntry*, c
     finishHalf();
 }
 
-void SyncRemoteManager::onFolderItemsFetched(QDomElement element, SnapshotEntry* parentEntry, int totalResult,
-    int startIndex, int itemsPerPage, QString folderId)
+void SyncRemoteManager::onFolderItemsFetched(CloudFilePage* page, SnapshotEntry* parentEntry, QString folderId)
 {
     if (!isDispatching(m_filePageRequest))
         return;
@@ -468,39 +465,36 @@ void SyncRemoteManager::onFolderItemsFetched(QDomElement element, SnapshotEntry*
         failStep(folder, false, false, false, false);
         return;
     }
+    const int totalResult = page->totalResults();
     // The next page is on its way while this one is read.
-    const int next = nextOffset(m_fileOffset, totalResult, startIndex, itemsPerPage);
+    const int next = nextOffset(m_fileOffset, totalResult, page->startIndex(), page->itemsPerPage());
     if (next >= 0) {
         connectLink(FilesReply);
         qDebug().noquote() << QStringLiteral("onFolderItemsFetched: asking for the page at %1").arg(next);
-        m_filePageRequest = m_client->listFolderFiles(
-            remote->getId(), parentEntry, next, itemsPerPage, QStringLiteral("queryFolder"));
+        m_filePageRequest = m_client->listFolderFilePage(remote->getId(), parentEntry, next, page->itemsPerPage());
         m_fileOffset = next;
     } else {
         ++m_partsDone;
     }
-    const QDomNodeList entries = element.elementsByTagName(QStringLiteral("atom:entry"));
-    for (int i = 0; i < entries.size(); ++i) {
-        CloudFileInfo* file = CloudFileInfo::fromXML(entries.item(i).toElement());
-        if (!file)
-            continue;
+    // What is not taken into the folder stays with the page.
+    const QVector<CloudFileInfo*> records = page->records();
+    for (int i = 0; i < records.size(); ++i) {
+        CloudFileInfo* file = records.at(i);
         if (file->getFolderId() != remote->getId()) {
             qWarning().noquote() << "2:Trying to add files(2) to wrong folder! " + remote->getId() + " <- "
                     + file->getFolderId();
-            delete file;
             failStep(folder, false, false, false, false);
             return;
         }
         if (!Utility::isSafeRemoteName(file->getName())) {
             qWarning().noquote() << "SyncRemoteManager: refused a file name that cannot be a local name->"
                     + file->getId();
-            delete file;
             continue;
         }
         remote->addFile(file);
         // A second record of a name updates the first and is not kept.
-        if (remote->getFileByName(file->getName()) != file)
-            delete file;
+        if (remote->getFileByName(file->getName()) == file)
+            page->release(i);
     }
     qDebug().noquote() << QStringLiteral("onFolderItemsFetched listing done: %1/%2 folder: %3")
                               .arg(next < 0 ? totalResult : next)

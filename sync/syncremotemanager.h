@@ -10,6 +10,7 @@
 #include <memory>
 
 class CloudFavoriteFolder;
+class CloudFilePage;
 class CloudFolder;
 class SnapshotEntry;
 class SyncFolder;
@@ -68,8 +69,7 @@ public slots:
     void onGetRootFolder(QDomElement element, SnapshotEntry* entry, QString folderId);
     void onGetRootFolderFailed(bool internetDown, bool driveWriteLocked, bool authenticatefailure, bool notFound);
     void onFolderFoldersFetched(QDomElement root, SnapshotEntry* parentEntry, QString folderId);
-    void onFolderItemsFetched(QDomElement element, SnapshotEntry* parentEntry, int totalResult, int startIndex,
-        int itemsPerPage, QString folderId);
+    void onFolderItemsFetched(CloudFilePage* page, SnapshotEntry* parentEntry, QString folderId);
     void onFolderFetchFailed(bool internetConnection, bool driveWriteLocked, bool authenticatefailure, bool notFound);
     void onGetAllFavorites(QDomElement element);
     void onGetAllFavoritesFailed(bool internetDown, bool driveWriteLocked, bool authenticationFailure);

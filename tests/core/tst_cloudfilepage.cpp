@@ -1,0 +1,185 @@
+#include "core/cloudfileinfo.h"
+#include "core/cloudfilepage.h"
+
+#include <QtTest>
+
+#include <ctime>
+
+namespace {
+
+QString describe(CloudFileInfo* r)
+{
+    if (!r)
+        return QStringLiteral("(released)");
+    return QStringLiteral("name=[%1] id=[%2] folder=[%3] size=%4 mime=[%5] href=[%6] md5=[%7] streams=%8 "
+                          "published=%9 updated=%10 encrypt=%11 mime-null=%12")
+        .arg(r->getName(), r->getId(), r->getFolderId())
+        .arg(r->getSize())
+        .arg(r->getMime(), r->getHref(), r->getRemoteChecksum())
+        .arg(r->getStreamCount())
+        .arg(r->getPublished().toString(Qt::ISODateWithMs), r->getUpdated().toString(Qt::ISODateWithMs))
+        .arg(r->isEncrypt())
+        .arg(r->getMime().isNull());
+}
+
+// The whole page as text, so that a difference shows where it is.
+QString describe(const CloudFilePage& page)
+{
+    QStringList lines {
+        QStringLiteral("paging %1 %2 %3").arg(page.totalResults()).arg(page.itemsPerPage()).arg(page.startIndex())
+    };
+    for (CloudFileInfo* record : page.records())
+        lines << describe(record);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QByteArray feed(const QByteArray& inner)
+{
+    return "<soap:Envelope xmlns:soap=\"s\"><soap:Body><queryFolderResponse><atom:feed xmlns:atom=\"a\" "
+           "xmlns:dc=\"d\" xmlns:os=\"o\">"
+        + inner + "</atom:feed></queryFolderResponse></soap:Body></soap:Envelope>";
+}
+
+QByteArray record(const QByteArray& title, const QByteArray& more = QByteArray())
+{
+    return "<atom:entry><atom:title>" + title
+        + "</atom:title><atom:published>2014-03-01T08:15:00Z</atom:published><atom:updated>2014-03-01T09:15:00Z"
+          "</atom:updated><dc:folder>F1</dc:folder><dc:document>D-"
+        + title
+        + "</dc:document><dc:nrStreams>1</dc:nrStreams><dc:md5>0cc175b9c0f1b6a831c399e269772661</dc:md5>"
+          "<atom:link rel=\"alternate\" length=\"16\" type=\"text/plain\" href=\"https://h/documents/F1/D/1\"/>"
+        + more + "</atom:entry>";
+}
+
+const QByteArray paging = "<os:totalResults>2500</os:totalResults><os:itemsPerPage>1000</os:itemsPerPage>"
+                          "<os:startIndex>1000</os:startIndex>";
+
+} // namespace
+
+// The streaming reader of listing pages stands in for the DOM reader: every row is read both ways and must come out
+// the same, record by record and field by field.
+class TestCloudFilePage : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        // A zone away from UTC makes a time read in the wrong zone visible.
+        qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+        tzset();
+    }
+
+    void sameAsTheDocumentReader_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<bool>("byDocument"); // the streaming pass leaves the reply to the DOM reader
+
+        QTest::newRow("a page as the service sends it") << feed(paging + record("a.txt") + record("b.txt.cse")
+            + record("c.txt",
+                "<dc:client_created>2014-03-01 07:00:00</dc:client_created>"
+                "<dc:client_modified timezone=\"Z\">2014-03-01 07:30:00</dc:client_modified>"))
+                                                        << 3 << false;
+        QTest::newRow("pretty printed") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>\n  ") + paging
+                + "\n  " + record("a.txt", "\n    <dc:client_modified>2014-03-01 07:30:00</dc:client_modified>\n  ")
+                + "\n</r>\n" << 1 << false;
+        QTest::newRow("comments, CDATA, instructions and references in a field")
+            << feed(record("a<!--x--> b<![CDATA[ c]]><?p q?> &amp;&lt;&#xE9;&#65;")) << 1 << false;
+        QTest::newRow("blank text is dropped, blank CDATA is kept")
+            << feed(record("  ", "<dc:md5>\xC2\xA0</dc:md5><dc:folder> &#32; <![CDATA[ ]]></dc:folder>")) << 1 << false;
+        QTest::newRow("Unicode spaces alone") << feed(record("\xE2\x80\x83",
+            "<dc:md5>\xE3\x80\x80</dc:md5><dc:folder>\xC2\x85</dc:folder>"
+            "<dc:document>\xE2\x80\xA8</dc:document>"))
+                                              << 1 << false;
+        QTest::newRow("text split around markup, some pieces blank")
+            << feed(record("a <b> </b><!--c--> <i>d</i>\n<![CDATA[]]> e")) << 1 << false;
+        QTest::newRow("a long title") << feed(
+            record(QByteArray(5000, 'x') + QByteArray(5000, ' ') + "<!---->" + QByteArray(5000, ' ') + "y"))
+                                      << 1 << false;
+        QTest::newRow("records nested in a field and in a record, kept in document order") << feed(
+            "<atom:entry><atom:title>out<atom:entry><atom:title>in</atom:title></atom:entry>er</atom:title>"
+            "<dc:folder>F1</dc:folder><atom:entry><dc:folder>F2</dc:folder></atom:entry>"
+            "<dc:document>D1</dc:document></atom:entry>") << 3 << false;
+        QTest::newRow("the last of each field counts, the client's times win")
+            << feed("<atom:entry><atom:title>a.cse</atom:title><atom:title>b</atom:title>"
+                    "<dc:client_modified timezone=\"Z\">2014-03-01 07:30:00</dc:client_modified>"
+                    "<atom:updated>2014-03-01T09:15:00Z</atom:updated>"
+                    "<dc:client_modified>2014-03-01 06:30:00</dc:client_modified>"
+                    "<atom:published>2014-03-01T08:15:00Z</atom:published><atom:published>bad</atom:published>"
+                    "<atom:link length=\"5\" type=\"t\" href=\"h\"/><atom:link length=\"x\"/>"
+                    "<dc:nrStreams>3</dc:nrStreams><dc:nrStreams>-</dc:nrStreams></atom:entry>")
+            << 1 << false;
+        QTest::newRow("paging values anywhere, the first of each, text below them")
+            << QByteArray("<r><a><os:totalResults>7<b>0</b></os:totalResults></a><atom:entry><atom:title>t"
+                          "</atom:title><os:startIndex>5</os:startIndex></atom:entry>"
+                          "<os:totalResults>9</os:totalResults><os:itemsPerPage>x</os:itemsPerPage></r>")
+            << 1 << false;
+        QTest::newRow("the root itself counts for paging, not as a record")
+            << QByteArray("<atom:entry><os:totalResults>3</os:totalResults><atom:title>t</atom:title></atom:entry>")
+            << 0 << false;
+        QTest::newRow("empty") << QByteArray("<r/>") << 0 << false;
+        const QString wide = QString::fromUtf8(feed(paging + record("\xC3\xA9t\xC3\xA9.txt")));
+        QTest::newRow("UTF-16 with a byte order mark")
+            << QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(wide.utf16()), wide.size() * 2) << 1
+            << false;
+        QTest::newRow("UTF-8 byte order mark") << QByteArray("\xEF\xBB\xBF") + feed(record("a")) << 1 << false;
+        QTest::newRow("Latin-1 declared")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>") + feed(record("\xE9t\xE9")) << 1 << false;
+
+        // Left to the DOM reader, which reads them in its own way.
+        QTest::newRow("a link with a raw line break and tab in its attributes")
+            << feed(record("a", "<atom:link length=\"1\" type=\"text/plain;\n\tcharset=x\" href=\"h\"/>")) << 1 << true;
+        QTest::newRow("an undeclared entity") << feed(record("a&nbsp;b")) << 1 << true;
+        QTest::newRow("a character reference the streaming parser refuses") << feed(record("a&#0;b")) << 1 << true;
+        // The DOM's parser keeps only the low 16 bits of such a reference.
+        QTest::newRow("a character reference beyond 16 bits") << feed(record("a&#x1F600;b&#128512;")) << 1 << true;
+        QTest::newRow("names beyond plain letters, which only the streaming parser takes")
+            << feed(record("a", "<atom:link le\xEF\xBF\xBFngth=\"1\" type\x01=\"t\"/>")) << 0 << true;
+        QTest::newRow("a repeated attribute")
+            << feed(record("a", "<atom:link length=\"1\" length=\"2\"/>")) << 1 << true;
+        QTest::newRow("XML 2.0") << QByteArray("<?xml version=\"2.0\"?>") + feed(record("a")) << 1 << true;
+
+        // Refused or malformed: an empty page with the defaults, whichever reader.
+        QTest::newRow("not well formed") << feed(record("a")).left(200) << 0 << true;
+        QTest::newRow("a second root") << feed(record("a")) + "<x/>" << 0 << true;
+        QTest::newRow("a document type") << QByteArray("<!DOCTYPE r [<!ENTITY e \"x\">]>") + feed(record("&e;")) << 0
+                                         << true;
+        QByteArray deep = feed(paging + record("a"));
+        deep.replace("<atom:entry>", QByteArray("<d>").repeated(1000) + "<atom:entry>");
+        deep.replace("</atom:entry>", "</atom:entry>" + QByteArray("</d>").repeated(1000));
+        QTest::newRow("nested too deep") << deep << 0 << true;
+        QTest::newRow("not XML") << QByteArray("<<<") << 0 << true;
+    }
+
+    void sameAsTheDocumentReader()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(int, records);
+        QFETCH(bool, byDocument);
+        CloudFilePage streamed;
+        streamed.read(reply, QStringLiteral("queryFolder"));
+        CloudFilePage dom;
+        dom.readDocument(reply, QStringLiteral("queryFolder"));
+        QCOMPARE(describe(streamed), describe(dom));
+        QCOMPARE(streamed.records().size(), records);
+        QCOMPARE(streamed.readByDocument(), byDocument);
+    }
+
+    // What the page did not give away goes with it; what it gave away is the new owner's.
+    void ownership()
+    {
+        auto* page = new CloudFilePage;
+        page->read(feed(record("a") + record("b") + record("c")), QStringLiteral("queryFolder"));
+        QCOMPARE(page->records().size(), 3);
+        std::unique_ptr<CloudFileInfo> kept(page->release(1));
+        QCOMPARE(kept->getName(), QStringLiteral("b"));
+        QVERIFY(!page->release(1));
+        QVERIFY(!page->release(7));
+        QVERIFY(!page->records().at(1));
+        delete page; // frees a and c only; the sanitizer build sees a double free or a leak
+        QCOMPARE(kept->getName(), QStringLiteral("b"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCloudFilePage)
+#include "tst_cloudfilepage.moc"
