@@ -18,6 +18,7 @@
 #include "store/dbfacade.h"
 #include "store/snapshot.h"
 #include "store/snapshotentry.h"
+#include "store/snapshotxmlreader.h"
 #include "store/sqmanager.h"
 
 #include <QCoreApplication>
@@ -355,6 +356,36 @@ void touchFolders(CloudFolder* folder)
     }
 }
 
+int differences = 0;
+
+QString text(const QString& value) { return value.isNull() ? QStringLiteral("<null>") : value; }
+
+// Everything of a snapshot that reaches the database or the writers, null texts told from empty ones.
+QStringList dumpSnapshot(Snapshot* snapshot)
+{
+    if (!snapshot)
+        return { QStringLiteral("none") };
+    QStringList out { text(snapshot->getRootPath()), text(snapshot->getFolderId()),
+        snapshot->getCreated().toString(Qt::ISODateWithMs), QString::number(snapshot->getFileCount()),
+        QString::number(snapshot->getByteCount()) };
+    for (auto category : { Utility::Document, Utility::Picture, Utility::Music, Utility::Video, Utility::Other })
+        out << QString::number(snapshot->getFileCategorySize(category));
+    QList<QPair<SnapshotEntry*, int>> pending { { snapshot->getRoot(), 0 } };
+    while (!pending.isEmpty()) {
+        const auto [entry, depth] = pending.takeLast();
+        out << QStringList { QString::number(depth), QString::number(entry->isFile()), text(entry->getName()),
+            text(entry->getFavoriteHref()), text(entry->getVellumoName()), QString::number(entry->getSize()),
+            QString::number(entry->getVellumoSize()), entry->getModified().toString(Qt::ISODateWithMs),
+            entry->getVellumoModified().toString(Qt::ISODateWithMs), text(entry->getChecksum()),
+            text(entry->getVellumoFolderId()), text(entry->getVellumoDocumentId()), QString::number(entry->isSkipped()),
+            QString::number(entry->isToLarge()), QString::number(entry->isDbLoaded()) }
+                   .join(QLatin1Char('|'));
+        for (int i = entry->getChildCount() - 1; i >= 0; --i)
+            pending.append({ entry->getChild(i), depth + 1 });
+    }
+    return out;
+}
+
 struct Stats {
     int inputs = 0;
     int read = 0;
@@ -568,13 +599,34 @@ int main(int argc, char** argv)
             + QList<QByteArray> { "<folder n=\"n\" fid=\"1\" c=\"c\">", "<folder name=\"d\" folderId=\"2\">",
                 "<folder>" },
         [](const QByteArray& bytes) {
-            QDomDocument doc;
-            if (!parse(doc, bytes, "user.xml"))
-                return false;
-            lastSnapshot.reset(Snapshot::fromXML(doc.documentElement(), true));
-            return true;
+            lastSnapshot.reset(SnapshotXmlReader::fromDocument(bytes, QStringLiteral("user.xml"), true));
+            return lastSnapshot != nullptr;
         },
-        [] {
+        [findings] {
+            // The DOM reader on the same input, untimed: the stream reader must read exactly what it reads.
+            std::unique_ptr<Snapshot> fromDom;
+            {
+                QDomDocument doc;
+                if (parse(doc, currentInput, "user.xml"))
+                    fromDom.reset(Snapshot::fromXML(doc.documentElement(), true));
+            }
+            const QStringList streamed = dumpSnapshot(lastSnapshot.get());
+            const QStringList dom = dumpSnapshot(fromDom.get());
+            if (streamed != dom) {
+                ++differences;
+                int line = 0;
+                while (line < streamed.size() && line < dom.size() && streamed.at(line) == dom.at(line))
+                    ++line;
+                std::printf("  differs from the DOM reader: %s\n    stream: %s\n    DOM:    %s\n",
+                    currentLabel.constData(), qPrintable(streamed.value(line).left(200)),
+                    qPrintable(dom.value(line).left(200)));
+                if (!findings.isEmpty()) {
+                    QDir().mkpath(findings);
+                    QFile file(findings + QStringLiteral("/snapshot-differs-%1.xml").arg(differences));
+                    if (file.open(QIODevice::WriteOnly))
+                        file.write(currentInput);
+                }
+            }
             if (!lastSnapshot)
                 return;
             long long counters[6] = { 0, 0, 0, 0, 0, 0 };
@@ -651,6 +703,7 @@ int main(int argc, char** argv)
     CloudFolderCache::getInstance()->clear();
     CloudFolderFavCache::getInstance()->clear();
     CloudProfile::getInstance()->clear();
-    std::printf("total %d inputs, %d over %lld ms\n", all, allSlow, slowMs);
-    return allSlow == 0 ? 0 : 1;
+    std::printf("total %d inputs, %d over %lld ms, %d snapshots read otherwise than the DOM reads them\n", all, allSlow,
+        slowMs, differences);
+    return allSlow == 0 && differences == 0 ? 0 : 1;
 }

@@ -14,6 +14,7 @@
 #include "store/dbfacade.h"
 #include "store/legacyxmlfile.h"
 #include "store/snapshot.h"
+#include "store/snapshotxmlreader.h"
 #include "store/sqmanager.h"
 
 #include <QCoreApplication>
@@ -241,6 +242,13 @@ struct Reader {
 
 QString legacyPath;
 
+void writeLegacy(const QByteArray& bytes)
+{
+    QFile file(legacyPath);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+}
+
 void freshDatabase()
 {
     sqManager::getInstance()->deleteDB();
@@ -304,19 +312,27 @@ QList<Reader> readers()
             } },
         { "snapshot", snapshotShape(), freshDatabase,
             [](const QByteArray& bytes) {
+                delete SnapshotXmlReader::fromDocument(bytes, QStringLiteral("user.xml"), true);
+            } },
+        // An old user file, read from disk the way the import reads it.
+        { "legacy", legacyShape(), freshDatabase,
+            [](const QByteArray& bytes) {
+                writeLegacy(bytes);
+                QByteArray read;
+                LegacyXmlFile::readBytes(legacyPath, &read);
+                delete SnapshotXmlReader::fromDocument(read, legacyPath, true);
+            } },
+        // The same two through a DOM, as they were read before, for comparison.
+        { "snapshotDom", snapshotShape(), freshDatabase,
+            [](const QByteArray& bytes) {
                 QDomDocument doc;
                 const QDomElement root = parsed(doc, bytes, "user.xml");
                 if (!root.isNull())
                     delete Snapshot::fromXML(root, true);
             } },
-        // An old user file, read from disk the way the import reads it.
-        { "legacy", legacyShape(), freshDatabase,
+        { "legacyDom", legacyShape(), freshDatabase,
             [](const QByteArray& bytes) {
-                {
-                    QFile file(legacyPath);
-                    file.open(QIODevice::WriteOnly);
-                    file.write(bytes);
-                }
+                writeLegacy(bytes);
                 QDomDocument doc;
                 LegacyXmlFile::read(legacyPath, &doc);
                 const QDomElement root = doc.documentElement();

@@ -4,16 +4,24 @@
 
 #include <QFile>
 
-bool LegacyXmlFile::read(const QString& path, QDomDocument* document)
+bool LegacyXmlFile::readBytes(const QString& path, QByteArray* bytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
-    QByteArray bytes = file.readAll();
+    *bytes = file.readAll();
     file.close();
-    const int nul = bytes.indexOf('\0');
+    const int nul = bytes->indexOf('\0');
     if (nul >= 0)
-        bytes.truncate(nul);
+        bytes->truncate(nul);
+    return true;
+}
+
+bool LegacyXmlFile::read(const QString& path, QDomDocument* document)
+{
+    QByteArray bytes;
+    if (!readBytes(path, &bytes))
+        return false;
     QDomDocument parsed;
     if (!SafeXml::setContent(parsed, bytes, path))
         parsed = QDomDocument();

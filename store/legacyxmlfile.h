@@ -11,6 +11,8 @@ class LegacyXmlFile {
 public:
     // False only when the file does not open for reading.
     static bool read(const QString& path, QDomDocument* document);
+    // The file's bytes up to the first NUL, for a reader that streams them; false when it does not open.
+    static bool readBytes(const QString& path, QByteArray* bytes);
 };
 
 #endif // VELLUMO_STORE_LEGACYXMLFILE_H

@@ -12,17 +12,12 @@
 #include <QDomElement>
 #include <QDomNode>
 #include <QStringList>
+#include <QXmlStreamAttributes>
 #include <QXmlStreamWriter>
 
 namespace {
 
 const QString dateFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
-
-// Counts and sizes of an old file; a negative or out-of-range one reads as 0.
-long long attributeNumber(const QDomElement& element, const QString& name)
-{
-    return SafeSize::parse(element.attribute(name));
-}
 
 // Adds to a total without wrapping past the 64-bit limits; the GUI thread reads the totals meanwhile.
 void addTo(std::atomic<long long>& total, long long amount)
@@ -288,21 +283,33 @@ QString Snapshot::toXMLString() const
     return text;
 }
 
+namespace {
+
+// The snapshot element's own attributes, from the DOM or from a stream reader, read one way.
+template <typename Attribute> Snapshot* readHeader(const Attribute& attribute, bool full)
+{
+    auto* snapshot = new Snapshot(Utility::unEntityify(attribute(QStringLiteral("path"))), QString(),
+        Utility::unEntityify(attribute(QStringLiteral("name"))));
+    snapshot->setCreated(DateText::fromLocalText(attribute(QStringLiteral("created"))));
+    snapshot->setFolderId(attribute(QStringLiteral("folderId")));
+    if (full) {
+        const auto number = [&attribute](const QString& name) { return SafeSize::parse(attribute(name)); };
+        snapshot->setFileCount(number(QStringLiteral("files")));
+        snapshot->setByteCount(number(QStringLiteral("bytes")));
+        snapshot->setFileCategorySize(Utility::Document, number(QStringLiteral("bytesDocuments")));
+        snapshot->setFileCategorySize(Utility::Picture, number(QStringLiteral("bytesPictures")));
+        snapshot->setFileCategorySize(Utility::Music, number(QStringLiteral("bytesMusic")));
+        snapshot->setFileCategorySize(Utility::Video, number(QStringLiteral("bytesVideo")));
+        snapshot->setFileCategorySize(Utility::Other, number(QStringLiteral("bytesOther")));
+    }
+    return snapshot;
+}
+
+} // namespace
+
 Snapshot* Snapshot::fromXML(const QDomElement& element, bool full)
 {
-    auto* snapshot = new Snapshot(Utility::unEntityify(element.attribute(QStringLiteral("path"))), QString(),
-        Utility::unEntityify(element.attribute(QStringLiteral("name"))));
-    snapshot->setCreated(DateText::fromLocalText(element.attribute(QStringLiteral("created"))));
-    snapshot->setFolderId(element.attribute(QStringLiteral("folderId")));
-    if (full) {
-        snapshot->setFileCount(attributeNumber(element, QStringLiteral("files")));
-        snapshot->setByteCount(attributeNumber(element, QStringLiteral("bytes")));
-        snapshot->setFileCategorySize(Utility::Document, attributeNumber(element, QStringLiteral("bytesDocuments")));
-        snapshot->setFileCategorySize(Utility::Picture, attributeNumber(element, QStringLiteral("bytesPictures")));
-        snapshot->setFileCategorySize(Utility::Music, attributeNumber(element, QStringLiteral("bytesMusic")));
-        snapshot->setFileCategorySize(Utility::Video, attributeNumber(element, QStringLiteral("bytesVideo")));
-        snapshot->setFileCategorySize(Utility::Other, attributeNumber(element, QStringLiteral("bytesOther")));
-    }
+    Snapshot* snapshot = readHeader([&element](const QString& name) { return element.attribute(name); }, full);
     // An import writes one row per entry: one transaction instead of one commit per row.
     DBTransaction transaction;
     SnapshotEntry* root = snapshot->getRoot();
@@ -317,6 +324,11 @@ Snapshot* Snapshot::fromXML(const QDomElement& element, bool full)
         }
     }
     return snapshot;
+}
+
+Snapshot* Snapshot::headerFromXML(const QXmlStreamAttributes& attributes, bool full)
+{
+    return readHeader([&attributes](const QString& name) { return attributes.value(name).toString(); }, full);
 }
 
 void Snapshot::dump()

@@ -9,6 +9,7 @@
 #include <atomic>
 
 class QDomElement;
+class QXmlStreamAttributes;
 class QXmlStreamWriter;
 class SnapshotEntry;
 
@@ -60,6 +61,9 @@ public:
     QString toXML(QXmlStreamWriter* writer) const;
     QString toXMLString() const;
     static Snapshot* fromXML(const QDomElement& element, bool full);
+    // What fromXML reads from the element's own attributes, from a stream reader: the snapshot without rows or
+    // entries (SnapshotXmlReader reads and stores those).
+    static Snapshot* headerFromXML(const QXmlStreamAttributes& attributes, bool full);
     void dump();
 
 private:

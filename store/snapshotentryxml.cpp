@@ -11,6 +11,7 @@
 #include <QDomElement>
 #include <QDomNode>
 #include <QVector>
+#include <QXmlStreamAttributes>
 #include <QXmlStreamWriter>
 
 namespace {
@@ -21,20 +22,35 @@ const QString partialDownloadSuffix = QStringLiteral(".parts_downloading_vls");
 
 bool missing(const QString& value) { return value.isEmpty() || value == unavailable; }
 
+// An element's attributes as the DOM and the stream reader give them, so that both readers share one reading.
+struct DomAttributes {
+    const QDomElement& element;
+    bool has(const QString& name) const { return element.hasAttribute(name); }
+    QString value(const QString& name) const { return element.attribute(name); }
+};
+
+struct StreamAttributes {
+    const QXmlStreamAttributes& attributes;
+    bool has(const QString& name) const { return attributes.hasAttribute(name); }
+    QString value(const QString& name) const { return attributes.value(name).toString(); }
+};
+
 // The long attribute name wins over the short one; the default applies when both are absent.
+template <typename Attributes>
 QString pick(
-    const QDomElement& element, const QString& longName, const QString& shortName, const QString& fallback = QString())
+    const Attributes& element, const QString& longName, const QString& shortName, const QString& fallback = QString())
 {
-    if (element.hasAttribute(longName))
-        return element.attribute(longName);
-    if (element.hasAttribute(shortName))
-        return element.attribute(shortName);
+    if (element.has(longName))
+        return element.value(longName);
+    if (element.has(shortName))
+        return element.value(shortName);
     return fallback;
 }
 
-bool present(const QDomElement& element, const QString& longName, const QString& shortName)
+template <typename Attributes>
+bool present(const Attributes& element, const QString& longName, const QString& shortName)
 {
-    return element.hasAttribute(longName) || element.hasAttribute(shortName);
+    return element.has(longName) || element.has(shortName);
 }
 
 // A size that is negative or out of range reads as the attribute's default.
@@ -159,9 +175,15 @@ QString SnapshotEntryXml::toXMLString(const SnapshotEntry* entry, int level)
     return text;
 }
 
-SnapshotEntry* SnapshotEntryXml::readEntry(SnapshotEntry* entry, const QDomElement& element, SnapshotEntryBatch* batch)
+namespace {
+
+// A new entry for one file or folder element, not yet added to parent; null for any other element. descend tells
+// whether the elements inside are read too: only for a folder that is not skipped. A skipped folder is marked so only
+// once it is added, so that its row is the one the reader always stored.
+template <typename Attributes>
+SnapshotEntry* makeEntry(SnapshotEntry* entry, const QStringRef& tag, const Attributes& element, bool* descend)
 {
-    const QString tag = element.tagName();
+    *descend = false;
     if (tag == QLatin1String("file")) {
         auto* file
             = new SnapshotEntry(entry, Utility::unEntityify(pick(element, QStringLiteral("name"), QStringLiteral("n"))),
@@ -180,8 +202,7 @@ SnapshotEntry* SnapshotEntryXml::readEntry(SnapshotEntry* entry, const QDomEleme
                 DateText::fromLocalText(pick(element, QStringLiteral("imodified"), QStringLiteral("cm"))));
         }
         file->setDbLoaded(true);
-        add(entry, file, batch);
-        return nullptr;
+        return file;
     }
     if (tag != QLatin1String("folder"))
         return nullptr;
@@ -191,12 +212,31 @@ SnapshotEntry* SnapshotEntryXml::readEntry(SnapshotEntry* entry, const QDomEleme
     folder->setVellumoFolderId(pick(element, QStringLiteral("folderId"), QStringLiteral("fid")));
     folder->setChecksum(pick(element, QStringLiteral("checksum"), QStringLiteral("c")));
     folder->setDbLoaded(true);
-    add(entry, folder, batch);
-    if (present(element, QStringLiteral("skip"), QStringLiteral("sk"))) {
-        folder->setSkip(true);
-        return nullptr;
-    }
+    *descend = !present(element, QStringLiteral("skip"), QStringLiteral("sk"));
     return folder;
+}
+
+} // namespace
+
+SnapshotEntry* SnapshotEntryXml::readEntry(SnapshotEntry* entry, const QDomElement& element, SnapshotEntryBatch* batch)
+{
+    const QString tag = element.tagName();
+    bool descend = false;
+    SnapshotEntry* child = makeEntry(entry, QStringRef(&tag), DomAttributes { element }, &descend);
+    if (!child)
+        return nullptr;
+    add(entry, child, batch);
+    if (child->isFile())
+        return nullptr;
+    if (!descend)
+        child->setSkip(true);
+    return descend ? child : nullptr;
+}
+
+SnapshotEntry* SnapshotEntryXml::newEntry(
+    SnapshotEntry* entry, const QStringRef& tag, const QXmlStreamAttributes& attributes, bool* descend)
+{
+    return makeEntry(entry, tag, StreamAttributes { attributes }, descend);
 }
 
 void SnapshotEntryXml::fromXML(SnapshotEntry* entry, const QDomElement& element, const QString& text)

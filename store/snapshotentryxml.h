@@ -4,6 +4,8 @@
 #include <QString>
 
 class QDomElement;
+class QStringRef;
+class QXmlStreamAttributes;
 class QXmlStreamWriter;
 class SnapshotEntry;
 class SnapshotEntryBatch;
@@ -29,6 +31,12 @@ public:
     // Without a batch, the row is stored before the call returns.
     static SnapshotEntry* readEntry(
         SnapshotEntry* entry, const QDomElement& element, SnapshotEntryBatch* batch = nullptr);
+
+    // The entry a stream reader's file or folder element makes, as readEntry makes it but not yet added to entry
+    // (its parent); null for any other element. descend: whether the elements inside it are to be read too. A folder
+    // that is not to be descended into is a skipped one: the caller marks it skipped after adding it.
+    static SnapshotEntry* newEntry(
+        SnapshotEntry* entry, const QStringRef& tag, const QXmlStreamAttributes& attributes, bool* descend);
 
     // Whether the writers write this child (and, for a folder, its subtree).
     static bool isWritten(const SnapshotEntry* child);

@@ -8,7 +8,10 @@
 #include <QString>
 #include <QTime>
 
+#include <functional>
+
 class QXmlStreamWriter;
+class Snapshot;
 class SyncFolder;
 
 // The logged-in account's settings and its sync folders in display order; one per process. Not locked: the GUI
@@ -104,6 +107,9 @@ public:
     QString exportXMLString(QString version) const;
 
 private:
+    // fromXML with each snapshot element read by readSnapshot.
+    void fromXML(const QDomDocument& document, bool snapshotFlag,
+        const std::function<Snapshot*(const QDomElement&, bool)>& readSnapshot);
     // The settings file, or empty when its name is not a plain file name directly in the data folder.
     QString safeFilepath() const;
     int findFolder(SyncFolder* folder) const;

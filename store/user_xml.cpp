@@ -2,8 +2,10 @@
 // configuration document.
 #include "core/utility.h"
 #include "store/legacyxmlfile.h"
+#include "store/snapshot.h"
 #include "store/user.h"
 #include "store/usermanager.h"
+#include "store/userxmlreader.h"
 #include "sync/syncfolder.h"
 #include "sync/syncfoldermanager.h"
 
@@ -87,8 +89,9 @@ bool User::canLoadUserFromXml()
 bool User::loadUserFromXml()
 {
     const QString path = safeFilepath();
-    QDomDocument document;
-    if (path.isEmpty() || !LegacyXmlFile::read(path, &document)) {
+    // Streamed: the snapshots make nearly all of the file, and its DOM cost as much as storing them.
+    UserXmlReader reader;
+    if (path.isEmpty() || !reader.read(path)) {
         log(QStringLiteral("loadUserFromXml->User xml not found!"));
         return false;
     }
@@ -96,7 +99,9 @@ bool User::loadUserFromXml()
     const QDateTime start = QDateTime::currentDateTime();
     log(QStringLiteral("loadUserFromXml, starting at: ") + start.toString(stampFormat));
     m_importComplete = true;
-    fromXML(document, true);
+    const auto readSnapshot
+        = [&reader](const QDomElement& element, bool full) { return reader.snapshot(element, full); };
+    fromXML(reader.document(), true, readSnapshot);
     const QDateTime end = QDateTime::currentDateTime();
     log(QStringLiteral("loadUserFromXml, after! Time: ") + end.toString(stampFormat));
     log(QStringLiteral("loadUserFromXml, Time to save: ") + QString::number(Utility::MillisecondsBetween(start, end)));
@@ -111,20 +116,26 @@ bool User::loadUserFromXml()
         return true;
     }
     log(QStringLiteral("onLoadUserInformation - Backup xml found"));
-    QDomDocument backup;
-    if (!LegacyXmlFile::read(backupPath, &backup)) {
+    if (!reader.read(backupPath)) {
         log(QStringLiteral("onLoadUserInformation - Backup xml found, couldn't open backup file."));
         return true;
     }
     log(QStringLiteral("onLoadUserInformation - Backup xml found, loading backup info"));
     const bool mainComplete = m_importComplete;
-    fromXML(backup, true);
+    fromXML(reader.document(), true, readSnapshot);
     m_importComplete = m_importComplete && mainComplete;
     log(QStringLiteral("onLoadUserInformation - Backup xml found, loading complete."));
     return true;
 }
 
 void User::fromXML(const QDomDocument& document, bool snapshotFlag)
+{
+    fromXML(
+        document, snapshotFlag, [](const QDomElement& element, bool full) { return Snapshot::fromXML(element, full); });
+}
+
+void User::fromXML(const QDomDocument& document, bool snapshotFlag,
+    const std::function<Snapshot*(const QDomElement&, bool)>& readSnapshot)
 {
     const QDomElement root = document.documentElement();
     QString device = root.attribute(QStringLiteral("device"));
@@ -158,7 +169,7 @@ void User::fromXML(const QDomDocument& document, bool snapshotFlag)
     QList<SyncFolder*> imported;
     const QDomNodeList elements = root.elementsByTagName(QStringLiteral("syncfolder"));
     for (int i = 0; i < elements.count(); ++i) {
-        SyncFolder* folder = SyncFolder::fromXML(elements.at(i).toElement(), snapshotFlag);
+        SyncFolder* folder = SyncFolder::fromXML(elements.at(i).toElement(), snapshotFlag, readSnapshot);
         imported << folder;
         m_folders.append(folder);
     }

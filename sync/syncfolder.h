@@ -14,6 +14,7 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
 #include <list>
 
 class CloudDrive;
@@ -335,6 +336,9 @@ public:
     // logged-in account when the store takes it. The writers and fromFollowWebshareXML (always null) have no
     // caller.
     static SyncFolder* fromXML(const QDomElement& element, bool snapshotFlag);
+    // The same, with each snapshot element read by readSnapshot (one that has read the element's inside already).
+    static SyncFolder* fromXML(const QDomElement& element, bool snapshotFlag,
+        const std::function<Snapshot*(const QDomElement&, bool)>& readSnapshot);
     static SyncFolder* fromFollowWebshareXML(const QDomElement& element);
     QString toXML(QXmlStreamWriter* writer) const;
     QString toXMLString() const;

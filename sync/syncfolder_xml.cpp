@@ -29,6 +29,13 @@ int number(const QDomElement& element, const char* name)
 
 SyncFolder* SyncFolder::fromXML(const QDomElement& element, bool snapshotFlag)
 {
+    return fromXML(element, snapshotFlag,
+        [](const QDomElement& snapshot, bool full) { return Snapshot::fromXML(snapshot, full); });
+}
+
+SyncFolder* SyncFolder::fromXML(const QDomElement& element, bool snapshotFlag,
+    const std::function<Snapshot*(const QDomElement&, bool)>& readSnapshot)
+{
     const QString name = element.attribute(QStringLiteral("name"));
     const QString path = element.attribute(QStringLiteral("path"));
     QString cloudPath = element.attribute(QStringLiteral("cloudPath"));
@@ -88,7 +95,7 @@ SyncFolder* SyncFolder::fromXML(const QDomElement& element, bool snapshotFlag)
     for (QDomElement child = element.firstChildElement(QStringLiteral("snapshot")); !child.isNull();
          child = child.nextSiblingElement(QStringLiteral("snapshot"))) {
         Snapshot* previous = folder->getSnapshot();
-        folder->setSnapshot(Snapshot::fromXML(child, snapshotFlag));
+        folder->setSnapshot(readSnapshot(child, snapshotFlag));
         delete previous;
     }
 
