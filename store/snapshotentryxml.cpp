@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QDomElement>
 #include <QDomNode>
+#include <QVarLengthArray>
 #include <QVector>
 #include <QXmlStreamAttributes>
 #include <QXmlStreamWriter>
@@ -29,10 +30,32 @@ struct DomAttributes {
     QString value(const QString& name) const { return element.attribute(name); }
 };
 
-struct StreamAttributes {
-    const QXmlStreamAttributes& attributes;
-    bool has(const QString& name) const { return attributes.hasAttribute(name); }
-    QString value(const QString& name) const { return attributes.value(name).toString(); }
+// Names and values taken once: looking each name up in the attributes themselves copies every attribute it passes.
+class StreamAttributes {
+public:
+    explicit StreamAttributes(const QXmlStreamAttributes& attributes)
+    {
+        for (const QXmlStreamAttribute& attribute : attributes)
+            m_pairs.append({ attribute.qualifiedName(), attribute.value() });
+    }
+    bool has(const QString& name) const { return find(name) >= 0; }
+    QString value(const QString& name) const
+    {
+        const int at = find(name);
+        return at < 0 ? QString() : m_pairs.at(at).second.toString();
+    }
+
+private:
+    int find(const QString& name) const
+    {
+        for (int i = 0; i < m_pairs.size(); ++i) {
+            if (m_pairs.at(i).first == name)
+                return i;
+        }
+        return -1;
+    }
+
+    QVarLengthArray<QPair<QStringRef, QStringRef>, 16> m_pairs;
 };
 
 // The long attribute name wins over the short one; the default applies when both are absent.
@@ -236,7 +259,7 @@ SnapshotEntry* SnapshotEntryXml::readEntry(SnapshotEntry* entry, const QDomEleme
 SnapshotEntry* SnapshotEntryXml::newEntry(
     SnapshotEntry* entry, const QStringRef& tag, const QXmlStreamAttributes& attributes, bool* descend)
 {
-    return makeEntry(entry, tag, StreamAttributes { attributes }, descend);
+    return makeEntry(entry, tag, StreamAttributes(attributes), descend);
 }
 
 void SnapshotEntryXml::fromXML(SnapshotEntry* entry, const QDomElement& element, const QString& text)
