@@ -29,7 +29,9 @@ void SafeXmlStream::prepare(QXmlStreamReader* reader, const QString& text)
     reader->addData(text);
 }
 
-bool SafeXmlStream::hasOnlyXmlCharacters(const QString& text)
+namespace {
+
+bool onlyXmlCharacters(const QString& text)
 {
     const ushort* chars = text.utf16();
     const int size = text.size();
@@ -50,6 +52,54 @@ bool SafeXmlStream::hasOnlyXmlCharacters(const QString& text)
     }
     return true;
 }
+
+// Whether a tab, carriage return or line feed stands as it is in an attribute value: the DOM parser keeps it, the
+// stream reader turns it into a space. Tags are found as SafeXml's scan finds them.
+bool rawWhiteSpaceInValues(const QString& text)
+{
+    const ushort* chars = text.utf16();
+    const int size = text.size();
+    const auto skipPast = [&](int from, QLatin1String end) {
+        const int at = text.indexOf(end, from);
+        return at < 0 ? size : at + end.size();
+    };
+    int position = 0;
+    while (position < size) {
+        const int open = text.indexOf(QLatin1Char('<'), position);
+        if (open < 0)
+            return false;
+        const QStringRef rest = text.midRef(open, 9);
+        if (rest.startsWith(QLatin1String("<!--"))) {
+            position = skipPast(open + 4, QLatin1String("-->"));
+        } else if (rest.startsWith(QLatin1String("<![CDATA["))) {
+            position = skipPast(open + 9, QLatin1String("]]>"));
+        } else if (rest.startsWith(QLatin1String("<?"))) {
+            position = skipPast(open + 2, QLatin1String("?>"));
+        } else {
+            ushort quote = 0;
+            int at = open + 1;
+            for (; at < size; ++at) {
+                const ushort c = chars[at];
+                if (quote) {
+                    if (c == quote)
+                        quote = 0;
+                    else if (c == '\t' || c == '\n' || c == '\r')
+                        return true;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '>' || c == '<') {
+                    break;
+                }
+            }
+            position = at < size && chars[at] == '>' ? at + 1 : at;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool SafeXmlStream::readsAlike(const QString& text) { return onlyXmlCharacters(text) && !rawWhiteSpaceInValues(text); }
 
 bool SafeXmlStream::isPlainName(const QStringRef& name)
 {

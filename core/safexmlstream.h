@@ -19,10 +19,11 @@ public:
     // Sets reader up as SafeXml's parser reads: no namespace processing, so names are the names as written.
     static void prepare(QXmlStreamReader* reader, const QString& text);
 
-    // The stream reader takes some text the DOM parser refuses: characters XML does not allow (controls, U+FFFE,
-    // U+FFFF, a lone surrogate) and names of characters that cannot make a name. A reader that must accept and
-    // refuse exactly what the DOM parser does leaves text that fails these to the DOM parser.
-    static bool hasOnlyXmlCharacters(const QString& text);
+    // Whether the stream reader reads text exactly as the DOM parser does. It takes some the DOM parser refuses:
+    // characters XML does not allow (controls, U+FFFE, U+FFFF, a lone surrogate); and where the DOM parser keeps a
+    // tab, carriage return or line feed written as it is in an attribute value, the stream reader reads a space. A
+    // reader that must accept, refuse and read exactly what the DOM parser does leaves such text to the DOM parser.
+    static bool readsAlike(const QString& text);
     // Whether the token the reader stands on is one both parsers read alike: no entity reference, no DOCTYPE, and
     // plain names of elements, attributes and processing instructions.
     static bool isPlainToken(const QXmlStreamReader& reader);

@@ -86,7 +86,7 @@ Snapshot* SnapshotXmlReader::fromDocument(const QByteArray& data, const QString&
     QString text;
     if (!SafeXmlStream::decode(data, origin, &text))
         return nullptr;
-    if (SafeXmlStream::hasOnlyXmlCharacters(text)) {
+    if (SafeXmlStream::readsAlike(text)) {
         QXmlStreamReader reader;
         SafeXmlStream::prepare(&reader, text);
         SnapshotXmlReader snapshot;

@@ -25,7 +25,7 @@ bool UserXmlReader::read(const QString& path)
     if (!SafeXmlStream::decode(bytes, path, &text))
         return true;
     QXmlStreamReader reader;
-    const Outcome outcome = SafeXmlStream::hasOnlyXmlCharacters(text) ? stream(text, &reader) : Unsure;
+    const Outcome outcome = SafeXmlStream::readsAlike(text) ? stream(text, &reader) : Unsure;
     if (outcome == Complete)
         return true;
     m_document = QDomDocument();

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
@@ -65,10 +66,15 @@ QStringList outcome(User* user)
     }
     out << rows(QStringLiteral("syncfolder_table")) << rows(QStringLiteral("syncfolder_folder_table"))
         << rows(QStringLiteral("syncfolder_document_table"));
+    // A file cut short is refused by the stream reader in its own words; the line still names the file.
+    const QRegularExpression refusal(QStringLiteral("^(Refused XML of [^:]*):.*$"));
     for (const QString& line : testsupport::takeLog()) {
         if (!line.startsWith(QLatin1String("loadUserFromXml")) && !line.startsWith(QLatin1String("onLoadUser")))
-            out << line;
+            out << QString(line).replace(refusal, QStringLiteral("\\1"));
     }
+    // The times a row is stored at.
+    const QRegularExpression now(QDate::currentDate().toString(Qt::ISODate) + QStringLiteral(" [0-9:]{8}"));
+    out.replaceInStrings(now, QStringLiteral("<now>"));
     qDeleteAll(user->getFolders());
     return out;
 }
