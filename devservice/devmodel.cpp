@@ -990,17 +990,25 @@ std::optional<QStringList> DevModel::waitPortMessages(const QString& portId, int
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
     std::unique_lock<std::mutex> lock(m_mutex);
+    // A burst of changes (a client uploading file after file) goes out in one answer, not one poll per change.
+    bool gathering = false;
+    std::chrono::steady_clock::time_point gatherEnd;
     for (;;) {
         // Looked up again after every wait: the port may have been replaced meanwhile.
         auto it = m_ports.find(portId);
         if (it == m_ports.end())
             return std::nullopt;
-        if (!it->pending.isEmpty() || m_portsClosed || std::chrono::steady_clock::now() >= deadline) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!it->pending.isEmpty() && !gathering) {
+            gathering = true;
+            gatherEnd = std::min(deadline, now + std::chrono::milliseconds(m_portGatherMs));
+        }
+        if ((gathering && now >= gatherEnd) || m_portsClosed || now >= deadline) {
             QStringList taken = it->pending;
             it->pending.clear();
             return taken;
         }
-        m_portsChanged.wait_until(lock, deadline);
+        m_portsChanged.wait_until(lock, gathering ? gatherEnd : deadline);
     }
 }
 
@@ -1021,6 +1029,12 @@ int DevModel::portIdleMs() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_portIdleMs;
+}
+
+void DevModel::setPortGatherMs(int ms)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_portGatherMs = std::max(0, ms);
 }
 
 namespace {

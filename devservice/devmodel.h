@@ -224,14 +224,17 @@ public:
     void postToPorts(const QString& userId, const QString& message);
     QStringList takePortMessages(const QString& portId);
     void postToPort(const QString& portId, const QString& message);
-    // Waits until messages are pending for the port or timeoutMs pass, then takes them (possibly none). Empty
-    // for a port that does not exist (or stops existing meanwhile).
+    // Waits until messages are pending for the port or timeoutMs pass, then takes them (possibly none); from the
+    // first pending message it waits the gathering time more for others. Empty for a port that does not exist
+    // (or stops existing meanwhile).
     std::optional<QStringList> waitPortMessages(const QString& portId, int timeoutMs);
     // Closed, every waiting poll returns at once (the service is stopping).
     void setPortsClosed(bool closed);
     // How long a poll waits for a change before an empty answer.
     void setPortIdleMs(int ms);
     int portIdleMs() const;
+    // How long a poll that has a message waits for more before it answers (0: at once).
+    void setPortGatherMs(int ms);
 
     // Within the scope of one, every change of a folder or document is posted to its owner's ports as a change
     // message naming clientId: the service opens one around each call it answers.
@@ -300,6 +303,7 @@ private:
     std::condition_variable m_portsChanged; // a port got a message, was removed, or ports closed
     bool m_portsClosed = false;
     int m_portIdleMs = 2000;
+    int m_portGatherMs = 25;
     // Folder id -> its document ids in publication order, made on the first listing after a change.
     mutable QHash<QString, QStringList> m_publishedOrder;
     // (folder id, name) -> the ids of the folder's documents of that name, oldest first: an upload looks its
