@@ -55,7 +55,9 @@ bool DevWorkerPool::shouldReleaseWorker()
     if (std::chrono::steady_clock::now() - t_connectionStarted < pool->m_holdLimit)
         return false;
     std::lock_guard<std::mutex> lock(pool->m_mutex);
-    return !pool->m_jobs.empty();
+    // A connection just queued while a worker is idle or still being added is taken up in a moment; only one that
+    // waits because every worker is busy needs this worker.
+    return int(pool->m_workers.size()) >= pool->m_maximum && int(pool->m_jobs.size()) > pool->m_idle;
 }
 
 int DevWorkerPool::workerCount() const
