@@ -13,6 +13,7 @@
 //
 // --wrap "COMMAND ARGS" starts each engine run under that command (a profiler).
 // Run by hand from a release build (needs curl and find). --work keeps the tree for a later look.
+#include "bench/benchsupport.h"
 #include "core/cloudprofile.h"
 #include "core/utility.h"
 #include "devservice/devxml.h"
@@ -213,8 +214,8 @@ int engineRun(const QString& envPath)
     const double seconds = timer.nsecsElapsed() / 1e9;
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
-    out() << "engine set-up " << setUp << " run " << seconds << " peak-rss-kib " << usage.ru_maxrss << " user "
-          << usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 << " system "
+    out() << "engine set-up " << setUp << " run " << seconds << " peak-rss-kib " << benchsupport::peakRssKiB()
+          << " user " << usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 << " system "
           << usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6 << Qt::endl;
     // The process ends here: tearing down 100 000 entries is no part of the run.
     ::_exit(0);

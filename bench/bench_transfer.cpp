@@ -13,6 +13,7 @@
 // --hold prepares the service, the files and the curl configurations, prints the commands of one client run and
 // one curl run (for timing them with an outside tool) and waits for SIGINT or SIGTERM.
 // Run by hand from a release build (needs curl).
+#include "bench/benchsupport.h"
 #include "core/cloudfileinfo.h"
 #include "core/cloudprofile.h"
 #include "core/utility.h"
@@ -45,7 +46,6 @@
 #include <cstdio>
 #include <memory>
 #include <random>
-#include <sys/resource.h>
 
 namespace {
 
@@ -70,13 +70,6 @@ void quietHandler(QtMsgType type, const QMessageLogContext&, const QString& mess
 {
     if (type != QtDebugMsg && type != QtInfoMsg)
         fprintf(stderr, "%s\n", qPrintable(message));
-}
-
-qint64 peakRssKiB()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 double median(QVector<double> values)
@@ -226,7 +219,7 @@ int clientSmall(const Env& env)
     }
     const double seconds = timer.nsecsElapsed() / 1e9;
     out() << "client files " << paths.size() << " failed " << failed << " seconds " << seconds << " peak-rss-kib "
-          << peakRssKiB() << Qt::endl;
+          << benchsupport::peakRssKiB() << Qt::endl;
     return failed ? 1 : 0;
 }
 
@@ -246,7 +239,7 @@ int clientLargeUpload(const Env& env)
     const double seconds = timer.nsecsElapsed() / 1e9;
     const bool ok = done && done->getRemoteChecksum() == env.value(QStringLiteral("md5"));
     out() << "client upload " << (ok ? "ok" : "FAILED") << " document " << (done ? done->getId() : QString())
-          << " seconds " << seconds << " peak-rss-kib " << peakRssKiB() << Qt::endl;
+          << " seconds " << seconds << " peak-rss-kib " << benchsupport::peakRssKiB() << Qt::endl;
     delete done;
     return ok ? 0 : 1;
 }
@@ -280,8 +273,8 @@ int clientLargeDownload(const Env& env)
     // The request's MD5 is of the bytes written to the file.
     const bool ok = finished && md5 == env.value(QStringLiteral("md5"))
         && QFileInfo(target).size() == env.value(QStringLiteral("size")).toLongLong();
-    out() << "client download " << (ok ? "ok" : "FAILED") << " seconds " << seconds << " peak-rss-kib " << peakRssKiB()
-          << Qt::endl;
+    out() << "client download " << (ok ? "ok" : "FAILED") << " seconds " << seconds << " peak-rss-kib "
+          << benchsupport::peakRssKiB() << Qt::endl;
     return ok ? 0 : 1;
 }
 

@@ -2,6 +2,7 @@
 #define VELLUMO_BENCH_BENCHSUPPORT_H
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QString>
 
@@ -35,6 +36,20 @@ inline double timeShell(const QString& command)
         process.start(QStringLiteral("sh"), { QStringLiteral("-c"), command });
         process.waitForFinished(-1);
     });
+}
+
+// This process's peak resident memory in KiB. Not getrusage's maximum: that one survives exec, so a child
+// started from a large parent would report the parent's size as its own.
+inline qint64 peakRssKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
 }
 
 }
