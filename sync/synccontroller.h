@@ -96,6 +96,9 @@ public:
 
     // Read from any thread.
     int getState() const { return m_state; }
+    // From a restartSync call until its restart has stopped everything and queued the folders again. The stop
+    // takes in pending events, so a look from outside can come in between and find the controller idle.
+    bool isRestarting() const { return m_restarts > 0; }
     QList<SyncFolder*> getFolderQueue();
     QList<SyncFolder*> getActiveFolders();
     Counters getCounters();
@@ -254,6 +257,7 @@ private:
     std::atomic<int> m_state { IDLE };
     std::atomic<bool> m_pausing { false };
     std::atomic<bool> m_uploadsPaused { false };
+    std::atomic<int> m_restarts { 0 };
     Counters m_counters;
 
     QList<SyncFolder*> m_folderQueue;

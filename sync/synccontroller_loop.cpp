@@ -83,6 +83,10 @@ void SyncController::takeNextSyncFolder()
         QMutexLocker relock(&m_mutex);
         if (!m_activeFolders.contains(folder))
             m_activeFolders.append(folder);
+        // A connection lost since the folder left the queue found it in neither list; marked now, the restart
+        // after the return runs it again.
+        if (m_state == CONNECTION_LOST)
+            folder->setAnalyzeAborted(true);
     }
     fetchNextRemote(folder);
 }

@@ -330,14 +330,23 @@ void SyncController::onParentFolderListed(QDomElement dom, SnapshotEntry* entry,
 
 bool SyncController::restartSync()
 {
-    post(&SyncController::onRestartSync);
+    ++m_restarts;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            onRestartSync();
+            --m_restarts;
+        },
+        Qt::QueuedConnection);
     return true;
 }
 
 void SyncController::onRestartSync()
 {
+    ++m_restarts;
     onStop(false, true);
     startIndexFolders();
+    --m_restarts;
 }
 
 void SyncController::checkFolderMem(SyncFolder* folder)

@@ -217,8 +217,9 @@ bool ControllerFixture::waitIdle(int timeoutMs)
         [this] {
             bool now = false;
             onSyncThread([&] {
-                now = m_controller->getState() == SyncController::IDLE && m_controller->getFolderQueue().isEmpty()
-                    && m_controller->getActiveFolders().isEmpty() && m_controller->getActiveRequests()->isEmpty();
+                now = m_controller->getState() == SyncController::IDLE && !m_controller->isRestarting()
+                    && m_controller->getFolderQueue().isEmpty() && m_controller->getActiveFolders().isEmpty()
+                    && m_controller->getActiveRequests()->isEmpty();
             });
             return now;
         },

@@ -232,7 +232,7 @@ bool EngineShell::quietNow()
     bool quiet = false;
     onSyncThread([&] {
         SyncController* c = m_controller;
-        quiet = c->getState() == SyncController::IDLE && c->getFolderQueue().isEmpty()
+        quiet = c->getState() == SyncController::IDLE && !c->isRestarting() && c->getFolderQueue().isEmpty()
             && c->getActiveFolders().isEmpty() && c->getActiveRequests()->isEmpty() && c->getNormalRequests()->isEmpty()
             && c->getFolderRequests()->isEmpty() && c->getLiveRequests()->isEmpty() && c->getPausedUploads()->isEmpty();
         for (SyncFolder* folder : m_user->getFolders()) {

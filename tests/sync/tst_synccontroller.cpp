@@ -20,6 +20,8 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <atomic>
+
 namespace {
 
 QStringList names(const QList<SyncFolder*>& folders)
@@ -721,6 +723,59 @@ private slots:
         QVERIFY(c()->restartSync());
         QVERIFY(m_f->waitIdle());
         QCOMPARE(int(b->getFolderState()), int(SyncFolder::STATE_DONE));
+    }
+
+    // The connection lost at the moment a scheduled folder leaves the queue for its listing, before it counts as
+    // active: the restart after the return still runs it.
+    void connectionLostAsFolderStarts()
+    {
+        SyncFolder* b = m_f->addFolder("B", SyncFolder::ScheduledMethod);
+        std::atomic<bool> lost { false };
+        // On the sync thread, inside the step that takes the folder from the queue.
+        const QMetaObject::Connection hook = connect(
+            c(), &SyncController::updateFolder, c(),
+            [&](SyncFolder* folder) {
+                if (!lost && folder == b && b->getFolderState() == SyncFolder::STATE_ANALYZING) {
+                    lost = true;
+                    c()->onConnectionLost();
+                }
+            },
+            Qt::DirectConnection);
+        QVERIFY(c()->startSync());
+        QTRY_VERIFY(lost);
+        m_f->flush();
+        disconnect(hook);
+        c()->onConnectionUp();
+        QVERIFY(c()->restartSync());
+        QTRY_COMPARE(int(b->getFolderState()), int(SyncFolder::STATE_DONE));
+        QVERIFY(m_f->waitIdle());
+    }
+
+    // The stop a restart begins with takes in pending events; a look that comes in then finds the controller
+    // idle with nothing queued, and must still see that the restart is under way.
+    void restartSeenThroughout()
+    {
+        SyncFolder* a = m_f->addFolder("A", SyncFolder::HotsyncMethod);
+        int idleLooks = 0;
+        int restartingLooks = 0;
+        m_f->onSyncThread([&] {
+            QVERIFY(c()->restartSync());
+            // Queued behind the restart, it runs inside the restart's stop.
+            QMetaObject::invokeMethod(
+                c(),
+                [&] {
+                    if (c()->getState() == SyncController::IDLE && c()->getFolderQueue().isEmpty()) {
+                        ++idleLooks;
+                        restartingLooks += c()->isRestarting() ? 1 : 0;
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+        QVERIFY(m_f->waitIdle());
+        QCOMPARE(idleLooks, 1);
+        QCOMPARE(restartingLooks, 1);
+        QCOMPARE(int(a->getFolderState()), int(SyncFolder::STATE_DONE));
+        QVERIFY(!c()->isRestarting());
     }
 
     // One drive request at a time, whatever the path; a full drive parks uploads while downloads go on.
