@@ -84,7 +84,11 @@ void SyncController::onSetup()
 {
     QMutexLocker lock(&m_mutex);
     qDebug() << "onSetup() Thread: " << threadId();
-    UploadManager::getInstance();
+    // An upload whose segment loses the connection only pauses, waiting for a resume; while the connectivity
+    // poll still reaches the service nothing else would ever bring that resume. Reported like any other lost
+    // connection of the sync thread, it makes the shell pause, wait for the service and resume the uploads.
+    connect(UploadManager::getInstance(), &NetworkManager::connectionLost, this, &SyncController::connectionDown,
+        Qt::UniqueConnection);
     DownloadManager::getInstance();
     if (!m_client) {
         m_client = new VellumoUnthreaded(this);

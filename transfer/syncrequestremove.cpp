@@ -94,5 +94,9 @@ void SyncRequestRemove::abortRequest()
     // Not on the cloud: as good as removed.
     if (m_errorCode == SYNC_FOLDER_NOT_FOUND || m_errorCode == SYNC_FILE_NOT_FOUND)
         treatAsRemoved();
+    // A removal that did not end leaves its entry to the next run; still marked running, every later run would
+    // take the entry for one whose request is under way and plan nothing for it.
+    if (m_entry)
+        m_entry->setState(SnapshotEntry::Finished);
     m_entry = nullptr;
 }

@@ -196,6 +196,12 @@ void EngineShell::onInternetConnectionDown()
         return;
     m_connectionLost = true;
     ++m_losses;
+    // A resume still under way when the connection goes again ends in a pause, not in a restart: the restart
+    // waits for the resume that follows the next return.
+    if (m_awaitingResume) {
+        m_awaitingResume = false;
+        disconnect(UploadManager::getInstance(), &NetworkManager::resumeComplete, this, &EngineShell::onResumeComplete);
+    }
     UploadManager::getInstance()->pauseRequests();
     DownloadManager::getInstance()->pauseRequests();
     m_controller->onConnectionLost();

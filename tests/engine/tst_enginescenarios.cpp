@@ -3,6 +3,7 @@
 #include "tests/common/enginefixture.h"
 #include "tests/common/engineshell.h"
 #include "tests/common/testsupport.h"
+#include "transfer/uploadmanager.h"
 
 #include <QCryptographicHash>
 #include <QtTest>
@@ -51,6 +52,9 @@ Q_DECLARE_METATYPE(Steps)
 class TestEngineScenarios : public QObject {
     Q_OBJECT
 
+    // Small enough that a file above the limit for single uploads goes in several segments.
+    static constexpr qint64 segmentSize = 2000;
+
     QTemporaryDir m_home;
     std::unique_ptr<ServiceFixture> m_peer;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -95,6 +99,7 @@ private slots:
     void cleanup()
     {
         m_shell.reset();
+        UploadManager::getInstance()->setSegmentSize(0);
         m_e.reset();
         m_peer.reset();
         m_dir.reset();
@@ -210,30 +215,41 @@ private slots:
     {
         QTest::addColumn<QString>("method"); // "SOAP" for a SOAP action
         QTest::addColumn<QString>("pattern");
+        QTest::addColumn<int>("skip"); // matched calls answered whole before the one whose reply is cut
         QTest::addColumn<Steps>("before"); // synchronised first, without a fault
         QTest::addColumn<Steps>("during");
         const Steps both = nestedTree(true, QStringLiteral("mine/")) + nestedTree(false, QStringLiteral("theirs/"));
+        const Steps removals = { localRemoved(QStringLiteral("top.txt")), localRemoved(QStringLiteral("c")) };
         QTest::newRow("folder listing") << "GET"
-                                        << "/v1/folders/*" << Steps() << both;
+                                        << "/v1/folders/*" << 0 << Steps() << both;
         QTest::newRow("file page") << "SOAP"
-                                   << "queryFolder" << Steps() << both;
+                                   << "queryFolder" << 0 << Steps() << both;
         QTest::newRow("folder creation") << "SOAP"
-                                         << "newFolder" << Steps() << both;
+                                         << "newFolder" << 0 << Steps() << both;
         QTest::newRow("small upload") << "POST"
-                                      << "/v1/documents/*" << Steps() << both;
+                                      << "/v1/documents/*" << 0 << Steps() << both;
+        // The 5000 bytes of mine/a/b/two.bin go in three segments; the last one's reply carries the new document.
+        QTest::newRow("upload segment") << "POST"
+                                        << "/v1/upload/*" << 2 << Steps() << both;
         QTest::newRow("download stream") << "GET"
-                                         << "/v1/documents/*" << Steps() << both;
+                                         << "/v1/documents/*" << 0 << Steps() << both;
+        QTest::newRow("remove call") << "SOAP"
+                                     << "deleteDocument" << 0 << nestedTree(true, QString()) << removals;
+        QTest::newRow("folder remove call") << "SOAP"
+                                            << "deleteFolder" << 0 << nestedTree(true, QString()) << removals;
     }
 
     void connectionCut()
     {
         QFETCH(QString, method);
         QFETCH(QString, pattern);
+        QFETCH(int, skip);
         QFETCH(Steps, before);
         QFETCH(Steps, during);
         setUpFolder(SyncFolder::BidirectionalMode);
         if (QTest::currentTestFailed())
             return;
+        m_shell->onSyncThread([] { UploadManager::getInstance()->setSegmentSize(segmentSize); });
         if (!before.isEmpty()) {
             for (const auto& step : before)
                 QVERIFY(step(*m_e));
@@ -245,6 +261,8 @@ private slots:
         const QStringList expected = m_e->localTree();
         const DevMatch match
             = method == QLatin1String("SOAP") ? DevMatch::soap(pattern) : DevMatch::rest(method, pattern);
+        if (skip > 0)
+            m_peer->service().inject(match, DevFault(), skip);
         m_e->cutCalls(match, 2);
         m_peer->service().clearRequests();
         QVERIFY(runToQuiescence());

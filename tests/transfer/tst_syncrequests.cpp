@@ -406,6 +406,26 @@ private slots:
         delete request;
     }
 
+    // A removal whose answer is lost (the service may have done it) leaves its entry to the next run, no longer
+    // marked as under way: a run that finds the document gone on both sides then drops the entry.
+    void removeWithItsAnswerLost()
+    {
+        const QString docId = model().addDocument(m_cloudRootId, QStringLiteral("old.txt"), "old");
+        auto* entry = new SnapshotEntry(
+            m_folder->getSnapshot()->getRoot(), QStringLiteral("old.txt"), 3, QDateTime::currentDateTime());
+        entry->setVellumoFolderId(m_cloudRootId);
+        entry->setVellumoDocumentId(docId);
+        SnapshotEntryManager::addChildToParent(m_folder->getSnapshot()->getRoot(), entry);
+        m_f->service().inject(DevMatch::soap(QStringLiteral("deleteDocument")), DevFault::dropAfter(2));
+        auto* request = new SyncRequestRemove(&m_f->client(), m_folder.get(), QStringLiteral("old.txt"), entry,
+            m_cloudRootId, docId, m_folder->getSnapshot()->getRoot());
+        QVERIFY(request->execute());
+        QCOMPARE(TransferFixture::outcome(request), QStringLiteral("failed 2"));
+        QCOMPARE(m_folder->getEntryByFilePath(QStringLiteral("old.txt")), entry);
+        QCOMPARE(int(entry->getState()), int(SnapshotEntry::Finished));
+        delete request;
+    }
+
     // An encrypted document keeps ".cse" on the cloud; the snapshot keeps the name without it.
     void renameOfAnEncryptedDocument()
     {
