@@ -702,17 +702,20 @@ private slots:
         SyncFolder* a = m_f->addFolder("A", SyncFolder::HotsyncMethod);
         SyncFolder* b = m_f->addFolder("B", SyncFolder::ScheduledMethod);
         bool marked = false;
+        bool markedAgain = true;
         m_f->onSyncThread([&] {
             // Both still queued when the connection goes.
             c()->startSync();
             c()->onConnectionLost();
             marked = a->getAnalyzeAborted() && b->getAnalyzeAborted();
+            // Before the run takes a folder from the queue, which marks it again while the connection is lost.
+            a->setAnalyzeAborted(false);
+            c()->onConnectionLost();
+            markedAgain = a->getAnalyzeAborted();
         });
         QCOMPARE(c()->getState(), int(SyncController::CONNECTION_LOST));
-        a->setAnalyzeAborted(false);
-        c()->onConnectionLost();
         QVERIFY(marked);
-        QVERIFY(!a->getAnalyzeAborted());
+        QVERIFY(!markedAgain);
         m_f->flush();
         QCOMPARE(c()->getState(), int(SyncController::CONNECTION_LOST));
         const DevMatch ports = DevMatch::soap("createPorts");
