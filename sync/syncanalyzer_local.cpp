@@ -257,11 +257,11 @@ bool SyncAnalyzer::analyzeLocalFolders(
             const QString name = file.fileName();
             if (isSkippedName(name))
                 continue;
-            const QString absolute = directory + QLatin1Char('/') + name;
-            if (analysing)
-                folder->addWatchedPath(absolute, false);
+            // Files are not handed to the watcher: it watches directories only, and would stat each file to
+            // find that out.
             if (entry->findChildEntry(name, false))
                 continue;
+            const QString absolute = directory + QLatin1Char('/') + name;
 
             SnapshotEntry* renamed = nullptr;
             const auto candidates = missingBySize.constFind(file.size());
