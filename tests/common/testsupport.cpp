@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QMutex>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QVariant>
@@ -90,5 +91,21 @@ QDomDocument readXml(const QString& path)
 }
 
 QString idOf(CloudFolder* folder) { return folder ? folder->getId() : QStringLiteral("<null>"); }
+
+QStringList tableRows(const QString& table)
+{
+    QStringList result;
+    QSqlQuery query(sqManager::getInstance()->database());
+    query.exec(QStringLiteral("SELECT * FROM ") + table);
+    while (query.next()) {
+        QStringList values;
+        const QSqlRecord record = query.record();
+        for (int i = 0; i < record.count(); ++i)
+            values << (record.isNull(i) ? QStringLiteral("<null>") : record.value(i).toString());
+        result << table + QLatin1Char(' ') + values.join(QLatin1Char('|'));
+    }
+    result.sort();
+    return result;
+}
 
 }

@@ -32,6 +32,9 @@ bool resetDatabase(std::initializer_list<int> userIds);
 // The number of rows of the table that meet the condition, its values bound in order; -1 when the query fails.
 int rows(const QString& table, const QString& condition = QStringLiteral("1"), const QVariantList& values = {});
 
+// Every row of the table as "table value|value|…" (NULL as "<null>"), sorted, so two stores compare as text.
+QStringList tableRows(const QString& table);
+
 // The XML document in the file at path; a missing or unreadable file ends the test run.
 QDomDocument readXml(const QString& path);
 // The folder's id, or "<null>" for none, so that a failed comparison shows which folder came back.

@@ -25,22 +25,6 @@ struct Outcome {
     QStringList unstored;
 };
 
-QStringList rows(const QString& table)
-{
-    QStringList result;
-    QSqlQuery query(sqManager::getInstance()->database());
-    query.exec(QStringLiteral("SELECT * FROM ") + table);
-    while (query.next()) {
-        QStringList values;
-        const QSqlRecord record = query.record();
-        for (int i = 0; i < record.count(); ++i)
-            values << (record.isNull(i) ? QStringLiteral("<null>") : record.value(i).toString());
-        result << table + QLatin1Char(' ') + values.join(QLatin1Char('|'));
-    }
-    result.sort();
-    return result;
-}
-
 void dump(const SnapshotEntry* entry, int depth, QStringList* out)
 {
     for (int i = 0; i < entry->getChildCount(); ++i) {
@@ -57,7 +41,8 @@ void dump(const SnapshotEntry* entry, int depth, QStringList* out)
 Outcome finish(Snapshot* snapshot)
 {
     Outcome outcome;
-    outcome.rows = rows(QStringLiteral("syncfolder_folder_table")) + rows(QStringLiteral("syncfolder_document_table"));
+    outcome.rows = testsupport::tableRows(QStringLiteral("syncfolder_folder_table"))
+        + testsupport::tableRows(QStringLiteral("syncfolder_document_table"));
     dump(snapshot->getRoot(), 0, &outcome.tree);
     for (const QString& line : testsupport::takeLog()) {
         if (line.contains(QLatin1String("was not changed for")))

@@ -24,25 +24,10 @@ constexpr int watchdogMs = 60000;
 
 QString text(const QString& value) { return value.isNull() ? QStringLiteral("<null>") : value; }
 
-QStringList rows(const QString& table)
-{
-    QStringList result;
-    QSqlQuery query(sqManager::getInstance()->database());
-    query.exec(QStringLiteral("SELECT * FROM ") + table);
-    while (query.next()) {
-        QStringList values;
-        const QSqlRecord record = query.record();
-        for (int i = 0; i < record.count(); ++i)
-            values << (record.isNull(i) ? QStringLiteral("<null>") : record.value(i).toString());
-        result << table + QLatin1Char(' ') + values.join(QLatin1Char('|'));
-    }
-    result.sort();
-    return result;
-}
-
 QStringList storedRows()
 {
-    return rows(QStringLiteral("syncfolder_folder_table")) + rows(QStringLiteral("syncfolder_document_table"));
+    return testsupport::tableRows(QStringLiteral("syncfolder_folder_table"))
+        + testsupport::tableRows(QStringLiteral("syncfolder_document_table"));
 }
 
 // The snapshot as the rest of the client sees it, null texts told from empty ones; without recursion, for deep trees.

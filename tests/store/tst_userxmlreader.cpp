@@ -23,22 +23,6 @@ namespace {
 
 constexpr int watchdogMs = 60000;
 
-QStringList rows(const QString& table)
-{
-    QStringList result;
-    QSqlQuery query(sqManager::getInstance()->database());
-    query.exec(QStringLiteral("SELECT * FROM ") + table);
-    while (query.next()) {
-        QStringList values;
-        const QSqlRecord record = query.record();
-        for (int i = 0; i < record.count(); ++i)
-            values << (record.isNull(i) ? QStringLiteral("<null>") : record.value(i).toString());
-        result << table + QLatin1Char(' ') + values.join(QLatin1Char('|'));
-    }
-    result.sort();
-    return result;
-}
-
 QStringList entries(SnapshotEntry* root)
 {
     QStringList out;
@@ -64,8 +48,9 @@ QStringList outcome(User* user)
         if (Snapshot* snapshot = folder->getSnapshot())
             out << snapshot->getFolderId() << QString::number(snapshot->getByteCount()) << entries(snapshot->getRoot());
     }
-    out << rows(QStringLiteral("syncfolder_table")) << rows(QStringLiteral("syncfolder_folder_table"))
-        << rows(QStringLiteral("syncfolder_document_table"));
+    out << testsupport::tableRows(QStringLiteral("syncfolder_table"))
+        << testsupport::tableRows(QStringLiteral("syncfolder_folder_table"))
+        << testsupport::tableRows(QStringLiteral("syncfolder_document_table"));
     // A file cut short is refused by the stream reader in its own words; the line still names the file.
     const QRegularExpression refusal(QStringLiteral("^(Refused XML of [^:]*):.*$"));
     for (const QString& line : testsupport::takeLog()) {
