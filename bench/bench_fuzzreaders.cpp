@@ -229,7 +229,10 @@ struct Mutator {
             case 2: { // duplicate an element, up to a few thousand times
                 int start = 0;
                 const QByteArray element = someElement(data, rng, &start);
-                const int times = rng.chance(50) ? 1 : 1 + rng.below(3000);
+                // Bounded so that a large element repeated stays an input of a few megabytes, not one the
+                // driver itself cannot allocate.
+                const int most = qMax(1, (4 << 20) / qMax(1, int(element.size())));
+                const int times = qMin(most, rng.chance(50) ? 1 : 1 + rng.below(3000));
                 data.insert(start, element.repeated(times));
                 break;
             }
