@@ -5,7 +5,6 @@
 
 #include <QDomDocument>
 #include <QDomNodeList>
-#include <QXmlInputSource>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -21,17 +20,6 @@ const QLatin1String pagingNames[]
     = { QLatin1String("os:totalResults"), QLatin1String("os:itemsPerPage"), QLatin1String("os:startIndex") };
 const int pagingMissing[] = { 0, 1000, 0 };
 constexpr int pagingCount = 3;
-
-// The bytes as SafeXml decodes them for its DOM (byte order mark, encoding declaration, else UTF-8).
-QString decode(const QByteArray& data)
-{
-    QT_WARNING_PUSH
-    QT_WARNING_DISABLE_DEPRECATED
-    QXmlInputSource source;
-    source.setData(data);
-    return source.data();
-    QT_WARNING_POP
-}
 
 int pagingNumber(const QString& text)
 {
@@ -123,7 +111,7 @@ CloudFileInfo* CloudFilePage::release(int index)
 void CloudFilePage::read(const QByteArray& reply, const QString& origin)
 {
     clear();
-    const QString text = decode(reply);
+    const QString text = SafeXml::decode(reply);
     // A refusal is the DOM reader's to report, in its own words. A byte order mark left at the start of the text
     // is refused by the DOM's parser alone.
     if (SafeXml::check(text) && !text.startsWith(QChar(0xFEFF)) && !hasWideReference(text) && readStream(text))

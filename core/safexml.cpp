@@ -80,18 +80,6 @@ bool scan(const QString& text, QString* reason)
     }
 }
 
-// The bytes as the DOM parser decodes them (byte order mark, encoding declaration, else UTF-8), so that the scan
-// and the parser see the same characters.
-QString decode(const QByteArray& data)
-{
-    QT_WARNING_PUSH
-    QT_WARNING_DISABLE_DEPRECATED
-    QXmlInputSource source;
-    source.setData(data);
-    return source.data();
-    QT_WARNING_POP
-}
-
 // The references to undeclared entities, in document order, each with whether it stands in content (not in a tag).
 // The parser reports each to the builder, in content and in attribute values alike, and the DOM keeps only those in
 // content; the builder cannot tell them apart, so it finds them here, tokenising as scan() does.
@@ -310,6 +298,16 @@ bool refuse(const QString& origin, const QString& reason, QString* errorMessage)
         *errorMessage = reason;
     return false;
 }
+}
+
+QString SafeXml::decode(const QByteArray& data)
+{
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    QXmlInputSource source;
+    source.setData(data);
+    return source.data();
+    QT_WARNING_POP
 }
 
 bool SafeXml::check(const QByteArray& data, QString* reason) { return scan(decode(data), reason); }

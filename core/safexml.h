@@ -25,6 +25,10 @@ public:
     static bool check(const QByteArray& data, QString* reason = nullptr);
     static bool check(const QString& text, QString* reason = nullptr);
 
+    // The bytes as the DOM parser decodes them (byte order mark, encoding declaration, else UTF-8), so that a
+    // scan or another reader sees the same characters.
+    static QString decode(const QByteArray& data);
+
     // The element's text, all descendant text joined, as QDomElement::text() gives it but in one pass: that one
     // copies the text once per nesting level. Elements named skipTag are passed over with everything inside
     // them, so that a reader of records that may nest reads each character for one record only.

@@ -3,17 +3,11 @@
 #include "core/safexml.h"
 
 #include <QDebug>
-#include <QXmlInputSource>
 #include <QXmlStreamReader>
 
 bool SafeXmlStream::decode(const QByteArray& data, const QString& origin, QString* text)
 {
-    QT_WARNING_PUSH
-    QT_WARNING_DISABLE_DEPRECATED
-    QXmlInputSource source;
-    source.setData(data);
-    *text = source.data();
-    QT_WARNING_POP
+    *text = SafeXml::decode(data);
     QString reason;
     if (SafeXml::check(*text, &reason))
         return true;
