@@ -59,7 +59,7 @@ QStringList dump(Snapshot* snapshot)
 
 QByteArray fixture(const QString& name)
 {
-    QFile file(QFINDTESTDATA(QStringLiteral("data/") + name));
+    QFile file(QStringLiteral(VELLUMO_TEST_DATA "/") + name);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
