@@ -143,6 +143,11 @@ public:
     static QString getLanguageName(QString code);
     static QString getLanguageCode(QString name);
 
+    // The root folder's place in the desktop: first in the file manager's bookmarks, its icon, a link to it.
+    static void createPlacesFolder(QString path, bool force);
+    static void createWindowsFolder(QString path);
+    static void createWindowsLink(QString path, bool);
+
     static QString appFolderPath;
     static QString xClientId;
 

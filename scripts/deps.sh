@@ -2,7 +2,9 @@
 # Installs the Debian packages that building, running and testing need, only when one is missing.
 set -euo pipefail
 # A font, so text measured under the offscreen platform has real widths.
-packages=(cmake g++ make pkg-config qtbase5-dev libqt5sql5-sqlite libssl-dev libcpp-httplib-dev sqlite3 fonts-dejavu-core)
+packages=(cmake g++ make pkg-config qtbase5-dev libqt5sql5-sqlite libssl-dev libcpp-httplib-dev sqlite3 fonts-dejavu-core
+  # The password store (libsecret is loaded at run time); the tests' own message buses and password store.
+  qtkeychain-qt5-dev libsecret-1-0 dbus-daemon gnome-keyring)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
