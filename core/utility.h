@@ -13,7 +13,16 @@
 #include <QString>
 #include <QStringList>
 
+class QCheckBox;
+class QColor;
+class QComboBox;
+class QListView;
+class QMessageBox;
 class QPainter;
+class QPushButton;
+class QScrollBar;
+class QToolButton;
+class QWidget;
 
 // Each source file gets its own copy, so these are usable during any static initialisation.
 static const QString folderIdFileSuffix = QStringLiteral(".vlfid");
@@ -147,6 +156,40 @@ public:
     static void createPlacesFolder(QString path, bool force);
     static void createWindowsFolder(QString path);
     static void createWindowsLink(QString path, bool);
+
+    // The shared look of the windows and their modal questions. Defined with the views (GUI thread only), so
+    // that the engine links no widgets.
+    enum ButtonStyle {
+        GreenButton = 0,
+        RedButton = 1,
+        YellowButton = 2,
+        BlueButton = 3,
+        YellowButtonAlt = 4,
+        SmallYellowButton = 5,
+        LinkButton = 6,
+        LargeLinkButton = 7,
+        WizardGreenButton = 8,
+        WizardBlueButton = 9,
+        SmallBlueButton = 10,
+        LeftArrowButton = 11,
+        RightArrowButton = 12,
+        BoldLinkButton = 13,
+        OrangeButton = 14,
+        FlatBlueButton = 15
+    };
+    enum ToolButtonStyle { LinkToolButton = 0, ItalicLinkToolButton = 1 };
+    static void styleButton(QPushButton* button, ButtonStyle style);
+    static void styleToolButton(QToolButton* button, ToolButtonStyle style);
+    static void styleWidget(QWidget* widget, QColor color);
+    static void styleCheckbox(QCheckBox* checkBox);
+    static void styleCombobox(QComboBox* comboBox);
+    static void styleListView(QListView* view, QString sheet);
+    static void styleScrollBar(QScrollBar* scrollBar);
+    static void styleMessageBox(QMessageBox* box);
+    static bool showMessageBox(QString title, QString text, QString informativeText, bool withCancel);
+    static int showShareQuestion(const QString& folderName);
+    static QString onBrowseLocal(const QString& startFolder);
+    static QStringList browseLocalComputerDialog(const QString& startFolder);
 
     static QString appFolderPath;
     static QString xClientId;
