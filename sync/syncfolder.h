@@ -9,8 +9,12 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPalette>
+#include <QPixmap>
 #include <QPoint>
+#include <QRect>
 #include <QRecursiveMutex>
+#include <QSize>
 #include <QString>
 #include <QVector>
 
@@ -342,6 +346,19 @@ public:
     static SyncFolder* fromFollowWebshareXML(const QDomElement& element);
     QString toXML(QXmlStreamWriter* writer) const;
     QString toXMLString() const;
+
+    // The folder's square tile (100 x 100) and list row (280 x 56): sizes, icons, the location shown in tooltips
+    // and the hit tests, which answer a click code (-1 nothing, 0 share, 2 sync, 3 inactivate, 4 settings,
+    // 5 activate, 6 sync a followed share; the row also 1 open). The painting itself lives with the views.
+    QSize sizeHint() const;
+    QSize sizeHorizontalHint() const;
+    QPixmap getStandardPixmap() const;
+    QPixmap getPixmap(bool hover) const;
+    QString getToolTipString() const;
+    int editorEvent(QPoint pos, const QRect& tile);
+    int editorHorizontalEvent(QPoint pos, const QRect& row);
+    static void setTexture(QPalette& palette, QPalette::ColorRole role, const QPixmap& pixmap);
+    static QPixmap setToGrayScale(QPixmap pixmap);
 
     // Tile state, written and read on the GUI thread.
     void updateProgressAngle();
