@@ -2,6 +2,7 @@
 #define VELLUMO_TRANSFER_VELLUMODOWNLOADREQUEST_H
 
 #include "service/vellumorequest.h"
+#include "transfer/md5worker.h"
 
 #include <QString>
 #include <QStringList>
@@ -41,6 +42,7 @@ public:
     // A unit of an encrypted stream could not be decrypted; nothing of it or after it was written.
     bool hasDecryptFailed() const { return m_decryptFailed; }
     QString getPartialPath() const { return m_filePath + partialSuffix; }
+    QString getRemoteChecksum() const override { return m_md5.result(); }
 
 private:
     // Back to the start of the stream that was interrupted: the file, the MD5 and the decryption.
@@ -51,6 +53,7 @@ private:
     QString m_folderId;
     QString m_documentId;
     std::unique_ptr<Crypto> m_crypto;
+    Md5Worker m_md5;
     qint64 m_written = 0;
     qint64 m_streamStart = 0;
     bool m_rewindPending = false;
