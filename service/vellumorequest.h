@@ -102,7 +102,7 @@ public:
     SnapshotEntry* getEntry() const { return m_entry; }
     void setLocalChecksum(const QString& checksum) { m_localChecksum = checksum; }
     QString getLocalChecksum() const { return m_localChecksum; }
-    QString getRemoteChecksum() const;
+    virtual QString getRemoteChecksum() const;
 
     void sendSuccess();
     void sendFolderSuccess(const QString& folderId);

@@ -219,3 +219,8 @@ SnapshotEntry* DatabaseUtility::rowDocToSnapshotEntry(SnapshotEntry* parent, con
     return documentEntry(parent, query.value(0), query.value(1), query.value(2), query.value(3), query.value(4),
         query.value(5), query.value(6));
 }
+
+SnapshotEntry* DatabaseUtility::rowDocToSnapshotEntry(SnapshotEntry* parent, const QVariant* values)
+{
+    return documentEntry(parent, values[0], values[1], values[2], values[3], values[4], values[5], values[6]);
+}

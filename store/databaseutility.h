@@ -35,6 +35,8 @@ public:
     // many files is read without building and searching a record per row.
     static const QString documentEntryColumns;
     static SnapshotEntry* rowDocToSnapshotEntry(SnapshotEntry* parent, const QSqlQuery& query);
+    // The same from values kept in that order.
+    static SnapshotEntry* rowDocToSnapshotEntry(SnapshotEntry* parent, const QVariant* values);
 
     // The user_table row into the user's settings; the schedule columns missing from the record give -1.
     static void rowToUser(User* user, QSqlRecord record);

@@ -11,9 +11,12 @@
 #include <QStringList>
 #include <QVector>
 
+#include <atomic>
+
 namespace {
 
 thread_local bool lastSucceeded = true;
+std::atomic<quint64> writes { 0 };
 
 void logLine(const QString& line) { qDebug().noquote() << line; }
 
@@ -48,6 +51,7 @@ Outcome runWrite(const QString& sql, const QVariant* values, int count)
     }
     for (int i = 0; i < count; ++i)
         query->bindValue(i, values[i]);
+    writes.fetch_add(1, std::memory_order_relaxed);
     outcome.ok = query->exec();
     if (outcome.ok) {
         outcome.rowsAffected = query->numRowsAffected();
@@ -287,3 +291,5 @@ bool DBFacade::deleteFromTable(const QString& table, const QString& condition, c
 }
 
 bool DBFacade::lastStatementSucceeded() { return lastSucceeded; }
+
+quint64 DBFacade::writeCount() { return writes.load(std::memory_order_relaxed); }

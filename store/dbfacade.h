@@ -52,6 +52,9 @@ public:
 
     // Whether this thread's last statement through this class ran (as opposed to matching no row).
     static bool lastStatementSucceeded();
+    // Writes this process has run through this class, on any thread: rows read and kept are still those of the
+    // database while it has not changed.
+    static quint64 writeCount();
 };
 
 #endif // VELLUMO_STORE_DBFACADE_H

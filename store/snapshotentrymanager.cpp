@@ -1,6 +1,7 @@
 #include "store/snapshotentrymanager.h"
 
 #include "core/cloudprofile.h"
+#include "store/databaseutility.h"
 #include "store/dbfacade.h"
 #include "store/dbtransaction.h"
 #include "store/documentdbfacade.h"
@@ -10,7 +11,11 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QHash>
+#include <QSqlRecord>
 #include <QVector>
+
+#include <memory>
 
 namespace {
 
@@ -35,6 +40,73 @@ bool insertRow(SnapshotEntry* entry, const QString& owner, const QString& parent
                            : FolderDBFacade::insertFolInFolderTable(entry, owner, parentFolderId);
 }
 
+// A sync folder's stored rows, read in one statement per table when its root is loaded and handed out folder by
+// folder as the walk loads them: two statements per folder cost a rescan of many small folders more than its
+// compare. Rows are kept only while nothing was written since they were read; after a write the folders still
+// to come read their own rows again.
+struct StoredRows {
+    QString owner;
+    QString rootId;
+    quint64 writes = 0;
+    QHash<QString, QVector<QVariant>> documents; // by folder id: documentEntryColumns, one row after another
+    QHash<QString, QVector<QSqlRecord>> folders; // by parent folder id
+};
+
+thread_local std::unique_ptr<StoredRows> storedRows;
+
+const int documentColumnCount = 7;
+
+void readStoredRows(const QString& owner, const QString& rootId)
+{
+    auto rows = std::make_unique<StoredRows>();
+    rows->owner = owner;
+    rows->rootId = rootId;
+    rows->writes = DBFacade::writeCount();
+    QSqlQuery documents = DBFacade::selectFromTable(DocumentDBFacade::tableName,
+        QStringLiteral("folder_id, ") + DatabaseUtility::documentEntryColumns,
+        QStringLiteral("owner = ? AND root_folder_id = ?"), { owner, rootId });
+    if (!DBFacade::lastStatementSucceeded())
+        return;
+    while (documents.next()) {
+        QVector<QVariant>& values = rows->documents[documents.value(0).toString()];
+        for (int i = 1; i <= documentColumnCount; ++i)
+            values.append(documents.value(i));
+    }
+    QSqlQuery folders = DBFacade::selectFromTable(FolderDBFacade::tableName,
+        QStringLiteral("name, root_folder_id, folder_id, child_folder_id, creation_date"),
+        QStringLiteral("owner = ? AND root_folder_id = ? AND deleted IS NULL"), { owner, rootId });
+    if (!DBFacade::lastStatementSucceeded())
+        return;
+    while (folders.next())
+        rows->folders[folders.value(2).toString()].append(folders.record());
+    storedRows = std::move(rows);
+}
+
+// Adds the kept rows of the entry's folder to it; false when they are not kept (or no longer valid).
+bool takeStoredRows(SnapshotEntry* entry, const QString& owner)
+{
+    StoredRows* rows = storedRows.get();
+    if (!rows)
+        return false;
+    if (rows->writes != DBFacade::writeCount()) {
+        storedRows.reset();
+        return false;
+    }
+    if (rows->owner != owner || rows->rootId != entry->getRootFolderId())
+        return false;
+    const QString id = entry->getVellumoFolderId();
+    const QVector<QVariant> documents = rows->documents.take(id);
+    for (int i = 0; i + documentColumnCount <= documents.size(); i += documentColumnCount)
+        entry->addChild(DatabaseUtility::rowDocToSnapshotEntry(entry, documents.constData() + i));
+    for (const QSqlRecord& record : rows->folders.take(id)) {
+        if (SnapshotEntry* child = DatabaseUtility::rowFolderToSnapshotEntry(entry, record))
+            entry->addChild(child);
+    }
+    if (rows->documents.isEmpty() && rows->folders.isEmpty())
+        storedRows.reset();
+    return true;
+}
+
 } // namespace
 
 void SnapshotEntryManager::loadSnapshotEntry(SnapshotEntry* entry)
@@ -42,8 +114,12 @@ void SnapshotEntryManager::loadSnapshotEntry(SnapshotEntry* entry)
     if (!entry || entry->isFile() || entry->isDbLoaded())
         return;
     const QString owner = currentOwner();
-    DocumentDBFacade::getFolderChildDocsInTable(entry, owner);
-    FolderDBFacade::getChildFoldersInFolderTable(entry, owner);
+    if (!entry->getParent() && !entry->getVellumoFolderId().isEmpty())
+        readStoredRows(owner, entry->getVellumoFolderId());
+    if (!takeStoredRows(entry, owner)) {
+        DocumentDBFacade::getFolderChildDocsInTable(entry, owner);
+        FolderDBFacade::getChildFoldersInFolderTable(entry, owner);
+    }
     entry->setDbLoaded(true);
 }
 

@@ -109,7 +109,7 @@ void VellumoDownloadRequest::rewindToStreamStart()
     m_file.seek(m_streamStart);
     m_written = m_streamStart;
     // The MD5 cannot be copied, so it is made again from the bytes kept.
-    m_requestMd5->reset();
+    m_md5.reset();
     QFile kept(m_file.fileName());
     if (kept.open(QIODevice::ReadOnly)) {
         qint64 left = m_streamStart;
@@ -117,7 +117,7 @@ void VellumoDownloadRequest::rewindToStreamStart()
             const QByteArray chunk = kept.read(qMin<qint64>(left, 1 << 20));
             if (chunk.isEmpty())
                 break;
-            m_requestMd5->addData(chunk);
+            m_md5.addData(chunk);
             left -= chunk.size();
         }
     }
@@ -199,7 +199,7 @@ void VellumoDownloadRequest::onReadyRead(bool lastRead)
             m_reply->abort();
         return;
     }
-    m_requestMd5->addData(*toWrite);
+    m_md5.addData(*toWrite);
     m_written += toWrite->size();
 }
 

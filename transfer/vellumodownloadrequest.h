@@ -2,6 +2,7 @@
 #define VELLUMO_TRANSFER_VELLUMODOWNLOADREQUEST_H
 
 #include "service/vellumorequest.h"
+#include "transfer/md5worker.h"
 
 #include <QString>
 #include <QStringList>
@@ -50,6 +51,7 @@ public:
     // Why the bytes written are not the document the listing named; empty when they are (or nothing is known).
     QString contentMismatch() const;
     qint64 getWritten() const { return m_written; }
+    QString getRemoteChecksum() const override { return m_md5.result(); }
 
 private:
     // Back to the start of the stream that was interrupted: the file, the MD5 and the decryption.
@@ -60,6 +62,7 @@ private:
     QString m_folderId;
     QString m_documentId;
     std::unique_ptr<Crypto> m_crypto;
+    Md5Worker m_md5;
     qint64 m_written = 0;
     qint64 m_streamStart = 0;
     bool m_rewindPending = false;

@@ -10,6 +10,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <dirent.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 namespace {
 
 QByteArray header(const DevRequestLog::Record& r, const QByteArray& name) { return r.request.header(name); }
@@ -32,6 +37,28 @@ bool ascending(const QList<int>& positions)
             return false;
     }
     return true;
+}
+
+// For each socket of this process connected to `port` on the peer's side: whether Nagle's algorithm is off.
+QList<bool> lowDelayTo(quint16 port)
+{
+    QList<bool> out;
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir)
+        return out;
+    while (dirent* entry = readdir(dir)) {
+        const int fd = atoi(entry->d_name);
+        sockaddr_in peer {};
+        socklen_t length = sizeof peer;
+        if (fd <= 2 || fd == dirfd(dir) || getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0
+            || peer.sin_family != AF_INET || ntohs(peer.sin_port) != port)
+            continue;
+        int on = 0;
+        length = sizeof on;
+        out << (getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, &length) == 0 && on);
+    }
+    closedir(dir);
+    return out;
 }
 
 } // namespace
@@ -334,6 +361,39 @@ private slots:
         QCOMPARE(device->isUnlimited(), unlimited);
         client().abortRequest(request);
         delete device;
+    }
+
+    void lowDelay_data()
+    {
+        QTest::addColumn<bool>("reopened");
+        QTest::newRow("first connection") << false;
+        QTest::newRow("re-opened after the service closed it") << true;
+    }
+
+    // A small POST is written as two sends; with Nagle's algorithm on, its body waits for the service's delayed
+    // acknowledgement of the header. Every connection, a re-opened one included, has it off before it sends.
+    void lowDelay()
+    {
+        QFETCH(bool, reopened);
+        const quint16 port = quint16(service().baseUrl().port());
+        if (reopened) {
+            service().inject(DevMatch::soap(QStringLiteral("login")),
+                DevFault::replyWith(200, "<ok/>", { { "Connection", "close" } }));
+            std::unique_ptr<VellumoRequest> first(
+                client().soapRequest(QStringLiteral("login"), QStringLiteral("<x/>")));
+            QVERIFY(m_fixture->dispatched(first.get()));
+            QTRY_VERIFY(lowDelayTo(port).isEmpty());
+        }
+        service().inject(DevMatch::soap(QStringLiteral("moveFolder")), DevFault::held());
+        QSignalSpy held(&service(), &DevService::requestHeld);
+        std::unique_ptr<VellumoRequest> post(
+            client().soapRequest(QStringLiteral("moveFolder"), QStringLiteral("<moveFolder/>")));
+        QVERIFY(held.wait(20000));
+        const QList<bool> connections = lowDelayTo(port);
+        QVERIFY(!connections.isEmpty());
+        QVERIFY(!connections.contains(false));
+        service().releaseAll();
+        QVERIFY(m_fixture->dispatched(post.get()));
     }
 
     // An aborted request leaves the lists, is never reported, and a second abort does nothing.

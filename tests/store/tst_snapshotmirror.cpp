@@ -488,6 +488,52 @@ private slots:
         QCOMPARE(describe(reloaded.getRoot()), describe(root));
     }
 
+    void rowsWrittenDuringAWalk_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::newRow("document added to a folder still to come") << 0;
+        QTest::newRow("folder removed from a folder still to come") << 1;
+        QTest::newRow("document renamed in a folder still to come") << 2;
+    }
+
+    // A walk reads the stored rows of its sync folder once; a row written while it goes on is read all the same
+    // when its folder's turn comes.
+    void rowsWrittenDuringAWalk()
+    {
+        QFETCH(int, change);
+        SnapshotEntry* root = m_snapshot->getRoot();
+        SnapshotEntry* a = folder(root, QStringLiteral("a"), QStringLiteral("101"));
+        root->addChild(a);
+        a->addChild(file(a, QStringLiteral("fa.txt"), QStringLiteral("500")));
+        SnapshotEntry* b = folder(root, QStringLiteral("b"), QStringLiteral("102"));
+        root->addChild(b);
+        b->addChild(file(b, QStringLiteral("fb.txt"), QStringLiteral("501")));
+        b->addChild(folder(b, QStringLiteral("c"), QStringLiteral("103")));
+        SnapshotEntryManager::storeEntryTree(root);
+
+        Snapshot walked(QStringLiteral("/home/u/Docs"), QString(), QStringLiteral("Docs"));
+        walked.setFolderId(QStringLiteral("100"));
+        SnapshotEntryManager::loadSnapshotEntry(walked.getRoot());
+        QCOMPARE(walked.getRoot()->getChildCount(), 2);
+        SnapshotEntryManager::loadSnapshotEntry(walked.getRoot()->getEntryByFilePath(QStringLiteral("a")));
+        const std::unique_ptr<SnapshotEntry> added(file(b, QStringLiteral("new.txt"), QStringLiteral("502")));
+        if (change == 0)
+            QVERIFY(DocumentDBFacade::insertDocInDocumentTable(added.get(), QStringLiteral("1")));
+        else if (change == 1)
+            QVERIFY(FolderDBFacade::deleteFolInFolderTable(
+                QStringLiteral("103"), QStringLiteral("100"), QStringLiteral("1")));
+        else
+            QVERIFY(DBFacade::updateTable(documents, { { QStringLiteral("name"), QStringLiteral("renamed.txt") } },
+                QStringLiteral("document_id = ?"), { 501 }));
+        loadAll(walked.getRoot());
+
+        Snapshot fresh(QStringLiteral("/home/u/Docs"), QString(), QStringLiteral("Docs"));
+        fresh.setFolderId(QStringLiteral("100"));
+        loadAll(fresh.getRoot());
+        QVERIFY(describe(fresh.getRoot()) != describe(root));
+        QCOMPARE(describe(walked.getRoot()), describe(fresh.getRoot()));
+    }
+
 private:
     QTemporaryDir m_home;
     std::unique_ptr<Snapshot> m_snapshot;
