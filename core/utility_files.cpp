@@ -8,6 +8,9 @@
 #include <QFileInfo>
 
 #include <openssl/evp.h>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 #include <memory>
 
@@ -247,6 +250,19 @@ QString Utility::safeLocalPath(const QString& folderPath, const QString& remoteR
     const QString prefix = base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/');
     if (!result.startsWith(prefix) || result.size() == prefix.size())
         return QString();
+#ifdef Q_OS_UNIX
+    // A symbolic link below the root leads wherever it points: nothing is written, renamed or removed through one.
+    // Stops at the first name that does not exist yet, as nothing below it can.
+    QString walked = base;
+    for (const QString& name : names) {
+        walked += QLatin1Char('/') + name;
+        struct stat info { };
+        if (::lstat(QFile::encodeName(walked).constData(), &info) != 0)
+            break;
+        if (S_ISLNK(info.st_mode))
+            return QString();
+    }
+#endif
     return result;
 }
 

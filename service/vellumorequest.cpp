@@ -4,6 +4,7 @@
 #include "transfer/throttleddevice.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QHash>
 #include <QNetworkReply>
 
@@ -134,7 +135,10 @@ void VellumoRequest::sendDownloadSuccess()
         finalName.chop(partialSuffix.size());
 
     bool renameFailed = false;
-    if (m_file.rename(finalName)) {
+    if (m_replaceGuard && QFileInfo::exists(finalName) && !m_replaceGuard(finalName)) {
+        qDebug() << "handleDownloadResponse: kept the file at the target";
+        renameFailed = true;
+    } else if (m_file.rename(finalName)) {
         qDebug() << "handleDownloadResponse: Successfully renamed tmp file";
     } else if (!QFile::remove(finalName)) {
         qDebug() << "handleDownloadResponse: Failed remove old file";

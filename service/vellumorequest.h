@@ -10,6 +10,8 @@
 #include <QString>
 #include <QWaitCondition>
 
+#include <functional>
+
 class CloudFileInfo;
 class SnapshotEntry;
 class ThrottledDevice;
@@ -110,6 +112,10 @@ public:
         bool internetConnectionLost, bool driveWriteLocked, bool authenticationFailure, const QString& errorCode);
     void sendUploadSuccess(CloudFileInfo* file);
     void sendDownloadSuccess();
+    // Called with the target's path when a download finds a file there that it would replace; the guard may move
+    // that file aside first (work written here that the download never compared). False keeps the file and
+    // fails the rename.
+    void setReplaceGuard(std::function<bool(const QString&)> guard) { m_replaceGuard = std::move(guard); }
     void sendDownloadFailed(
         bool internetConnectionLost, bool driveWriteLocked, bool authenticationFailure, const QString& errorCode);
 
@@ -150,6 +156,7 @@ protected:
     QString m_localChecksum;
     QMutex m_mutex;
     QWaitCondition m_waitCondition;
+    std::function<bool(const QString&)> m_replaceGuard;
 };
 
 #endif // VELLUMO_SERVICE_VELLUMOREQUEST_H

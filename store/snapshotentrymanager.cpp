@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QHash>
+#include <QSet>
 #include <QSqlRecord>
 #include <QVector>
 
@@ -114,11 +115,29 @@ void SnapshotEntryManager::loadSnapshotEntry(SnapshotEntry* entry)
     if (!entry || entry->isFile() || entry->isDbLoaded())
         return;
     const QString owner = currentOwner();
+    // Children already here (made during a run, before any load) are the live ones: their stored rows must not
+    // come in beside them as twins, which would read as a copy to fetch again or as a removal.
+    const auto idOf = [](SnapshotEntry* child) {
+        return child->isFile() ? child->getVellumoDocumentId() : child->getVellumoFolderId();
+    };
+    QSet<QString> live;
+    const int before = entry->getChildCount();
+    for (int i = 0; i < before; ++i) {
+        const QString id = idOf(entry->getChild(i));
+        if (!id.isEmpty())
+            live.insert(id);
+    }
     if (!entry->getParent() && !entry->getVellumoFolderId().isEmpty())
         readStoredRows(owner, entry->getVellumoFolderId());
     if (!takeStoredRows(entry, owner)) {
         DocumentDBFacade::getFolderChildDocsInTable(entry, owner);
         FolderDBFacade::getChildFoldersInFolderTable(entry, owner);
+    }
+    if (!live.isEmpty()) {
+        for (int i = entry->getChildCount() - 1; i >= before; --i) {
+            if (live.contains(idOf(entry->getChild(i))))
+                entry->removeChild(entry->getChild(i));
+        }
     }
     entry->setDbLoaded(true);
 }

@@ -2,6 +2,7 @@
 
 #include "store/databaseutility.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -26,6 +27,9 @@ std::atomic<quint64> databaseGeneration { 0 };
 
 // One per thread: the thread's connection, the file it was opened on, its open transaction depth and its
 // prepared statements. Destroyed when the thread ends, which closes and unregisters the connection.
+struct ThreadConnection;
+ThreadConnection& threadConnection();
+
 struct ThreadConnection {
     QString name;
     QSqlDatabase db;
@@ -35,6 +39,7 @@ struct ThreadConnection {
     int transactionDepth = 0;
     bool rollbackOnly = false;
     QHash<QString, std::shared_ptr<QSqlQuery>> queries;
+    bool releaseOnFinish = false;
 
     ~ThreadConnection() { release(); }
 
@@ -75,6 +80,14 @@ struct ThreadConnection {
             threadName = QStringLiteral("thread");
         name = QStringLiteral("cache-%1-%2").arg(threadName).arg(++connectionCounter);
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        // A thread's own variables go after QThread::wait() has returned, perhaps while the program is ending
+        // and the driver with it: a QThread gives its connection back on its own thread as it finishes. The
+        // main thread's goes with the thread-local as before.
+        if (thread && QCoreApplication::instance() && thread != QCoreApplication::instance()->thread()
+            && !releaseOnFinish) {
+            releaseOnFinish = true;
+            QObject::connect(thread, &QThread::finished, [] { threadConnection().release(); });
+        }
     }
 };
 

@@ -184,6 +184,8 @@ SnapshotEntry* SyncAnalyzer::addFolderEntryToParent(
         return nullptr;
     auto* entry = new SnapshotEntry(parent, parent->getPath(false), localDir.fileName());
     entry->setVellumoFolderId(folderId);
+    // Made here, not read from the database: a later load must not add its stored rows beside the live children.
+    entry->setDbLoaded(true);
     entry->setChecksum(localDir.lastModified().toString(folderChecksumFormat));
     SnapshotEntryManager::addChildToParent(parent, entry);
     qDebug().noquote() << "addFolderEntryToParent: " + entry->getPath(false);

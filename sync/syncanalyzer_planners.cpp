@@ -486,7 +486,10 @@ void SyncAnalyzer::addCreateLocalFolder(SyncFolder* folder, SyncEvent* event)
         return;
     }
     if (!QDir().mkpath(full)) {
-        qWarning().noquote() << "addCreateLocalFolder:fail: " + full;
+        // Recorded for the run; the walk passes over its subtree (nothing can be written below it).
+        qWarning().noquote() << "addCreateLocalFolder: cannot make " + full + ", its cloud folder is left out";
+        folder->addFailure(path,
+            event->getName().toUtf8().size() > 255 ? SyncPlanFailure::NameTooLong : SyncPlanFailure::LocalFileNotFound);
         folder->decrementSyncRequests(false);
         return;
     }

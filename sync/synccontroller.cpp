@@ -301,6 +301,7 @@ void SyncController::ClearSyncFolders()
 {
     QMutexLocker lock(&m_mutex);
     m_listingFailures.clear();
+    m_creationConflicts.clear();
     while (m_user && m_user->getFolderCount() > 0) {
         SyncFolder* folder = m_user->getFolder(0);
         m_user->removeFolder(0);

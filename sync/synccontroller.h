@@ -286,6 +286,9 @@ private:
 
     // Listing failures of unknown cause in a row, per folder; a good step clears them.
     QHash<SyncFolder*, int> m_listingFailures;
+    // Folder creations answered "already exists" in a row, per folder: each restarts the folder with a reset, and
+    // a good listing in between does not make the next one any less likely.
+    QHash<SyncFolder*, int> m_creationConflicts;
 
     int m_progressInterval = defaultProgressInterval;
     int m_lockedFilesRecheck = defaultLockedFilesRecheck;

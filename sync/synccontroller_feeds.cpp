@@ -64,11 +64,15 @@ SnapshotEntry* SyncController::folderEntryById(SyncFolder* folder, const QString
 
 void SyncController::executeFeedEvent(SyncFolder* folder, SyncEvent* event)
 {
-    dropFolderIndexes();
+    // The index holds folder entries only: a file's removal or rename leaves it valid, so a batch of them costs
+    // one walk of the tree instead of one per change. A folder's change may free or move indexed entries.
+    const bool folderChange = !event || !event->getEntry() || !event->getEntry()->isFile();
     if (m_analyzer)
         m_analyzer->executeEvent(folder, event, false);
     else
         delete event;
+    if (folderChange)
+        dropFolderIndexes();
 }
 
 QList<SyncFolder*> SyncController::findSyncFolder(const QString& folderId, const QString& parentId)
@@ -343,7 +347,7 @@ void SyncController::onRemoteFolderChange(QList<CloudFolder*> folders)
             if (removal) {
                 qWarning() << "SyncFolder->removeFolder: " << name;
                 onStopFolder(folder, true, true);
-                folder->getSnapshot()->resetSnapshot();
+                folder->resetSnapshot();
                 dropFolderIndexes();
                 inactivate(folder);
             } else if (acceptRemoteName(name, "onRemoteFolderChange")) {
@@ -468,7 +472,7 @@ void SyncController::onLocalFolderChange(QString syncFolderPath, LiveSyncMap fol
         } else if (it.value() == 0 && isRoot) {
             // The sync folder's own directory is gone.
             onStopFolder(folder, true, true);
-            folder->getSnapshot()->resetSnapshot();
+            folder->resetSnapshot();
             inactivate(folder);
         }
     }

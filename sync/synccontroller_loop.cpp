@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -70,7 +71,7 @@ void SyncController::takeNextSyncFolder()
     folder->setHotsyncState(SyncFolder::NORMAL);
     if (recreated) {
         // Everything is synchronised again into the new directory.
-        folder->getSnapshot()->resetSnapshot();
+        folder->resetSnapshot();
     } else {
         folder->setHasLockedFiles(false);
         qDebug() << "takeNextSyncFolder: " << path;
@@ -573,13 +574,34 @@ void SyncController::onSyncRequestFailed(SyncRequest* request)
         onStopFolder(folder, true, true);
         emit driveNotFound(folder);
         break;
-    case SyncRequest::SYNC_FOLDER_ALREADY_EXIST:
+    case SyncRequest::SYNC_FOLDER_ALREADY_EXIST: {
         qWarning() << "SYNC_FOLDER_ALREADY_EXIST: " << path;
         qDebug() << "Can only handle this by resyncing the sync folder to be sure to get the Id of folder";
-        onStopFolder(folder, false, true);
-        folder->getSnapshot()->resetSnapshot();
-        startSyncFolder(folder);
+        int failures = 0;
+        {
+            QMutexLocker lock(&m_mutex);
+            failures = ++m_creationConflicts[folder];
+            if (failures >= listingFailureLimit)
+                m_creationConflicts.remove(folder);
+        }
+        if (failures >= listingFailureLimit)
+            onStopFolder(folder, true, false);
+        else
+            onStopFolder(folder, false, true);
+        folder->resetSnapshot();
+        if (failures >= listingFailureLimit) {
+            qWarning() << "Folder creation in" << folder->getPath() << "found an existing folder" << failures
+                       << "times in a row; the folder is stopped for this run";
+            break;
+        }
+        // The same back-off as a failing listing: a service that always answers so is not asked again at once.
+        const int delay = m_listingRetryDelay << (failures - 1);
+        QTimer::singleShot(delay, this, [this, guard = QPointer<SyncFolder>(folder)] {
+            if (guard)
+                startSyncFolder(guard);
+        });
         break;
+    }
     case SyncRequest::SYNC_FOLDER_NOT_FOUND:
     case SyncRequest::SYNC_FILE_NOT_FOUND:
         qWarning() << "SYNC_FILE_NOT_FOUND-SYNC_FOLDER_NOT_FOUND: (" << int(request->getRequestType()) << ") " << path
@@ -655,7 +677,7 @@ void SyncController::onRemoteFetchFailed(SyncFolder* folder, bool internetconnec
             {
                 QMutexLocker lock(&m_mutex);
                 folder->resetToPreviousRemoteFolder();
-                folder->getSnapshot()->resetSnapshot();
+                folder->resetSnapshot();
             }
             SyncFolderManager::addSyncFolder(folder);
             if (m_remoteManager)

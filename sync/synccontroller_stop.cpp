@@ -213,6 +213,7 @@ void SyncController::forgetFolder(SyncFolder* folder)
 {
     QMutexLocker lock(&m_mutex);
     m_listingFailures.remove(folder);
+    m_creationConflicts.remove(folder);
 }
 
 void SyncController::onRemoveFolder(SyncFolder* folder)

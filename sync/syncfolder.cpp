@@ -1966,6 +1966,14 @@ void SyncFolder::setupFileWatcher()
         m_watcher->setRootPath(m_path);
 }
 
+void SyncFolder::resetSnapshot()
+{
+    QMutexLocker lock(&m_mutex);
+    clearEventLists();
+    if (m_snapshot)
+        m_snapshot->resetSnapshot();
+}
+
 void SyncFolder::ResetCache()
 {
     QMutexLocker lock(&m_mutex);

@@ -374,6 +374,9 @@ public:
     // a folder of another device is never watched. Paths are relative to the local path, or absolute below it.
     void setupFileWatcher();
     void ResetCache();
+    // Empties the stored tree. Every reset of a folder's tree goes through here: the waiting changes point into it
+    // and go first.
+    void resetSnapshot();
     void deleteFileWatcher();
     void addWatchedPath(const QString& path, bool withChildren);
     void removeWatchedPath(const QString& path, bool isFile, bool withChildren);

@@ -18,6 +18,7 @@
 
 #include <QDebug>
 #include <QDomNodeList>
+#include <QFileInfo>
 
 namespace {
 
@@ -25,22 +26,41 @@ const QString homeScheme = QStringLiteral("quilm://");
 
 QString flagText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
-// The next offset of a paged listing, or -1 when the page in hand is the last. A reply whose page does not move
-// past the offset asked for would have the same page asked for again and again; it ends the listing.
+// The next offset of a paged listing, -1 when the page in hand is the last, or pageFault when the page is not the
+// one asked for or does not move on: such a listing is partial, and whatever it lacks would read as removed.
+constexpr int pageFault = -2;
+
 int nextOffset(int asked, int totalResult, int startIndex, int itemsPerPage)
 {
     const qint64 next = qint64(startIndex) + itemsPerPage;
-    if (next >= totalResult)
-        return -1;
-    if (itemsPerPage <= 0 || next <= asked) {
-        qWarning().noquote() << QStringLiteral("SyncRemoteManager: a page that does not move on (start %1, %2 per "
-                                               "page, %3 in all); taken as the last")
+    if (startIndex != asked || (next < totalResult && (itemsPerPage <= 0 || next <= asked))) {
+        qWarning().noquote() << QStringLiteral("SyncRemoteManager: asked for the page at %1, got one at %2 (%3 per "
+                                               "page, %4 in all); the listing fails")
+                                    .arg(asked)
                                     .arg(startIndex)
                                     .arg(itemsPerPage)
                                     .arg(totalResult);
-        return -1;
+        return pageFault;
     }
-    return int(next);
+    return next >= totalResult ? -1 : int(next);
+}
+
+// The stored name of the item with the cloud id inside the listed folder, when the service now gives it a name
+// that cannot be a local name: kept, so the item reads as unchanged rather than gone (its local copy would be
+// removed). Empty when nothing of that id is stored.
+QString keptName(SyncFolder* folder, CloudFolder* listed, const QString& documentId, const QString& folderId)
+{
+    SnapshotEntry* stored = folder->findSnapshotEntry(listed);
+    if (!stored)
+        return QString();
+    SnapshotEntryManager::loadSnapshotEntry(stored);
+    SnapshotEntry* child = stored->findChildEntry(documentId, folderId, false, false);
+    if (!child || !Utility::isSafeRemoteName(child->getVellumoName()))
+        return QString();
+    qWarning().noquote() << "SyncRemoteManager: a rename on the service to a name that cannot be a local name is "
+                            "not followed; kept as"
+                         << child->getPath(true);
+    return child->getVellumoName();
 }
 
 } // namespace
@@ -358,7 +378,20 @@ void SyncRemoteManager::onGetRootFolder(QDomElement element, SnapshotEntry* entr
         failStep(folder, false, false, false, false);
         return;
     }
-    SyncFolderManager::setFolderId(folder, id);
+    Snapshot* snapshot = folder->getSnapshot();
+    const QString storedId = snapshot ? snapshot->getFolderId() : QString();
+    if (snapshot && !storedId.isEmpty() && storedId != id) {
+        // Another cloud folder now stands at the path (the old one renamed or removed and a new one made): nothing
+        // stored belongs to it, so the run is a first sync against it. Comparing with the old tree would read every
+        // synchronised file as removed remotely.
+        qWarning().noquote() << "onGetRootFolder: the cloud folder of " + folder->getPath()
+                + " was replaced by another; synchronising with it as a new folder";
+        folder->resetSnapshot();
+        SyncFolderManager::setFolderId(folder, id);
+        SnapshotEntryManager::updateSnapshotEntry(snapshot->getRoot(), id);
+    } else {
+        SyncFolderManager::setFolderId(folder, id);
+    }
     remote->setId(id);
     if (stopped(folder)) {
         releaseDispatched(&m_folderListRequest);
@@ -427,7 +460,13 @@ void SyncRemoteManager::handleFolders(const QDomElement& root, SnapshotEntry*, c
     for (QDomNode node = root.firstChild(); !node.isNull(); node = node.nextSibling()) {
         if (node.nodeName() != QLatin1String("fs:folder"))
             continue;
-        CloudFolder* sub = CloudFolder::fromXML(remote->getDrive(), node.toElement(), remote);
+        QDomElement element = node.toElement();
+        if (!Utility::isSafeRemoteName(element.attribute(QStringLiteral("name")))) {
+            const QString kept = keptName(folder, remote, QString(), element.attribute(QStringLiteral("id")));
+            if (!kept.isEmpty())
+                element.setAttribute(QStringLiteral("name"), kept);
+        }
+        CloudFolder* sub = CloudFolder::fromXML(remote->getDrive(), element, remote);
         if (sub->getName().isEmpty()) {
             qWarning().noquote() << "SyncRemoteManager: Tried to add folder with empty name->" + sub->getId();
             delete sub;
@@ -468,6 +507,10 @@ void SyncRemoteManager::onFolderItemsFetched(CloudFilePage* page, SnapshotEntry*
     const int totalResult = page->totalResults();
     // The next page is on its way while this one is read.
     const int next = nextOffset(m_fileOffset, totalResult, page->startIndex(), page->itemsPerPage());
+    if (next == pageFault) {
+        failStep(folder, false, false, false, false);
+        return;
+    }
     if (next >= 0) {
         connectLink(FilesReply);
         qDebug().noquote() << QStringLiteral("onFolderItemsFetched: asking for the page at %1").arg(next);
@@ -487,9 +530,13 @@ void SyncRemoteManager::onFolderItemsFetched(CloudFilePage* page, SnapshotEntry*
             return;
         }
         if (!Utility::isSafeRemoteName(file->getName())) {
-            qWarning().noquote() << "SyncRemoteManager: refused a file name that cannot be a local name->"
-                    + file->getId();
-            continue;
+            const QString kept = keptName(folder, remote, file->getId(), remote->getId());
+            if (kept.isEmpty()) {
+                qWarning().noquote() << "SyncRemoteManager: refused a file name that cannot be a local name->"
+                        + file->getId();
+                continue;
+            }
+            file->setName(kept);
         }
         remote->addFile(file);
         // A second record of a name updates the first and is not kept.
@@ -591,6 +638,23 @@ void SyncRemoteManager::executeSuccess()
         if (!parent || parent->getType() != QLatin1String("folder"))
             break;
         f = parent;
+    }
+    // Nor has a folder that could not be made here (a name too long for this disk, a file of that name): the
+    // analysis recorded it as a failure of the run, and the walk goes on past it.
+    QString relative = remote->getPath();
+    relative.remove(QStringLiteral("quilm://"));
+    const QString ownName = folder->getVellumoPath().split(QLatin1Char('/')).last();
+    if (relative.startsWith(ownName + QLatin1Char('/')))
+        relative.remove(0, ownName.size() + 1);
+    const QString local = Utility::safeLocalPath(folder->getPath(), relative);
+    if (local.isEmpty() || !QFileInfo(local).isDir()) {
+        qDebug().noquote() << "executeSuccess: no local folder for " + remote->getPath() + ", passed over";
+        // A local file holding the name kept the analysis from making the folder: the run says so.
+        if (!local.isEmpty() && QFileInfo::exists(local))
+            folder->addFailure(relative, SyncPlanFailure::LocalFileNotFound);
+        resetManager();
+        emit folderFetched(folder, remote, nullptr);
+        return;
     }
     qWarning().noquote() << "executeSuccess: " + folder->getPath() + ":" + remote->getPath() + " | Entry not found->"
             + id;
@@ -760,6 +824,10 @@ void SyncRemoteManager::onGetFavoriteFolder(QDomElement element, int totalResult
     }
     qDebug().noquote() << "onGetFavoriteFolder | folder: " + share->getName();
     const int next = nextOffset(m_fileOffset, totalResult, startIndex, itemsPerPage);
+    if (next == pageFault) {
+        failStep(folder, false, false, false, false);
+        return;
+    }
     if (next >= 0) {
         getFavoriteFolder(folder->getFavoriteId(), shareId, share->getFavoritePath(), next, itemsPerPage);
         return;

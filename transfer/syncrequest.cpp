@@ -257,6 +257,8 @@ SnapshotEntry* SyncRequest::addFolderEntryToParent(
         return nullptr;
     auto* entry = new SnapshotEntry(parent, QString(), info.fileName());
     entry->setVellumoFolderId(folderId);
+    // Made here, not read from the database: a later load must not add its stored rows beside the live children.
+    entry->setDbLoaded(true);
     entry->setChecksum(info.lastModified().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz")));
     SnapshotEntryManager::addChildToParent(parent, entry);
     qDebug().noquote() << "addFolderEntryToParent: " + entry->getPath(true);

@@ -7,6 +7,7 @@
 #include "store/snapshot.h"
 #include "store/snapshotentry.h"
 #include "store/snapshotentrymanager.h"
+#include "store/user.h"
 #include "sync/syncfolder.h"
 #include "transfer/downloadmanager.h"
 #include "transfer/vellumodownloadrequest.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
 SyncRequestDownload::SyncRequestDownload(VellumoUnthreaded* client, User* user, SyncFolder* folder, const QString& path,
     SnapshotEntry* entry, qint64 size, QDateTime created, QDateTime modified, QString folderId, QString documentId,
@@ -52,6 +54,11 @@ bool SyncRequestDownload::execute()
         return false;
     }
     m_entry = m_syncFolder->getEntryByFilePath(m_path);
+    m_stored = m_entry && m_entry->isFile() && !m_entry->getVellumoDocumentId().isEmpty();
+    if (m_stored) {
+        m_storedSize = m_entry->getSize();
+        m_storedSecond = m_entry->getModified().toSecsSinceEpoch();
+    }
     if (!m_entry) {
         m_parentEntry = lookUpParentEntry();
         if (!m_parentEntry) {
@@ -98,6 +105,7 @@ bool SyncRequestDownload::execute()
         onFailed(SYNC_ID_NOT_FOUND, false);
         return false;
     }
+    keepUnsyncedWork(target);
     m_entry->setVellumoName(m_entry->getVellumoName() + VellumoDownloadRequest::partialSuffix);
 
     VellumoRequest* request = nullptr;
@@ -117,11 +125,34 @@ bool SyncRequestDownload::execute()
         onFailed(SYNC_FILE_NOT_FOUND, false);
         return false;
     }
+    // A file may be written at the target while the download runs (the watcher paused, or not yet told).
+    QPointer<SyncRequestDownload> self(this);
+    request->setReplaceGuard([self](const QString& path) { return self && self->keepUnsyncedWork(path); });
     setRunningRequest(request);
     connect(request, qOverload<QString, bool>(&VellumoRequest::success), this, &SyncRequestDownload::onDownloadSuccess);
     connect(request, &VellumoRequest::progress, this, &SyncRequestDownload::onDownloadProgress);
     connect(request, &VellumoRequest::failed, this, qOverload<bool, bool, bool, QString>(&SyncRequest::onFailed));
     return true;
+}
+
+bool SyncRequestDownload::keepUnsyncedWork(const QString& target)
+{
+    const QFileInfo file(target);
+    if (!m_syncFolder || !file.exists() || file.isDir())
+        return true;
+    if (m_stored && file.size() == m_storedSize && file.lastModified().toSecsSinceEpoch() == m_storedSecond)
+        return true;
+    // Not what was synchronised: work nobody compared with the cloud's copy. It stays, under a conflict name
+    // beside the download, and goes up as a file of its own.
+    const QString relative = QDir(m_syncFolder->getPath()).relativeFilePath(target);
+    const QString copy = m_syncFolder->getUniqueNameNew(relative, m_user ? m_user->getDeviceName() : QString(), true);
+    const QString aside = file.absolutePath() + QLatin1Char('/') + copy;
+    if (QFile::rename(target, aside)) {
+        qWarning().noquote() << "SyncRequestDownload: kept local work at" << target << "as" << copy;
+        return true;
+    }
+    qWarning().noquote() << "SyncRequestDownload: could not move local work aside, the download keeps off" << target;
+    return false;
 }
 
 void SyncRequestDownload::onDownloadProgress(qint64 done, qint64 total)

@@ -37,6 +37,13 @@ private:
     qint64 m_streamCount = 1;
     bool m_encrypt = false;
     bool m_countReleased = false;
+    // The local file as last synchronised (size, modified to the second): the only file a download may replace.
+    bool m_stored = false;
+    qint64 m_storedSize = 0;
+    qint64 m_storedSecond = 0;
+
+    // False when an unsynchronised file at target could not be moved aside.
+    bool keepUnsyncedWork(const QString& target);
 };
 
 #endif // VELLUMO_TRANSFER_SYNCREQUESTDOWNLOAD_H

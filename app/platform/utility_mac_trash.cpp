@@ -24,6 +24,26 @@ QString trashDirectory()
     return QDir::cleanPath(dataHome) + QStringLiteral("/Trash");
 }
 
+dev_t deviceOf(const QString& path, bool* ok)
+{
+    struct stat status;
+    *ok = ::stat(QFile::encodeName(path).constData(), &status) == 0;
+    return *ok ? status.st_dev : dev_t(0);
+}
+
+// The top directory of the file system that holds path: its highest ancestor on the same device.
+QString topDirectoryOf(const QString& path, dev_t device)
+{
+    QString top = path;
+    for (;;) {
+        const QString parent = QFileInfo(top).absolutePath();
+        bool ok = false;
+        if (parent == top || deviceOf(parent, &ok) != device || !ok)
+            return top;
+        top = parent;
+    }
+}
+
 bool makePrivateDirectory(const QString& path)
 {
     if (QFileInfo(path).isDir())
@@ -51,9 +71,30 @@ QString candidate(const QString& name, bool isFile, int number)
     return stem + QStringLiteral(" (%1)").arg(number) + extension;
 }
 
-QByteArray infoText(const QString& absolutePath)
+// A trash of a file system's own, as file managers keep one on each volume: the administrator's shared
+// "$top/.Trash/$uid" where "$top/.Trash" is a sticky directory and not a link, else the user's "$top/.Trash-$uid".
+QString volumeTrashOf(const QString& top)
 {
-    return QByteArrayLiteral("[Trash Info]\nPath=") + QUrl::toPercentEncoding(absolutePath, QByteArrayLiteral("/"))
+    const QString uid = QString::number(::getuid());
+    const QString shared = top + QStringLiteral("/.Trash");
+    struct stat status;
+    if (::lstat(QFile::encodeName(shared).constData(), &status) == 0 && S_ISDIR(status.st_mode)
+        && (status.st_mode & S_ISVTX)) {
+        const QString own = shared + QLatin1Char('/') + uid;
+        if (makePrivateDirectory(own))
+            return own;
+    }
+    const QString own = top + QStringLiteral("/.Trash-") + uid;
+    if (::lstat(QFile::encodeName(own).constData(), &status) == 0)
+        return S_ISDIR(status.st_mode) && status.st_uid == ::getuid() ? own : QString();
+    if (::mkdir(QFile::encodeName(own).constData(), 0700) != 0)
+        return QString();
+    return own;
+}
+
+QByteArray infoText(const QString& recordedPath)
+{
+    return QByteArrayLiteral("[Trash Info]\nPath=") + QUrl::toPercentEncoding(recordedPath, QByteArrayLiteral("/"))
         + QByteArrayLiteral("\nDeletionDate=")
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1()
         + QByteArrayLiteral("\n");
@@ -65,7 +106,28 @@ bool Utility_Mac::moveToTrashcan(QString path)
 {
     const QFileInfo info(path);
     const QString absolute = QDir::cleanPath(info.absoluteFilePath());
-    const QString trash = trashDirectory();
+    QString trash = trashDirectory();
+    // Paths in a volume's trash are recorded from the volume's top directory.
+    QString recorded = absolute;
+    bool itemOk = false;
+    bool trashOk = false;
+    const dev_t itemDevice = deviceOf(info.absolutePath(), &itemOk);
+    QString trashParent = trash;
+    while (!QFileInfo::exists(trashParent) && QFileInfo(trashParent).absolutePath() != trashParent)
+        trashParent = QFileInfo(trashParent).absolutePath();
+    const dev_t trashDevice = deviceOf(trashParent, &trashOk);
+    if (itemOk && trashOk && itemDevice != trashDevice) {
+        const QString top = topDirectoryOf(info.absolutePath(), itemDevice);
+        trash = volumeTrashOf(top);
+        if (trash.isEmpty()) {
+            qWarning().noquote() << "moveToTrashcan: " + absolute
+                    + " stays: it is on another file system than the trash, and that file system has no trash "
+                      "this user can use at "
+                    + top;
+            return false;
+        }
+        recorded = QDir(top).relativeFilePath(absolute);
+    }
     const QString files = trash + QStringLiteral("/files");
     const QString infos = trash + QStringLiteral("/info");
     if (!makePrivateDirectory(trash) || !makePrivateDirectory(files) || !makePrivateDirectory(infos)) {
@@ -90,7 +152,7 @@ bool Utility_Mac::moveToTrashcan(QString path)
                     + QString::fromLocal8Bit(std::strerror(errno)) + "), " + absolute + " stays";
             return false;
         }
-        const QByteArray text = infoText(absolute);
+        const QByteArray text = infoText(recorded);
         const bool written = ::write(fd, text.constData(), size_t(text.size())) == text.size();
         ::close(fd);
         if (!written) {

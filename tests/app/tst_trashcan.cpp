@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -168,14 +169,31 @@ void TestTrashcan::anotherFileSystem()
         QSKIP("no second writable file system on this machine");
     QTemporaryDir elsewhere(other + "/trash-test-XXXXXX");
     QVERIFY(elsewhere.isValid());
-    const QString path = elsewhere.path() + "/far.txt";
+    // Named after its directory, so that runs side by side do not meet in the volume's trash.
+    const QString name = QFileInfo(elsewhere.path()).fileName() + ".txt";
+    const QString path = elsewhere.path() + "/" + name;
     QVERIFY(writeFile(path, "far"));
+    QString top = elsewhere.path();
+    while (QFileInfo(top).absolutePath() != top && deviceOf(QFileInfo(top).absolutePath()) == deviceOf(path))
+        top = QFileInfo(top).absolutePath();
 
-    QVERIFY(!Trashcan::moveToTrashcan(path));
-    QVERIFY(QFileInfo::exists(path));
-    QCOMPARE(QDir(trash() + "/info").entryList(QDir::Files), QStringList());
+    // Into that file system's own trash, the record naming the item from its top directory.
+    QVERIFY(Trashcan::moveToTrashcan(path));
+    QVERIFY(!QFileInfo::exists(path));
     QCOMPARE(QDir(trash() + "/files").entryList(QDir::Files), QStringList());
-    QVERIFY(messages.join('\n').contains("another file system"));
+    const QString uid = QString::number(::getuid());
+    const QFileInfo shared(top + "/.Trash");
+    const QString volumeTrash = shared.isDir() && !shared.isSymLink() && (shared.permissions() & QFile::ExeOther)
+            && QFileInfo(top + "/.Trash/" + uid + "/files/" + name).exists()
+        ? top + "/.Trash/" + uid
+        : top + "/.Trash-" + uid;
+    QVERIFY(QFileInfo(volumeTrash + "/files/" + name).isFile());
+    const QMap<QString, QString> info = readInfo(volumeTrash + "/info/" + name + ".trashinfo");
+    QCOMPARE(info.value("Path"), QString::fromLatin1(QUrl::toPercentEncoding(QDir(top).relativeFilePath(path), "/")));
+    QCOMPARE(QFileInfo(volumeTrash).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+        QFile::Permissions());
+    QVERIFY(QFile::remove(volumeTrash + "/files/" + name));
+    QVERIFY(QFile::remove(volumeTrash + "/info/" + name + ".trashinfo"));
 }
 
 QTEST_GUILESS_MAIN(TestTrashcan)

@@ -35,6 +35,22 @@ std::function<bool(EngineFixture&)> remoteRemoved(const QString& path)
     return [=](EngineFixture& e) { return e.remoteRemove(path); };
 }
 
+QString md5(const QByteArray& content)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex());
+}
+
+// Whether a tree holds every line that ends with one of the texts (a whole line when it starts with "F ").
+bool holds(const QStringList& tree, const QStringList& texts)
+{
+    const QString all = QLatin1Char('\n') + tree.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    for (const QString& text : texts) {
+        if (!all.contains((text.startsWith(QLatin1String("F ")) ? QStringLiteral("\n") : QString()) + text + '\n'))
+            return false;
+    }
+    return true;
+}
+
 Steps nestedTree(bool local, const QString& prefix)
 {
     const auto make = local ? localFile : remoteFile;
@@ -80,12 +96,13 @@ class TestEngineScenarios : public QObject {
         startEngine(mode);
     }
 
-    void startEngine(SyncFolder::FolderMode mode = SyncFolder::BidirectionalMode)
+    void startEngine(SyncFolder::FolderMode mode = SyncFolder::BidirectionalMode,
+        SyncFolder::FolderMethod method = SyncFolder::ScheduledMethod)
     {
         m_shell = std::make_unique<EngineShell>(EngineShell::peerOf(*m_peer), m_dir->path());
         QVERIFY(m_shell->start());
-        m_folder = m_shell->addFolder(QStringLiteral("Sync"), m_e->localRoot(), m_e->cloudPath(), m_e->cloudRootId(),
-            SyncFolder::ScheduledMethod, mode);
+        m_folder = m_shell->addFolder(
+            QStringLiteral("Sync"), m_e->localRoot(), m_e->cloudPath(), m_e->cloudRootId(), method, mode);
         QVERIFY(m_folder);
     }
 
@@ -125,6 +142,12 @@ private slots:
             DevModel::ChangeOrigin origin(EngineFixture::otherDevice, e.service().baseUrl().toString());
             return e.model().removeFolder(e.cloudRootId());
         } };
+        QTest::newRow("cloud root replaced by a new folder of its name")
+            << nestedTree(true, QString()) << Steps { [](EngineFixture& e) {
+                   DevModel::ChangeOrigin origin(EngineFixture::otherDevice, e.service().baseUrl().toString());
+                   return e.model().renameFolder(e.cloudRootId(), QStringLiteral("Sync-old"))
+                       && !e.model().createFolder(e.homeRootId(), QStringLiteral("Sync")).isEmpty();
+               } };
         QTest::newRow("removals on both sides")
             << nestedTree(true, QString())
             << Steps { localRemoved(QStringLiteral("top.txt")), remoteRemoved(QStringLiteral("c/three.txt")) };
@@ -158,6 +181,64 @@ private slots:
             QVERIFY2(m_e->remoteTree().contains(QStringLiteral("F a/b/new.txt 8 ")
                          + QString::fromLatin1(QCryptographicHash::hash("new here", QCryptographicHash::Md5).toHex())),
                 qPrintable(m_e->remoteTree().join('\n')));
+    }
+
+    // Hotsync folders, told of changes by the real watcher and the ports. The port may be dropped (its calls held)
+    // so that only the run finds the change. One run after the changes settles them, and nothing is lost.
+    void hotsync_data()
+    {
+        QTest::addColumn<Steps>("before");
+        QTest::addColumn<bool>("portDropped");
+        QTest::addColumn<Steps>("during");
+        QTest::addColumn<QString>("arrives"); // content awaited on disk before the settling run
+        QTest::addColumn<QStringList>("expected"); // on both sides afterwards
+        QTest::newRow("same name here and there at once")
+            << Steps { localFile(QStringLiteral("keep.txt"), "keep") } << false
+            << Steps { remoteFile(QStringLiteral("clash.txt"), "THEIRS"),
+                   localFile(QStringLiteral("clash.txt"), "MINE") }
+            << "THEIRS" << QStringList { " 6 " + md5("THEIRS"), " 4 " + md5("MINE") };
+        QTest::newRow("remote rename in a folder made by the last run")
+            << nestedTree(true, QString()) << true << Steps { [](EngineFixture& e) {
+                   return e.remoteRename(QStringLiteral("a/one.txt"), QStringLiteral("uno.txt"));
+               } }
+            << QString()
+            << QStringList { "F a/uno.txt 3 " + md5("one"), "F a/b/two.bin 5000 " + md5(QByteArray(5000, 't')) };
+    }
+
+    void hotsync()
+    {
+        QFETCH(Steps, before);
+        QFETCH(bool, portDropped);
+        QFETCH(Steps, during);
+        QFETCH(QString, arrives);
+        QFETCH(QStringList, expected);
+        setUpPeer();
+        if (QTest::currentTestFailed())
+            return;
+        startEngine(SyncFolder::BidirectionalMode, SyncFolder::HotsyncMethod);
+        if (QTest::currentTestFailed())
+            return;
+        for (const auto& step : before)
+            QVERIFY(step(*m_e));
+        QVERIFY(runToQuiescence());
+        QVERIFY2(m_e->checkTrees().isEmpty(), qPrintable(m_e->checkTrees()));
+        const DevMatch port = DevMatch::rest(QStringLiteral("GET"), QStringLiteral("/v1/ports/*"));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_peer->answered(port).isEmpty(), 20000);
+        if (portDropped) {
+            m_e->holdCalls(port, 1000);
+            QTRY_VERIFY_WITH_TIMEOUT(!m_peer->service().heldRequests().isEmpty(), 20000);
+        }
+        for (const auto& step : during)
+            QVERIFY(step(*m_e));
+        if (!arrives.isEmpty())
+            QTRY_VERIFY_WITH_TIMEOUT(holds(m_e->localTree(), { md5(arrives.toUtf8()) }), 30000);
+        QVERIFY(m_shell->waitQuiet());
+        QVERIFY(runToQuiescence());
+        const QString report = m_e->checkTrees();
+        QVERIFY2(report.isEmpty(), qPrintable(report));
+        QVERIFY2(holds(m_e->localTree(), expected), qPrintable(m_e->localTree().join('\n')));
+        QVERIFY2(holds(m_e->remoteTree(), expected), qPrintable(m_e->remoteTree().join('\n')));
+        QVERIFY(m_e->sentinelUntouched());
     }
 
     // A drive that takes no uploads: the uploads wait while the downloads go on, nothing is lost, the run ends,
@@ -342,6 +423,127 @@ private slots:
             QVERIFY2(!what.contains(QLatin1String("uploadDocument")) && !what.contains(QLatin1String("/v1/documents/")),
                 qPrintable(what));
         }
+    }
+
+    // A cloud folder that cannot be made here: the run records it, synchronises the rest, and ends.
+    void unmakeableFolder_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("fileHere"); // a local file holds the name
+        const QString tooLong(300, QLatin1Char('n'));
+        QTest::newRow("name too long") << int(SyncFolder::ScheduledMethod) << tooLong << false;
+        QTest::newRow("a file holds the name") << int(SyncFolder::ScheduledMethod) << "held" << true;
+        QTest::newRow("hotsync, name too long") << int(SyncFolder::HotsyncMethod) << tooLong << false;
+    }
+
+    void unmakeableFolder()
+    {
+        QFETCH(int, method);
+        QFETCH(QString, name);
+        QFETCH(bool, fileHere);
+        setUpPeer();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(!m_e->remoteWrite(name + QStringLiteral("/inside.txt"), "inside").isEmpty());
+        QVERIFY(!m_e->remoteWrite(QStringLiteral("zz/after.txt"), "after").isEmpty());
+        if (fileHere)
+            QVERIFY(m_e->localWrite(name, "here"));
+        startEngine(SyncFolder::BidirectionalMode, SyncFolder::FolderMethod(method));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(runToQuiescence(60000));
+        QVERIFY2(
+            holds(m_e->localTree(), { "F zz/after.txt 5 " + md5("after") }), qPrintable(m_e->localTree().join('\n')));
+        bool failed = false;
+        m_shell->onSyncThread([&] { failed = m_folder->hasFailures(); });
+        QVERIFY(failed);
+        if (fileHere)
+            QVERIFY(holds(m_e->localTree(), { " 4 " + md5("here") }));
+        // A second run ends as well.
+        QVERIFY(runToQuiescence(60000));
+    }
+
+    // A service that answers every folder creation with "already exists": a few tries with back-off, then the run
+    // ends, and the local work stays.
+    void folderCreationConflict()
+    {
+        setUpFolder(SyncFolder::BidirectionalMode);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(m_e->localWrite(QStringLiteral("newdir/f.txt"), "f"));
+        const DevMatch create = DevMatch::soap(QStringLiteral("newFolder"));
+        m_e->failCalls(create, 409, -1, 1000);
+        m_peer->service().clearRequests();
+        QVERIFY(runToQuiescence(60000));
+        const int asked = m_peer->answered(create).size();
+        QVERIFY2(asked >= 1 && asked <= 4, qPrintable(QString::number(asked)));
+        QVERIFY(holds(m_e->localTree(), { "F newdir/f.txt 1 " + md5("f") }));
+    }
+
+    // Renamed on the service to a name this disk cannot hold: the local file or folder stays under its old name,
+    // and a later run repeats nothing.
+    void unsafeRemoteRename_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("file to ..") << "top.txt"
+                                    << "..";
+        QTest::newRow("file to a name with a slash") << "a/one.txt"
+                                                     << "x/y";
+        QTest::newRow("folder to ..") << "c"
+                                      << "..";
+    }
+
+    void unsafeRemoteRename()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, name);
+        setUpFolder(SyncFolder::BidirectionalMode);
+        if (QTest::currentTestFailed())
+            return;
+        for (const auto& step : nestedTree(true, QString()))
+            QVERIFY(step(*m_e));
+        QVERIFY(runToQuiescence());
+        const QStringList local = m_e->localTree();
+        QVERIFY(m_e->remoteRename(path, name));
+        QVERIFY(runToQuiescence());
+        QCOMPARE(m_e->localTree(), local);
+        QVERIFY(m_e->sentinelUntouched());
+        m_peer->service().clearRequests();
+        QVERIFY(runToQuiescence());
+        QCOMPARE(m_e->localTree(), local);
+        // The second run changes nothing anywhere.
+        const QRegularExpression change(
+            QStringLiteral("delete|rename|move|upload|new"), QRegularExpression::CaseInsensitiveOption);
+        for (const DevRequestLog::Record& r : m_peer->service().requests()) {
+            const QString action = QString::fromUtf8(r.request.soapAction());
+            const QString what
+                = action + QLatin1Char(' ') + QString::fromLatin1(r.request.method) + QLatin1Char(' ') + r.request.path;
+            const bool restChange = r.request.method != "GET"
+                && QRegularExpression(QStringLiteral("^/v1/(documents|upload|folders)"))
+                       .match(r.request.path)
+                       .hasMatch();
+            QVERIFY2(action.isEmpty() ? !restChange : !change.match(action).hasMatch(), qPrintable(what));
+        }
+    }
+
+    // A symbolic link inside the folder to a directory outside it, where the cloud has a folder of that name: the
+    // run neither writes through the link nor takes what lies behind it.
+    void linkedDirectory()
+    {
+        setUpFolder(SyncFolder::BidirectionalMode);
+        if (QTest::currentTestFailed())
+            return;
+        const QString outside = m_e->sentinel();
+        QVERIFY(QFile::link(outside, m_e->localRoot() + QStringLiteral("/link")));
+        QVERIFY(!m_e->remoteWrite(QStringLiteral("link/x.txt"), "cloud").isEmpty());
+        QVERIFY(!m_e->remoteWrite(QStringLiteral("fine.txt"), "fine").isEmpty());
+        QVERIFY(runToQuiescence());
+        QVERIFY(m_e->sentinelUntouched());
+        QVERIFY(QFileInfo(m_e->localRoot() + QStringLiteral("/link")).isSymLink());
+        QVERIFY(holds(m_e->localTree(), { "F fine.txt 4 " + md5("fine") }));
+        QCOMPARE(m_e->remoteTree().size(), 3);
     }
 
     // A root replaced by an empty directory removes nothing anywhere; with the root back, the folder converges.

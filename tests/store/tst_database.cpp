@@ -236,8 +236,9 @@ private slots:
         QCOMPARE(usersSeenDuringTransaction, 0); // the uncommitted row is only on the main thread's connection
         QVERIFY(workerInsert);
         QCOMPARE(countRows(QStringLiteral("user_table")), 2);
-        // A finished thread leaves no connection behind (released as the thread's last act, after wait()).
-        QTRY_VERIFY(!QSqlDatabase::connectionNames().contains(workerConnection));
+        // A finished thread leaves no connection behind: released on the thread before wait() returns, so a
+        // program ending right after the wait does not see it go.
+        QVERIFY(!QSqlDatabase::connectionNames().contains(workerConnection));
     }
 
     // Another thread's connection outlives the deleted file; its next statement must reach the new one, and a

@@ -174,6 +174,28 @@ private slots:
         QVERIFY(!odd->getModified().isValid());
     }
 
+    // A folder made during a run holds live children before its rows are ever read: the load adds only the rows
+    // that are not among them, so no file or folder gets a stored twin.
+    void loadBesideLiveChildren()
+    {
+        SnapshotEntry* root = m_snapshot->getRoot();
+        SnapshotEntry* a = folder(root, QStringLiteral("a"), QStringLiteral("101"));
+        SnapshotEntryManager::addChildToParent(root, a);
+        SnapshotEntryManager::addChildToParent(a, file(a, QStringLiteral("live.txt"), QStringLiteral("500")));
+        SnapshotEntryManager::addChildToParent(a, folder(a, QStringLiteral("sub"), QStringLiteral("102")));
+        // A row the live tree does not hold (stored by an earlier run).
+        SnapshotEntry* other = file(a, QStringLiteral("other.txt"), QStringLiteral("501"));
+        QVERIFY(DocumentDBFacade::insertDocInDocumentTable(other, QStringLiteral("1")));
+        delete other;
+        QVERIFY(!a->isDbLoaded());
+        SnapshotEntryManager::loadSnapshotEntry(a);
+        QStringList names;
+        for (int i = 0; i < a->getChildCount(); ++i)
+            names << a->getChild(i)->getName();
+        names.sort();
+        QCOMPARE(names, QStringList({ "live.txt", "other.txt", "sub" }));
+    }
+
     void deletedRowsAreSkippedAndPurged()
     {
         QVERIFY(DBManager::clearAllDeleted()); // nothing marked: succeeds, removes nothing

@@ -913,6 +913,8 @@ private slots:
     void logout()
     {
         SyncFolder* a = m_f->addFolder("A", SyncFolder::HotsyncMethod);
+        // Taken before the logout, which may free the folder at any time after it.
+        QPointer<SyncFolder> released(a);
         bool inactivated = true;
         m_f->onSyncThread([&] {
             c()->startSyncFolder(a);
@@ -924,7 +926,6 @@ private slots:
         QCOMPARE(m_f->recorder().count("logoutComplete()"), 1);
         QCOMPARE(m_f->user()->getFolderCount(), 0);
         // A logout stop inactivates nothing; the folders themselves are released.
-        QPointer<SyncFolder> released(a);
         QTRY_VERIFY(released.isNull());
         QCOMPARE(c()->getState(), int(SyncController::IDLE));
         bool gone = false;

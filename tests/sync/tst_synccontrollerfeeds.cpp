@@ -2,6 +2,7 @@
 #include "core/cloudfileinfo.h"
 #include "core/cloudfolder.h"
 #include "core/cloudprofile.h"
+#include "core/syncevent.h"
 #include "core/synceventdiff.h"
 #include "core/utility.h"
 #include "store/snapshot.h"
@@ -297,7 +298,11 @@ private slots:
         SyncFolder* a = liveFolder("A");
         a->setFolderState(SyncFolder::STATE_SYNCING);
         const QString rootId = a->getSnapshot()->getFolderId();
+        // A change still waiting from before (a removal the service refused) points into the tree being reset.
         m_f->onSyncThread([&] {
+            SnapshotEntry* waiting = a->addEntry("w.txt", 1, QDateTime::currentDateTime());
+            a->getRemoteEvents()->addEvent(
+                new SyncEvent(SyncEvent::Remove, "w.txt", "doc-w", rootId, 1, QDateTime(), waiting));
             if (remote) {
                 c()->onRemoteFolderChange({ folderChange("removeFolder", "top", rootId, "A") });
             } else {
@@ -307,6 +312,7 @@ private slots:
         });
         QCOMPARE(int(a->getFolderState()), int(SyncFolder::STATE_IDLE));
         QVERIFY(a->isInactivated());
+        m_f->onSyncThread([&] { a->getRemoteEvents()->clearEvents(); });
     }
 
     // The sync folder's own cloud folder got a new name: the folder takes it.

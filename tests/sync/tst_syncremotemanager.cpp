@@ -287,6 +287,11 @@ private slots:
                                                        << "failed Sync 0000" << false;
         QTest::newRow("file of another folder") << "files other"
                                                 << "failed Sync 0000" << false;
+        // A partial listing must not complete the step: what it lacks would read as removed.
+        QTest::newRow("file page repeated") << "files page 0"
+                                            << "failed Sync 0000" << false;
+        QTest::newRow("file page not the one asked for") << "files page 1000"
+                                                         << "failed Sync 0000" << false;
         QTest::newRow("stored entry holds another id") << "entry id"
                                                        << "failed Sync 0010" << false;
         QTest::newRow("no stored entry") << "no entry"
@@ -304,6 +309,8 @@ private slots:
         model().addDocument(a, QStringLiteral("x.txt"), "x");
         if (fault != QLatin1String("no entry"))
             storeEntry(folder, QStringLiteral("a"), fault == QLatin1String("entry id") ? QStringLiteral("999") : a);
+        else // the folder is here, only its stored entry is missing
+            QVERIFY(QDir().mkpath(folder->getPath() + QStringLiteral("/a")));
         const DevMatch rootLookupCall = DevMatch::rest(QStringLiteral("GET"), QStringLiteral("/v1/folderpath/*"));
         const DevMatch foldersOfA = DevMatch::rest(QStringLiteral("GET"), QStringLiteral("/v1/folders/") + a);
         const DevMatch files = DevMatch::soap(QStringLiteral("queryFolder"));
@@ -338,7 +345,17 @@ private slots:
             service().inject(files, DevFault::replyWith(403));
         } else if (fault == QLatin1String("folders other"))
             service().inject(foldersOfA, DevFault::replyWith(200, folderListing(root, [](DevModel::Folder&) {}), xml));
-        else if (fault == QLatin1String("files other")) {
+        else if (fault.startsWith(QLatin1String("files page "))) {
+            // Every page of a's files answered from this start, of a listing of 1500.
+            const QString page
+                = QStringLiteral("<queryFolderResponse><atom:feed><os:totalResults>1500</os:totalResults>"
+                                 "<os:itemsPerPage>1000</os:itemsPerPage><os:startIndex>%1</os:startIndex>")
+                      .arg(fault.section(QLatin1Char(' '), 2))
+                + DevXml::entry(model().documents(a).first(), service().baseUrl().toString())
+                + QStringLiteral("</atom:feed></queryFolderResponse>");
+            service().inject(files, DevFault(), 1); // the root's page passes
+            service().inject(files, DevFault::replyWith(200, DevXml::envelope(page), xml), 2);
+        } else if (fault == QLatin1String("files other")) {
             DevModel::Document doc = model().documents(a).first();
             doc.folderId = root;
             const QString page
@@ -375,6 +392,9 @@ private slots:
                                                     << "fetched Sync Sync/a:b entry=null files=0 folders=1";
         QTest::newRow("both ways, plain name") << 2 << "a"
                                                << "failed Sync 0010";
+        // A folder this disk could not make (a file holds its name): passed over, so the walk goes on.
+        QTest::newRow("both ways, not made here") << 2 << "made not"
+                                                  << "fetched Sync Sync/made not entry=null files=0 folders=1";
     }
 
     void missingEntry()
@@ -386,6 +406,10 @@ private slots:
         folder->setFolderMode(SyncFolder::FolderMode(mode));
         const QString a = model().createFolder(folder->getSnapshot()->getFolderId(), name);
         model().createFolder(a, QStringLiteral("inner"));
+        if (name == QLatin1String("a"))
+            QVERIFY(QDir().mkpath(folder->getPath() + QStringLiteral("/a")));
+        else if (name == QLatin1String("made not"))
+            QVERIFY(QFile(folder->getPath() + QStringLiteral("/made not")).open(QIODevice::WriteOnly));
         m_walk = false;
         QVERIFY(m_manager->executeNextFetch(folder, false));
         QVERIFY(waitEvents(1));

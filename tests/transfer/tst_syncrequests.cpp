@@ -272,6 +272,41 @@ private slots:
         delete request;
     }
 
+    // A file at the target that was never compared with the cloud's copy (written before the download starts or
+    // while it runs) is kept under a conflict name beside the download; nothing is overwritten.
+    void downloadKeepsUncomparedWork_data()
+    {
+        QTest::addColumn<bool>("duringDownload");
+        QTest::newRow("there before") << false;
+        QTest::newRow("written meanwhile") << true;
+    }
+
+    void downloadKeepsUncomparedWork()
+    {
+        QFETCH(bool, duringDownload);
+        const QString id = model().addDocument(m_cloudRootId, QStringLiteral("w.txt"), "THEIRS");
+        const QString target = m_local + QStringLiteral("/w.txt");
+        const auto writeMine = [&] {
+            QFile file(target);
+            return file.open(QIODevice::WriteOnly) && file.write("MINE") == 4;
+        };
+        if (!duringDownload)
+            QVERIFY(writeMine());
+        auto* request
+            = new SyncRequestDownload(&m_f->client(), nullptr, m_folder.get(), QStringLiteral("w.txt"), nullptr, 6,
+                QDateTime(), QDateTime(), m_cloudRootId, id, QString(), 1, m_folder->getSnapshot()->getRoot(), false);
+        QVERIFY(request->execute());
+        if (duringDownload)
+            QVERIFY(writeMine());
+        QCOMPARE(TransferFixture::outcome(request), QStringLiteral("complete"));
+        QCOMPARE(TransferFixture::readFile(target), QByteArray("THEIRS"));
+        const QStringList copies
+            = QDir(m_local).entryList({ QStringLiteral("w (Conflicted from *).txt") }, QDir::Files);
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(TransferFixture::readFile(m_local + QLatin1Char('/') + copies.first()), QByteArray("MINE"));
+        delete request;
+    }
+
     // A target another application holds keeps the finished file from taking its name: the partial file goes,
     // the folder is marked, nothing is stored.
     void downloadOntoALockedTarget()
