@@ -1,5 +1,6 @@
 #include "app/platform/utility_mac.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 
@@ -36,4 +37,21 @@ int Utility_Mac::setFileLocalTimeMac(QString path, QDateTime created, QDateTime 
     // Linux offers no call that sets a file's birth time, so `created` cannot be applied here.
     Q_UNUSED(created)
     return 0;
+}
+
+bool Utility_Mac::setupContextMenu()
+{
+    qDebug() << "Utility_Mac::setupContextMenu: not available on this platform";
+    return false;
+}
+
+bool Utility_Mac::getAuthPrivileges()
+{
+    qDebug() << "Utility_Mac::getAuthPrivileges: not available on this platform";
+    return false;
+}
+
+void Utility_Mac::sendEventToOSX(QString iconPath)
+{
+    qDebug() << "Utility_Mac::sendEventToOSX: nothing to send for" << iconPath;
 }

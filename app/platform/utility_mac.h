@@ -13,6 +13,11 @@ public:
     // its ".trashinfo" record. False, with the item left where it was and no record, when that cannot be done
     // (another file system, no permission); nothing is ever copied or deleted in its place.
     static bool moveToTrashcan(QString path);
+
+    // No counterpart here: a file manager's context menu and raised privileges are not ours to add.
+    static bool setupContextMenu();
+    static bool getAuthPrivileges();
+    static void sendEventToOSX(QString iconPath);
 };
 
 #endif // VELLUMO_APP_PLATFORM_UTILITY_MAC_H

@@ -1,0 +1,3 @@
+#include "app/globalnativeeventlistener.h"
+
+bool GlobalNativeEventListener::nativeEventFilter(const QByteArray&, void*, long*) { return false; }

@@ -1,0 +1,10 @@
+#include "app/platform/macobjc.h"
+
+#include <QDebug>
+
+void macObjC::checkAppVersion(const QString& feedUrl)
+{
+    qDebug() << "macObjC::checkAppVersion: updates come from the package manager; not reading" << feedUrl;
+}
+
+void macObjC::getLocalId(const QString&) { }
