@@ -4,12 +4,13 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QMutex>
+#include <QNetworkReply>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QWaitCondition>
 
 class CloudFileInfo;
-class QNetworkReply;
 class SnapshotEntry;
 class ThrottledDevice;
 
@@ -91,6 +92,7 @@ public:
     void setReply(QNetworkReply* reply) { m_reply = reply; }
     void nullReply() { m_reply = nullptr; }
     bool isAbort() const { return m_aborted; }
+    bool isPausedRequest() const { return m_paused && !m_aborted; }
     bool isRunning() const;
     void registerUploadData(ThrottledDevice* device) { m_uploadDevice = device; }
     ThrottledDevice* getThrottledDevice() const { return m_uploadDevice; }
@@ -131,7 +133,8 @@ signals:
 protected:
     bool m_encrypt = false;
     bool m_compress = false;
-    QNetworkReply* m_reply = nullptr;
+    // Guarded: a reset of the client frees the replies of its old network manager under the requests' feet.
+    QPointer<QNetworkReply> m_reply;
     QString m_action;
     bool m_aborted = false;
     bool m_paused = false;

@@ -32,6 +32,7 @@ VellumoRequest* DownloadManager::createNewRequest(
         return nullptr;
     auto* request = new VellumoDownloadRequest(QStringLiteral("download"), targetPath, folderId, documentId, {});
     request->setEncrypt(info->isEncrypt());
+    request->setExpected(info->getSize(), info->getRemoteChecksum());
     if (info->getStreamCount() < 2) {
         qDebug().noquote() << "Start download: " + targetPath;
         if (!downloadNextStream(request)) {
@@ -53,10 +54,15 @@ void DownloadManager::pauseRequest(VellumoRequest* request)
 void DownloadManager::resumeRequest(VellumoRequest* request)
 {
     auto* download = qobject_cast<VellumoDownloadRequest*>(request);
-    if (!download)
+    if (!download || !download->isPausedRequest())
         return;
     m_requests.removeAll(request);
     download->resumeRequest();
+    // Paused before the stream list arrived: without it only the first stream would be fetched.
+    if (download->getAction() == VellumoRequest::GetAppendStreams) {
+        getAppendStreams(download);
+        return;
+    }
     if (!downloadNextStream(download))
         failDownload(download, false, false, false, QStringLiteral("streamFailed"));
 }
@@ -135,6 +141,8 @@ void DownloadManager::finished(QNetworkReply* reply)
     if (request->hasDecryptFailed()) {
         qWarning().noquote() << "DownloadManager: could not decrypt " + request->getFilepath();
         failDownload(request, false, false, false, QStringLiteral("decryptFailed"));
+    } else if (!request->writeError().isEmpty()) {
+        failDownload(request, false, false, false, request->writeError());
     } else if (reply->error() != QNetworkReply::NoError) {
         handleErrorOnRequest(request, reply);
     } else if (request->getAction() == VellumoRequest::Download) {
@@ -142,8 +150,17 @@ void DownloadManager::finished(QNetworkReply* reply)
         if (request->hasDecryptFailed()) {
             qWarning().noquote() << "DownloadManager: could not decrypt " + request->getFilepath();
             failDownload(request, false, false, false, QStringLiteral("decryptFailed"));
+        } else if (!request->flushWritten()) {
+            failDownload(request, false, false, false, request->writeError());
         } else {
-            if (!downloadNextStream(request)) {
+            if (request->hasMoreStreams()) {
+                if (!downloadNextStream(request))
+                    failDownload(request, false, false, false, QStringLiteral("streamFailed"));
+            } else if (!request->contentMismatch().isEmpty()) {
+                // Other bytes than the listing named never become the local file, nor are they recorded as synced.
+                qWarning().noquote() << "DownloadManager:" << request->contentMismatch() << request->getFilepath();
+                failDownload(request, false, false, false, request->contentMismatch());
+            } else {
                 request->sendDownloadSuccess();
                 request->nullReply();
             }

@@ -41,6 +41,13 @@ void NetworkManager::setUploadSpeedLimit(qint64 limit, bool unlimited)
     m_unlimited = unlimited;
 }
 
+void NetworkManager::setStallTimeout(int ms)
+{
+    m_stallTimeoutMs = qMax(0, ms);
+    if (m_manager)
+        m_manager->setTransferTimeout(m_stallTimeoutMs);
+}
+
 bool NetworkManager::onOwnThread(const std::function<void()>& call)
 {
     if (QThread::currentThread() == thread())
@@ -62,12 +69,21 @@ void NetworkManager::resumeRequests()
 {
     if (!onOwnThread([this] { resumeRequests(); }))
         return;
-    const QList<VellumoRequest*> snapshot = m_requests;
-    if (snapshot.isEmpty()) {
+    // Only a paused request starts again: a running one restarted would send or fetch its data a second time
+    // beside the transfer still under way.
+    QList<VellumoRequest*> paused;
+    for (VellumoRequest* request : qAsConst(m_requests)) {
+        if (request->isPausedRequest())
+            paused.append(request);
+    }
+    if (paused.isEmpty()) {
         emit resumeComplete();
         return;
     }
-    resumeRequest(snapshot.first());
+    for (VellumoRequest* request : qAsConst(paused)) {
+        if (m_requests.contains(request))
+            resumeRequest(request);
+    }
 }
 
 void NetworkManager::abortRequests()
@@ -126,6 +142,8 @@ void NetworkManager::resetNetworkAccessManager()
     }
     m_manager = new LowDelayNetworkAccessManager();
     m_manager->moveToThread(thread());
+    // A reply that stalls after its headers would otherwise hold its transfer for ever.
+    m_manager->setTransferTimeout(m_stallTimeoutMs);
     connect(m_manager, &QNetworkAccessManager::authenticationRequired, this, &NetworkManager::authenticate,
         Qt::DirectConnection);
     connect(m_manager, &QNetworkAccessManager::finished, this, &NetworkManager::finished, Qt::QueuedConnection);

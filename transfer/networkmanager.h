@@ -37,6 +37,9 @@ public:
     void setUserAgent(const QString& agent) { m_userAgent = agent.toUtf8(); }
     void setUserInformation(const QString& user, const QString& password);
     void setUploadSpeedLimit(qint64 limit, bool unlimited);
+    // A reply that moves no byte for this long is cut and fails as a lost connection (60 s unless a test sets
+    // another; 0 waits for ever).
+    void setStallTimeout(int ms);
     qint64 getUploadSpeedLimit() const { return m_uploadLimit; }
     bool isUploadUnlimited() const { return m_unlimited; }
 
@@ -86,6 +89,7 @@ protected:
     qint64 m_uploadLimit = 20480000;
     bool m_unlimited = true;
     QNetworkAccessManager* m_manager = nullptr;
+    int m_stallTimeoutMs = 60000;
 
 private slots:
     void slotError(QNetworkReply::NetworkError code);

@@ -20,7 +20,7 @@ ThrottledDevice::ThrottledDevice(const QString& filePath, const QString& uploadN
     , m_checksum(std::make_unique<QCryptographicHash>(QCryptographicHash::Md5))
 {
     m_header = "--" + boundary + "\r\n" + "Content-Disposition: form-data; name=\"Filedata\"; filename=\""
-        + headerSafe(uploadName) + "\"\r\n" + "Content-Type: application/octet-stream\r\n" + "\r\n";
+        + fileNameParameter(uploadName) + "\"\r\n" + "Content-Type: application/octet-stream\r\n" + "\r\n";
     m_footer = "\r\n--" + boundary + "--\r\n";
     m_timer.start();
 }
@@ -39,6 +39,16 @@ QByteArray ThrottledDevice::headerSafe(const QString& value)
             out += '\\';
         out += c;
     }
+    return out;
+}
+
+QByteArray ThrottledDevice::fileNameParameter(const QString& name)
+{
+    // The service takes the text between the quotes as the name; a backslash escape would become part of it.
+    QByteArray out = name.toUtf8();
+    out.replace('"', "%22");
+    out.replace('\r', "%0D");
+    out.replace('\n', "%0A");
     return out;
 }
 

@@ -25,6 +25,9 @@ public:
     // A value for a quoted header parameter or a raw header: `"` and `\` escaped, CR and LF dropped, so a file
     // name can neither close the quotes nor start a header or a part of its own.
     static QByteArray headerSafe(const QString& value);
+    // A file name for the quoted "filename" parameter: as it is, but for the characters that would end the
+    // quotes or the header ('"', CR, LF), which become "%22", "%0D" and "%0A" as browsers send them.
+    static QByteArray fileNameParameter(const QString& name);
 
     void setMaxSpeed(qint64 limit, bool unlimited);
     void setStartPosOffset(qint64 offset);

@@ -15,6 +15,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -70,6 +71,8 @@ VellumoRequest* UploadManager::createNewRequest(
     const bool started
         = request->getTotalSize() == 0 ? uploadFileCommon(request) != nullptr : uploadFileAdvanced(request);
     if (!started) {
+        // The caller still owns the info when no request comes back.
+        request->takeFileInfo();
         request->deleteLater();
         return nullptr;
     }
@@ -85,7 +88,7 @@ void UploadManager::pauseRequest(VellumoRequest* request)
 void UploadManager::resumeRequest(VellumoRequest* request)
 {
     auto* upload = qobject_cast<VellumoUploadRequest*>(request);
-    if (!upload)
+    if (!upload || !upload->isPausedRequest())
         return;
     m_requests.removeAll(request);
     upload->resumeRequest();
@@ -162,6 +165,15 @@ bool UploadManager::uploadNextSegment(VellumoUploadRequest* request)
         qDebug() << "File is complete, send complete signal and return 0";
         return false;
     }
+    // A file rewritten while its segments went up would be stored as a mix of old and new bytes: before the
+    // last segment the file must still be the one that was opened, or the upload starts again.
+    if (segment->getStartPos() + segment->size() >= segment->getTotalFileLenght() && request->fileChangedSinceOpen()) {
+        qDebug().noquote() << "UploadManager: file changed during the upload, starting again:"
+                           << request->getFilepath();
+        if (!request->restart(newSessionId()))
+            return false;
+        return uploadFileAdvanced(request);
+    }
     segment->open(QIODevice::ReadOnly);
     segment->setMaxSpeed(m_uploadLimit, m_unlimited);
 
@@ -177,7 +189,7 @@ bool UploadManager::uploadNextSegment(VellumoUploadRequest* request)
     http.setHeader(QNetworkRequest::ContentLengthHeader, segment->size());
     http.setRawHeader("Content-Disposition",
         QByteArrayLiteral("attachment; name=\"Filedata\"; filename=\"")
-            + ThrottledDevice::headerSafe(request->getFilename()) + '"');
+            + ThrottledDevice::fileNameParameter(request->getFilename()) + '"');
     const QDateTime created = birthTime(request->getFilepath());
     const QDateTime modified = QFileInfo(request->getFilepath()).lastModified();
     qDebug().noquote() << "uploadmanager uploadNextSegment c: " + created.toString() + " m: " + modified.toString()
@@ -244,7 +256,9 @@ void UploadManager::handleAuthRequestResponse(VellumoUploadRequest* request, QNe
 {
     const QList<QByteArray> pieces = reply->readAll().split('\'');
     const QString token = pieces.size() > 1 ? QString::fromUtf8(pieces.at(1)) : QString();
-    if (token.isEmpty()) {
+    // The token goes into a quoted header value: one that could end the quotes or the header is refused.
+    static const QRegularExpression unsafe(QStringLiteral("[\\r\\n\"]"));
+    if (token.isEmpty() || token.contains(unsafe)) {
         handleErrorOnRequest(request, reply);
         return;
     }
@@ -272,7 +286,8 @@ void UploadManager::handleUploadProgressResponse(VellumoUploadRequest* request, 
 void UploadManager::handleUploadComplete(VellumoUploadRequest* request, QNetworkReply* reply)
 {
     const QByteArray body = reply->readAll();
-    qDebug().noquote() << "UploadManager::handleUploadComplete: " + QString::fromUtf8(body.left(2000));
+    qDebug() << "UploadManager::handleUploadComplete: status"
+             << reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() << "bytes" << body.size();
     QDomDocument doc;
     CloudFileInfo* info = nullptr;
     if (SafeXml::setContent(doc, body, QStringLiteral("upload reply")))

@@ -130,7 +130,8 @@ bool VellumoDownloadRequest::open()
     if (m_file.isOpen())
         return true;
     m_file.setFileName(m_filePath + partialSuffix);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Unbuffered, so that a write the disk refuses is seen at the write, not lost in a buffer flushed later.
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         qDebug().noquote() << "openDownloadFile: Problem opening->" + m_filePath;
         m_file.setFileName(QString());
         return false;
@@ -162,7 +163,7 @@ bool VellumoDownloadRequest::close()
 
 void VellumoDownloadRequest::onReadyRead(bool lastRead)
 {
-    if (!m_file.isOpen() || m_file.fileName().isEmpty() || !m_reply || m_decryptFailed)
+    if (!m_file.isOpen() || m_file.fileName().isEmpty() || !m_reply || m_decryptFailed || !m_writeError.isEmpty())
         return;
     QByteArray received = m_reply->readAll();
     QByteArray output;
@@ -180,9 +181,55 @@ void VellumoDownloadRequest::onReadyRead(bool lastRead)
     }
     if (toWrite->isEmpty())
         return;
-    m_file.write(*toWrite);
+    // A short write is retried for the rest, which either goes or brings the system's reason.
+    qint64 written = 0;
+    while (written < toWrite->size()) {
+        const qint64 n = m_file.write(toWrite->constData() + written, toWrite->size() - written);
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    if (written != toWrite->size()) {
+        // The MD5 must describe the bytes on disk: a short write ends the download instead of being hashed.
+        m_writeError = m_file.errorString();
+        if (m_writeError.isEmpty())
+            m_writeError = QStringLiteral("write failed");
+        qWarning().noquote() << "Download: could not write" << m_file.fileName() << m_writeError;
+        if (m_reply->isRunning())
+            m_reply->abort();
+        return;
+    }
     m_requestMd5->addData(*toWrite);
     m_written += toWrite->size();
+}
+
+bool VellumoDownloadRequest::flushWritten()
+{
+    if (!m_writeError.isEmpty())
+        return false;
+    if (m_file.isOpen() && !m_file.flush()) {
+        m_writeError = m_file.errorString().isEmpty() ? QStringLiteral("write failed") : m_file.errorString();
+        return false;
+    }
+    return true;
+}
+
+void VellumoDownloadRequest::setExpected(qint64 size, const QString& checksum)
+{
+    m_expectedSize = size;
+    m_expectedChecksum = checksum.toLower();
+}
+
+QString VellumoDownloadRequest::contentMismatch() const
+{
+    // The listing describes the stored bytes, which for an encrypted document are not the plain text written.
+    if (m_expectedChecksum.isEmpty() || m_encrypt)
+        return QString();
+    if (m_expectedSize >= 0 && m_written != m_expectedSize)
+        return QStringLiteral("size mismatch: %1 of %2 bytes").arg(m_written).arg(m_expectedSize);
+    if (getRemoteChecksum() != m_expectedChecksum)
+        return QStringLiteral("checksum mismatch");
+    return QString();
 }
 
 QString VellumoDownloadRequest::getNextStreamId()

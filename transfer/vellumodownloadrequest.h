@@ -40,7 +40,16 @@ public:
     bool isPaused() const { return m_paused; }
     // A unit of an encrypted stream could not be decrypted; nothing of it or after it was written.
     bool hasDecryptFailed() const { return m_decryptFailed; }
+    // Writing to the partial file failed (a full disk, a file-size limit); the system's reason, else empty.
+    QString writeError() const { return m_writeError; }
+    // Pushes what was written to the file; false (and writeError set) when it did not all arrive there.
+    bool flushWritten();
     QString getPartialPath() const { return m_filePath + partialSuffix; }
+    // What the listing promised; a download that ends with other bytes fails. An empty checksum checks nothing.
+    void setExpected(qint64 size, const QString& checksum);
+    // Why the bytes written are not the document the listing named; empty when they are (or nothing is known).
+    QString contentMismatch() const;
+    qint64 getWritten() const { return m_written; }
 
 private:
     // Back to the start of the stream that was interrupted: the file, the MD5 and the decryption.
@@ -55,6 +64,9 @@ private:
     qint64 m_streamStart = 0;
     bool m_rewindPending = false;
     bool m_decryptFailed = false;
+    QString m_writeError;
+    qint64 m_expectedSize = -1;
+    QString m_expectedChecksum;
 };
 
 #endif // VELLUMO_TRANSFER_VELLUMODOWNLOADREQUEST_H

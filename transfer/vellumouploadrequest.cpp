@@ -29,6 +29,13 @@ VellumoUploadRequest::~VellumoUploadRequest()
     delete m_nextSegment;
 }
 
+CloudFileInfo* VellumoUploadRequest::takeFileInfo()
+{
+    CloudFileInfo* info = m_fileInfo;
+    m_fileInfo = nullptr;
+    return info;
+}
+
 void VellumoUploadRequest::retireSegment(DataThrottledDevice* segment)
 {
     if (!segment)
@@ -108,11 +115,45 @@ bool VellumoUploadRequest::open()
         return false;
     }
     m_fileSize = m_file.size();
+    m_openedModified = QFileInfo(m_filePath).lastModified();
     if (!m_file.seek(m_startOffset)) {
         qDebug().noquote() << "VellumoUploadRequest: Could not seek file(" << m_startOffset << ")->" + m_filePath;
         m_file.seek(0);
         m_startOffset = 0;
     }
+    return true;
+}
+
+bool VellumoUploadRequest::fileChangedSinceOpen() const
+{
+    if (m_fileSize < 0)
+        return false;
+    const QFileInfo now(m_filePath);
+    return !now.exists() || now.size() != m_fileSize || now.lastModified() != m_openedModified;
+}
+
+bool VellumoUploadRequest::restart(const QByteArray& sessionId)
+{
+    if (++m_restarts > 3)
+        return false;
+    QMutexLocker lock(&m_mutex);
+    retireSegment(m_currentSegment);
+    m_currentSegment = nullptr;
+    retireSegment(m_nextSegment);
+    m_nextSegment = nullptr;
+    m_file.close();
+    m_fileSize = -1;
+    m_bytesRead = 0;
+    m_nextSegmentStart = 0;
+    m_lastSegmentLength = 0;
+    m_startOffset = 0;
+    m_append = false;
+    m_state = 0;
+    m_sessionId = sessionId;
+    m_accessToken.clear();
+    m_requestMd5->reset();
+    // Whatever was computed of the old content describes nothing that is sent now.
+    m_localChecksum.clear();
     return true;
 }
 

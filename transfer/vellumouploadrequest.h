@@ -4,6 +4,7 @@
 #include "service/vellumorequest.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 class CloudFileInfo;
@@ -45,12 +46,19 @@ public:
     QString getFilename() const { return m_uploadName; }
     QString getFolderId() const { return m_folderId; }
     CloudFileInfo* getFileInfo() const { return m_fileInfo; }
+    // Hands the info back to the caller: the request no longer frees it.
+    CloudFileInfo* takeFileInfo();
     qint64 getStartPosOffset() const { return m_startOffset; }
     bool isAppend() const { return m_append; }
     qint64 getTotalSize() const;
     bool isRunningReply() const;
     bool isPaused() const { return m_paused; }
     DataThrottledDevice* getCurrentSegment() const { return m_currentSegment; }
+    // The file's size or modification time differs from when it was opened for this upload.
+    bool fileChangedSinceOpen() const;
+    // Back to before the first segment, to send the whole file again under a new session; false once the
+    // file has been restarted too often.
+    bool restart(const QByteArray& sessionId);
     // Segments that are done with but may still be read by an aborted reply; freed once it has finished.
     void retireSegment(DataThrottledDevice* segment);
 
@@ -73,6 +81,8 @@ private:
     int m_state = 0;
     qint64 m_segmentSize = defaultSegmentSize;
     qint64 m_fileSize = -1;
+    QDateTime m_openedModified;
+    int m_restarts = 0;
 };
 
 #endif // VELLUMO_TRANSFER_VELLUMOUPLOADREQUEST_H

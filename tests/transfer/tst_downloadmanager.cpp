@@ -11,6 +11,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 const QByteArray testPassPhrase = "test-phrase13";
@@ -180,6 +183,150 @@ private slots:
         QVERIFY(failed.isEmpty());
         QCOMPARE(TransferFixture::readFile(target), first + second);
         QCOMPARE(success.first().at(0).toString(), TransferFixture::md5(first + second));
+        request->deleteLater();
+    }
+
+    void resumeLeavesARunningDownloadAlone_data()
+    {
+        QTest::addColumn<bool>("pauseFirst");
+        QTest::newRow("resume on connection up") << false;
+        QTest::newRow("pause and resume in one go, then another resume") << true;
+    }
+
+    // A resume that finds the download running leaves it alone: each stream is written once, whole.
+    void resumeLeavesARunningDownloadAlone()
+    {
+        QFETCH(bool, pauseFirst);
+        const QList<QByteArray> streams { TransferFixture::pattern(137000, 1), TransferFixture::pattern(137000, 2),
+            TransferFixture::pattern(137000, 3) };
+        const QString id = addDocument(streams);
+        m_f->service().inject(
+            DevMatch::rest(QStringLiteral("GET"), QStringLiteral("/v1/documents/*")), DevFault::slow(16384, 10), -1);
+        const QString target = m_f->dir() + QStringLiteral("/running.bin");
+        VellumoRequest* request = start(target, id, 3);
+        QSignalSpy success(request, qOverload<QString, bool>(&VellumoRequest::success));
+        QSignalSpy failed(request, &VellumoRequest::failed);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(target + VellumoDownloadRequest::partialSuffix).size() > 20000, 20000);
+        if (pauseFirst) {
+            manager()->pauseRequests();
+            manager()->resumeRequests();
+        }
+        manager()->resumeRequests();
+        QTRY_VERIFY_WITH_TIMEOUT(!success.isEmpty() || !failed.isEmpty(), 30000);
+        QVERIFY(failed.isEmpty());
+        const QByteArray whole = streams.at(0) + streams.at(1) + streams.at(2);
+        QCOMPARE(TransferFixture::readFile(target).size(), whole.size());
+        QCOMPARE(TransferFixture::readFile(target), whole);
+        QCOMPARE(success.first().at(0).toString(), TransferFixture::md5(whole));
+        request->deleteLater();
+    }
+
+    // A pause while the stream list is on its way: the resume asks for it again and fetches every stream.
+    void pauseDuringTheStreamList()
+    {
+        const QList<QByteArray> streams { TransferFixture::pattern(4000, 1), TransferFixture::pattern(5000, 2),
+            TransferFixture::pattern(6000, 3) };
+        const QString id = addDocument(streams);
+        m_f->service().inject(DevMatch::soap(QStringLiteral("getAppendStreams")), DevFault::latency(3000), 1);
+        QSignalSpy held(&m_f->service(), &DevService::requestReceived);
+        const QString target = m_f->dir() + QStringLiteral("/listed.bin");
+        VellumoRequest* request = start(target, id, 3);
+        QSignalSpy success(request, qOverload<QString, bool>(&VellumoRequest::success));
+        QSignalSpy failed(request, &VellumoRequest::failed);
+        QVERIFY(held.wait(20000));
+        manager()->pauseRequests();
+        manager()->resumeRequests();
+        QTRY_VERIFY_WITH_TIMEOUT(!success.isEmpty() || !failed.isEmpty(), 30000);
+        QVERIFY(failed.isEmpty());
+        QCOMPARE(TransferFixture::readFile(target), streams.at(0) + streams.at(1) + streams.at(2));
+        QCOMPARE(fetchedStreams(), (QStringList { "1", "2", "3" }));
+        request->deleteLater();
+    }
+
+    // Writes the disk refuses (here a file-size limit of 1 MiB) fail the download with the system's reason; the
+    // partial file goes and the old local file stays.
+    void refusedWriteFailsTheDownload()
+    {
+        const QString id = addDocument({ TransferFixture::pattern(3 << 20, 6) });
+        const QString target = m_f->writeFile(QStringLiteral("full.bin"), "old");
+        struct rlimit saved { };
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limited = saved;
+        limited.rlim_cur = 1 << 20;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        VellumoRequest* request = start(target, id, 1);
+        QSignalSpy success(request, qOverload<QString, bool>(&VellumoRequest::success));
+        QSignalSpy failed(request, &VellumoRequest::failed);
+        const bool ended = QTest::qWaitFor([&] { return !success.isEmpty() || !failed.isEmpty(); }, 30000);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+        QVERIFY(ended);
+        QVERIFY(success.isEmpty());
+        QCOMPARE(failed.first().mid(0, 3), (QList<QVariant> { false, false, false }));
+        QCOMPARE(failed.first().at(3).toString(), QString::fromLocal8Bit(strerror(EFBIG)));
+        QVERIFY(!QFile::exists(target + VellumoDownloadRequest::partialSuffix));
+        QCOMPARE(TransferFixture::readFile(target), QByteArray("old"));
+        QVERIFY(manager()->getRequests().isEmpty());
+        request->deleteLater();
+    }
+
+    void checkedAgainstTheListing_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("succeeds");
+        const QByteArray content = TransferFixture::pattern(9000, 8);
+        QTest::newRow("the document") << 0 << QByteArray() << true;
+        QTest::newRow("200 with other bytes of the same size") << 200 << TransferFixture::pattern(9000, 9) << false;
+        QTest::newRow("206 with part of them") << 206 << content.left(4000) << false;
+        QTest::newRow("empty 200") << 200 << QByteArray() << false;
+        QTest::newRow("204") << 204 << QByteArray() << false;
+        QTest::newRow("302") << 302 << QByteArray() << false;
+    }
+
+    // Only the bytes the listing named (size and MD5) become the local file; others fail the download and the
+    // old local file stays.
+    void checkedAgainstTheListing()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, succeeds);
+        const QByteArray content = TransferFixture::pattern(9000, 8);
+        const QString id = addDocument({ content });
+        if (status)
+            m_f->service().inject(DevMatch::rest(QStringLiteral("GET"), QStringLiteral("/v1/documents/*")),
+                DevFault::replyWith(status, body, {}, "application/octet-stream"));
+        const QString target = m_f->writeFile(QStringLiteral("listed.bin"), "old");
+        CloudFileInfo info;
+        info.setStreamCount(1);
+        info.setSize(content.size());
+        info.setRemoteChecksum(TransferFixture::md5(content));
+        VellumoRequest* request = manager()->createNewRequest(target, m_f->rootId(), id, &info);
+        QVERIFY(request);
+        QSignalSpy success(request, qOverload<QString, bool>(&VellumoRequest::success));
+        QSignalSpy failed(request, &VellumoRequest::failed);
+        QTRY_VERIFY_WITH_TIMEOUT(!success.isEmpty() || !failed.isEmpty(), 20000);
+        QCOMPARE(success.size(), succeeds ? 1 : 0);
+        QCOMPARE(TransferFixture::readFile(target), succeeds ? content : QByteArray("old"));
+        QVERIFY(!QFile::exists(target + VellumoDownloadRequest::partialSuffix));
+        request->deleteLater();
+    }
+
+    // A reply that moves no byte for the set time fails as a lost connection, so the shell pauses and resumes.
+    void stalledReplyFailsAsLost()
+    {
+        const QString id = addDocument({ TransferFixture::pattern(5000) });
+        m_f->service().inject(
+            DevMatch::rest(QStringLiteral("GET"), QStringLiteral("/v1/documents/*")), DevFault::held());
+        manager()->setStallTimeout(300);
+        VellumoRequest* request = start(m_f->dir() + QStringLiteral("/stalled.bin"), id, 1);
+        QSignalSpy failed(request, &VellumoRequest::failed);
+        const bool ended = failed.wait(20000);
+        manager()->setStallTimeout(60000);
+        m_f->service().releaseAll();
+        QVERIFY(ended);
+        QCOMPARE(failed.first().first().toBool(), true);
         request->deleteLater();
     }
 

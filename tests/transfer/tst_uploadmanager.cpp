@@ -12,6 +12,8 @@
 #include <QTcpServer>
 #include <QtTest>
 
+#include <unistd.h>
+
 namespace {
 
 const QString uploadPath = QStringLiteral("/v1/upload/*");
@@ -162,7 +164,7 @@ private slots:
         for (const QByteArray& type : segmentHeaders("Content-Type"))
             QCOMPARE(type, QByteArray("application/octet-stream"));
         for (const QByteArray& disposition : segmentHeaders("Content-Disposition"))
-            QCOMPARE(disposition, QByteArray("attachment; name=\"Filedata\"; filename=\"big name \\\"1\\\".bin\""));
+            QCOMPARE(disposition, QByteArray("attachment; name=\"Filedata\"; filename=\"big name %221%22.bin\""));
         // Segments of a larger upload close their connection; a file sent in one segment keeps it for the next.
         for (const QByteArray& connection : segmentHeaders("Connection"))
             QCOMPARE(connection.toLower(), ranges.size() > 1 ? QByteArray("close") : QByteArray());
@@ -170,7 +172,7 @@ private slots:
 
         const std::optional<DevModel::Document> d = m_f->service().model().document(out.documentId);
         QVERIFY(d);
-        QCOMPARE(d->name, QStringLiteral("big name \"1\".bin"));
+        QCOMPARE(d->name, QStringLiteral("big name %221%22.bin"));
         QCOMPARE(d->md5, TransferFixture::md5(content));
         QCOMPARE(m_f->service().model().streamData(d->id, QStringLiteral("1")), content);
     }
@@ -349,6 +351,155 @@ private slots:
         QVERIFY(lost.wait(20000));
         QVERIFY(failed.isEmpty());
         QCOMPARE(manager()->getRequests(), QList<VellumoRequest*> { request });
+    }
+
+    // A file that cannot be opened gives no request and leaves the info to the caller, who frees it once
+    // (the sanitizer build reports a second free).
+    void unopenableFileLeavesTheInfoToTheCaller()
+    {
+        const QString path = m_f->writeFile(QStringLiteral("locked.bin"), TransferFixture::pattern(3000));
+        QVERIFY(QFile::setPermissions(
+            m_f->dir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+        // The super-user opens any file: the attempt is made as nobody.
+        const bool root = geteuid() == 0;
+        QVERIFY(!root || seteuid(65534) == 0);
+        CloudFileInfo* info = newInfo();
+        VellumoRequest* request = manager()->createNewRequest(path, QStringLiteral("locked.bin"), m_f->rootId(), info);
+        QVERIFY(!root || seteuid(0) == 0);
+        QVERIFY(!request);
+        delete info;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(manager()->getRequests().isEmpty());
+    }
+
+    // A resume that finds the upload running (a user's resume beside the one on connection up) leaves it
+    // alone: every segment goes once and the service holds the file as it is.
+    void resumeLeavesARunningUploadAlone()
+    {
+        manager()->setSegmentSize(100000);
+        const QByteArray content = TransferFixture::pattern(350000, 5);
+        const QString path = m_f->writeFile(QStringLiteral("running.bin"), content);
+        m_f->service().inject(DevMatch::rest(QStringLiteral("POST"), uploadPath), DevFault::latency(300), -1);
+        VellumoRequest* request
+            = manager()->createNewRequest(path, QStringLiteral("running.bin"), m_f->rootId(), newInfo());
+        QVERIFY(request);
+        QSignalSpy complete(request, &VellumoRequest::uploadComplete);
+        QSignalSpy failed(request, &VellumoRequest::failed);
+        QTRY_VERIFY_WITH_TIMEOUT(!segmentHeaders("X-Content-Range").isEmpty(), 20000);
+        manager()->pauseRequests();
+        manager()->resumeRequests();
+        manager()->resumeRequests();
+        QTRY_VERIFY_WITH_TIMEOUT(!complete.isEmpty() || !failed.isEmpty(), 30000);
+        QVERIFY(failed.isEmpty());
+        auto* info = complete.first().first().value<CloudFileInfo*>();
+        QCOMPARE(info->getRemoteChecksum(), TransferFixture::md5(content));
+        QCOMPARE(m_f->service().model().streamData(info->getId(), QStringLiteral("1")), content);
+        delete info;
+        request->deleteLater();
+    }
+
+    // A file rewritten while its segments go up is sent again whole: the service holds the new content only.
+    void fileRewrittenDuringTheUpload()
+    {
+        manager()->setSegmentSize(1000);
+        const QString path = m_f->writeFile(QStringLiteral("moving.bin"), TransferFixture::pattern(3500, 1));
+        m_f->service().inject(DevMatch::rest(QStringLiteral("POST"), uploadPath), DevFault(), 1);
+        m_f->service().inject(DevMatch::rest(QStringLiteral("POST"), uploadPath), DevFault::held(), 1);
+        VellumoRequest* request
+            = manager()->createNewRequest(path, QStringLiteral("moving.bin"), m_f->rootId(), newInfo());
+        QVERIFY(request);
+        QSignalSpy complete(request, &VellumoRequest::uploadComplete);
+        QSignalSpy failed(request, &VellumoRequest::failed);
+        QTRY_COMPARE_WITH_TIMEOUT(m_f->service().heldRequests().size(), 1, 20000);
+        const QByteArray rewritten = TransferFixture::pattern(3500, 2);
+        m_f->writeFile(QStringLiteral("moving.bin"), rewritten);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(10), QFileDevice::FileModificationTime));
+        file.close();
+        m_f->service().releaseAll();
+        QTRY_VERIFY_WITH_TIMEOUT(!complete.isEmpty() || !failed.isEmpty(), 30000);
+        QVERIFY(failed.isEmpty());
+        auto* info = complete.first().first().value<CloudFileInfo*>();
+        QCOMPARE(m_f->service().model().streamData(info->getId(), QStringLiteral("1")), rewritten);
+        QCOMPARE(info->getRemoteChecksum(), TransferFixture::md5(rewritten));
+        delete info;
+        request->deleteLater();
+    }
+
+    void fileNameParameter_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("parameter");
+        QTest::addColumn<int>("size");
+        QTest::newRow("backslash, segmented") << "back\\slash.txt" << QByteArray("back\\slash.txt") << 10;
+        QTest::newRow("backslash, one multipart post") << "back\\slash.txt" << QByteArray("back\\slash.txt") << 0;
+        QTest::newRow("quotes") << "say \"hi\".txt" << QByteArray("say %22hi%22.txt") << 10;
+        QTest::newRow("line ends, one multipart post") << "a\r\nb\nc.txt" << QByteArray("a%0D%0Ab%0Ac.txt") << 0;
+    }
+
+    // The name goes between the quotes as it is; only what would end them or the header is replaced. The service
+    // keeps exactly those bytes as the name.
+    void fileNameParameter()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, parameter);
+        QFETCH(int, size);
+        const QString path = m_f->writeFile(QStringLiteral("n.bin"), TransferFixture::pattern(size));
+        const Outcome out = runUpload(manager()->createNewRequest(path, name, m_f->rootId(), newInfo()));
+        QVERIFY2(out.succeeded, qPrintable(out.failure.value(3).toString()));
+        const QByteArray sent = "filename=\"" + parameter + '"';
+        if (size > 0) {
+            // As handed to the network layer: the service's HTTP layer decodes %XX in header values.
+            const QList<QByteArray> dispositions = segmentHeaders("Content-Disposition");
+            QCOMPARE(dispositions.size(), 1);
+            QVERIFY2(dispositions.first().endsWith(sent), dispositions.first().constData());
+        } else {
+            const auto records
+                = m_f->fixture().answered(DevMatch::rest(QStringLiteral("POST"), QStringLiteral("/v1/documents/*")));
+            QCOMPARE(records.size(), 1);
+            QVERIFY(records.first().request.body.contains("; " + sent + "\r\n"));
+        }
+        QCOMPARE(m_f->service().model().document(out.documentId)->name, QString::fromUtf8(parameter));
+    }
+
+    // A segment whose answer never comes is cut after the set time and pauses the upload as a lost connection.
+    void stalledSegmentPauses()
+    {
+        manager()->setSegmentSize(1000);
+        const QString path = m_f->writeFile(QStringLiteral("s.bin"), TransferFixture::pattern(2500));
+        m_f->service().inject(DevMatch::rest(QStringLiteral("POST"), uploadPath), DevFault::held());
+        manager()->setStallTimeout(300);
+        QSignalSpy lost(manager(), &NetworkManager::connectionLost);
+        VellumoRequest* request = manager()->createNewRequest(path, QStringLiteral("s.bin"), m_f->rootId(), newInfo());
+        QVERIFY(request);
+        const bool paused = lost.wait(20000);
+        manager()->setStallTimeout(60000);
+        m_f->service().releaseAll();
+        QVERIFY(paused);
+        QVERIFY(static_cast<VellumoUploadRequest*>(request)->isPaused());
+    }
+
+    void unsafeSessionToken_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("quote") << QByteArray("access_token='ab\"c'");
+        QTest::newRow("carriage return") << QByteArray("access_token='ab\rX-Injected: 1'");
+        QTest::newRow("line feed") << QByteArray("access_token='ab\nX-Injected: 1'");
+    }
+
+    // A session token that would end the quoted header value or the header fails the upload; nothing is sent.
+    void unsafeSessionToken()
+    {
+        QFETCH(QByteArray, body);
+        const QString path = m_f->writeFile(QStringLiteral("t.bin"), TransferFixture::pattern(2500));
+        m_f->service().inject(DevMatch::rest(QStringLiteral("GET"), QStringLiteral("/v1/users/*/session")),
+            DevFault::replyWith(200, body));
+        const Outcome out
+            = runUpload(manager()->createNewRequest(path, QStringLiteral("t.bin"), m_f->rootId(), newInfo()));
+        QVERIFY(out.done && !out.succeeded);
+        QVERIFY(segmentHeaders("Authorization").isEmpty());
     }
 
     // Session ids drawn at the same moment differ.
