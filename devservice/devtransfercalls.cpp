@@ -83,14 +83,27 @@ DevReply session(const DevCall& call)
     return DevReply(200, "access_token='" + token.toUtf8() + "'");
 }
 
-// The file name of a Content-Disposition value, unescaped.
+// The file name of a multipart part's headers: the text between the quotes, taken as it is (no escapes).
 QString fileNameParameter(const QByteArray& header)
 {
-    static const QRegularExpression re(QStringLiteral("filename=\"((?:[^\"\\\\]|\\\\.)*)\""));
-    QString value = re.match(QString::fromUtf8(header)).captured(1);
-    value.replace(QStringLiteral("\\\""), QStringLiteral("\""));
-    value.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
-    return value;
+    static const QRegularExpression re(QStringLiteral("filename=\"([^\"\r\n]*)\""));
+    return re.match(QString::fromUtf8(header)).captured(1);
+}
+
+// The same for a segment's Content-Disposition header. The HTTP layer hands header values over with their
+// %XX escapes decoded, so the name runs to the value's last quote and the three escapes a client may send
+// ("%22", "%0D", "%0A") are put back: the service stores the bytes that were between the quotes.
+QString segmentFileName(const QByteArray& header)
+{
+    const int start = header.indexOf("filename=\"");
+    const int end = header.lastIndexOf('"');
+    if (start < 0 || end < start + 10)
+        return QString();
+    QByteArray name = header.mid(start + 10, end - start - 10);
+    name.replace('"', "%22");
+    name.replace('\r', "%0D");
+    name.replace('\n', "%0A");
+    return QString::fromUtf8(name);
 }
 
 // The bytes of an upload in progress from `first` on.
@@ -153,7 +166,7 @@ DevReply segment(const DevCall& call)
     const QString folderId = call.captures.value(0);
     const QString documentId = call.captures.value(1);
     const QString firstStreamMd5 = call.captures.value(2);
-    const QString name = fileNameParameter(r.header("Content-Disposition"));
+    const QString name = segmentFileName(r.header("Content-Disposition"));
 
     std::lock_guard<std::mutex> lock(sessionMutex);
     const QString userId = tokens.value(token);

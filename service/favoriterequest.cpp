@@ -29,6 +29,12 @@ void FavoriteRequest::getFavorites()
         &FavoriteRequest::onGetFavorites);
     connect(m_client.data(), &VellumoUnthreaded::favoriteListFailed, this, &FavoriteRequest::onGetFavoritesFailed);
     m_currentRequest = m_client->getFavoriteRequest(QString());
+    // A reset or logout ends the call only through the request itself.
+    if (m_currentRequest)
+        connect(m_currentRequest.data(), &VellumoRequest::failed, this, [this] {
+            finish();
+            emit getFavoritesFail();
+        });
 }
 
 bool FavoriteRequest::isOwnAnswer() const

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QUrl>
@@ -95,6 +96,12 @@ void VellumoUnthreaded::resetNetworkAccessManager()
 {
     qDebug() << "VellumoUnthreaded:resetNetworkAccessManager()";
     clearPortsQueue();
+    QList<QPointer<VellumoRequest>> forgotten;
+    for (VellumoRequest* request : qAsConst(m_requests)) {
+        // Their replies go with the old manager.
+        request->nullReply();
+        forgotten.append(request);
+    }
     m_requests.clear();
     if (m_manager) {
         m_manager->disconnect(this);
@@ -109,6 +116,29 @@ void VellumoUnthreaded::resetNetworkAccessManager()
         Qt::QueuedConnection);
     connect(
         m_manager, &QNetworkAccessManager::sslErrors, this, &VellumoUnthreaded::reportSslErrors, Qt::QueuedConnection);
+    // Each forgotten call ends, so that its owner does not wait for ever; only through the request's own signal,
+    // as the client's signals would reach the listeners of newer calls.
+    for (const QPointer<VellumoRequest>& request : qAsConst(forgotten)) {
+        if (request && !request->isAbort())
+            request->sendFailed(false, false, false, QStringLiteral("reset"));
+    }
+}
+
+void VellumoUnthreaded::watchForStall(QNetworkReply* reply)
+{
+    if (!reply || m_stallTimeoutMs <= 0)
+        return;
+    auto* timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, reply, [reply] {
+        qWarning().noquote() << "VellumoUnthreaded: no byte for too long, cutting" << reply->url().path().left(200);
+        reply->setProperty(stalledProperty, true);
+        reply->abort();
+    });
+    const auto restart = [timer] { timer->start(); };
+    connect(reply, &QNetworkReply::downloadProgress, timer, restart);
+    connect(reply, &QNetworkReply::uploadProgress, timer, restart);
+    timer->start(m_stallTimeoutMs);
 }
 
 void VellumoUnthreaded::logOut()
@@ -126,6 +156,7 @@ void VellumoUnthreaded::logOut()
         m_downloadFile.setFileName(QString());
     }
     m_portsStopped = true;
+    m_portRetryTimer.stop();
     clearPortsQueue();
     m_requests.clear();
 }
@@ -167,8 +198,14 @@ VellumoRequest* VellumoUnthreaded::soapRequest(const QString& action, const QStr
     if (m_useExtraCa) {
         if (m_extraCaList.isEmpty())
             m_extraCaList = getSslConfigList();
+    }
+    // The extra authority is added to the usual ones, never put in their place: without the file a client that
+    // once met an unknown issuer would otherwise trust nobody, the real service included.
+    if (m_useExtraCa && !m_extraCaList.isEmpty()) {
+        if (m_systemCaList.isEmpty())
+            m_systemCaList = QSslConfiguration::systemCaCertificates();
         QSslConfiguration tls = request.sslConfiguration();
-        tls.setCaCertificates(m_extraCaList);
+        tls.setCaCertificates(tls.caCertificates() + m_systemCaList + m_extraCaList);
         request.setSslConfiguration(tls);
         if (!m_extraCaLogged && !m_extraCaList.isEmpty()) {
             qWarning() << "SSLERROR: Retrying ssl connection";
@@ -182,6 +219,9 @@ VellumoRequest* VellumoUnthreaded::soapRequest(const QString& action, const QStr
     request.setRawHeader("Content-Type", "text/xml; charset=utf-8");
     QNetworkReply* reply = m_manager->post(request, createEnvelope(body).toUtf8());
     connect(reply, &QNetworkReply::errorOccurred, this, &VellumoUnthreaded::slotError);
+    if (action == QLatin1String("getFolderXML") || action == QLatin1String("queryFolder")
+        || action == QLatin1String("getFolderDeviceList"))
+        watchForStall(reply);
     auto* call = new VellumoRequest(action, reply, nullptr);
     call->setReqHost(m_host);
     if (action == QLatin1String("createPorts"))

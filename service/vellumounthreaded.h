@@ -5,12 +5,14 @@
 
 #include <QByteArray>
 #include <QDomElement>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
 #include <QMap>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QObject>
+#include <QPointer>
 #include <QSslCertificate>
 #include <QSslError>
 #include <QString>
@@ -28,6 +30,9 @@ class SnapshotEntry;
 class ThrottledDevice;
 class VellumoDownloadRequest;
 class VellumoRequest;
+
+// Set on a reply the client cut for moving no byte for too long.
+constexpr const char* stalledProperty = "vellumoStalled";
 
 using WebShareInviteType = QList<Utility::WebShareInvite>;
 
@@ -67,6 +72,9 @@ public:
     void resetNetworkAccessManager();
     void logOut();
     void setUploadSpeedLimit(qint64 speed, bool unlimited, bool useDefault);
+    // A listing whose reply moves no byte for this long is cut and fails as a lost connection (60 s unless a
+    // test sets another; 0 waits for ever). Port polls wait by design and are left alone.
+    void setStallTimeout(int ms) { m_stallTimeoutMs = qMax(0, ms); }
     qint64 getUploadSpeedLimit() const { return m_uploadSpeedLimit; }
     bool isUploadUnlimited() const { return m_uploadsUnlimited; }
     static void removeServerMessageFromByteArray(QByteArray& bytes);
@@ -207,6 +215,9 @@ public:
     void handleSendPortURIResponse(QNetworkReply* reply, VellumoRequest* request);
     int getCreatePortsErrorCounter() const { return m_createPortsErrorCounter; }
     int getSendPortUriErrorCounter() const { return m_sendPortUriErrorCounter; }
+    // The pause before a port is made again after a failed one: `firstMs`, doubled on each failure in a row up
+    // to `maxMs` (1 s and 60 s unless a test sets others).
+    void setPortRetryDelays(int firstMs, int maxMs);
 
 public slots:
     VellumoRequest* createPorts(
@@ -372,6 +383,9 @@ protected:
     // The port cases of the failure mapping; `lost` as the mapping derived it.
     void handlePortFailure(VellumoRequest* request, bool lost);
     void releasePortRequest(VellumoRequest* request);
+    void watchForStall(QNetworkReply* reply);
+    // createPorts after the current back-off, which then doubles.
+    void recreatePortsLater(const QString& driveId, const QString& libDriveId);
     // The headers every request carries, in this order.
     void setCommonHeaders(QNetworkRequest& request) const;
     // Whether a challenge for this address may get the account's credentials.
@@ -393,6 +407,7 @@ protected:
     QList<VellumoRequest*> m_requests;
     QList<VellumoRequest*> m_portRequests;
     QList<QSslCertificate> m_extraCaList;
+    QList<QSslCertificate> m_systemCaList;
     bool m_useExtraCa = false;
     bool m_extraCaLogged = false;
     qint64 m_uploadSpeedLimit = 20480000;
@@ -401,9 +416,15 @@ protected:
     int m_createPortsErrorCounter = 0;
     int m_sendPortUriErrorCounter = 0;
     QTimer m_watchdogTimer;
+    QTimer m_portRetryTimer;
+    int m_stallTimeoutMs = 60000;
+    int m_portRetryFirstMs = 1000;
+    int m_portRetryMaxMs = 60000;
+    int m_portRetryDelayMs = 1000;
+    QElapsedTimer m_portPollClock;
     QNetworkReply* m_downloadReply = nullptr;
     QFile m_downloadFile;
-    QNetworkReply* m_updateReply = nullptr;
+    QPointer<QNetworkReply> m_updateReply;
     QFile m_updateFile;
     int m_connectionLossCounter = 0;
     VellumoRequest* m_dispatching = nullptr;

@@ -152,9 +152,10 @@ void VellumoUnthreaded::handleNewFolderResponse(QNetworkReply* reply, VellumoReq
 {
     QDomDocument doc;
     SafeXml::setContent(doc, reply->readAll(), QStringLiteral("newFolder"));
-    qDebug().noquote() << doc.toString(1);
     const QDomNodeList ids = doc.elementsByTagName(QStringLiteral("newFolderId"));
     const QString newId = ids.isEmpty() ? QString() : SafeXml::text(ids.item(0).toElement());
+    // Only the id: the reply's document is the service's to show, not the log's.
+    qDebug().noquote() << "newFolder answered, id" << newId.left(64);
     const QString userData = request->getUserDataString();
     request->sendFolderSuccess(newId);
 

@@ -73,8 +73,10 @@ VellumoRequest* VellumoUnthreaded::checkDeviceName(
 VellumoRequest* VellumoUnthreaded::listFolderFolders(
     const QString& path, SnapshotEntry* entry, const QString& drive, const QString& cloudPath, const QString& special)
 {
-    VellumoRequest* request = registerRequest(QStringLiteral("getFolderListing"), doGet(m_host + path, QString()),
-        QStringList { drive, cloudPath, special }.join(QLatin1Char('|')));
+    QNetworkReply* reply = doGet(m_host + path, QString());
+    watchForStall(reply);
+    VellumoRequest* request = registerRequest(
+        QStringLiteral("getFolderListing"), reply, QStringList { drive, cloudPath, special }.join(QLatin1Char('|')));
     request->setEntry(entry);
     return request;
 }
@@ -146,7 +148,7 @@ void VellumoUnthreaded::handleFolderListResponse(QNetworkReply* reply, VellumoRe
 void VellumoUnthreaded::handleCheckDeviceName(QNetworkReply* reply)
 {
     const QDomDocument doc = parseReply(reply, QStringLiteral("checkDeviceName"));
-    qDebug().noquote() << doc.toString(1);
+    qDebug() << "checkDeviceName answered," << doc.elementsByTagName(QStringLiteral("atom:entry")).size() << "entries";
     emit deviceListToCheck(doc.documentElement());
 }
 

@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QMetaMethod>
 #include <QPair>
+#include <QUrl>
 
 namespace {
 
@@ -71,6 +72,26 @@ void VellumoUnthreaded::releasePortRequest(VellumoRequest* request)
         request->deleteLater();
 }
 
+void VellumoUnthreaded::setPortRetryDelays(int firstMs, int maxMs)
+{
+    m_portRetryFirstMs = qMax(0, firstMs);
+    m_portRetryMaxMs = qMax(m_portRetryFirstMs, maxMs);
+    m_portRetryDelayMs = m_portRetryFirstMs;
+}
+
+void VellumoUnthreaded::recreatePortsLater(const QString& driveId, const QString& libDriveId)
+{
+    // A service that fails every port at once would otherwise be asked for new ones as fast as it answers.
+    m_portRetryTimer.disconnect(this);
+    m_portRetryTimer.setSingleShot(true);
+    connect(&m_portRetryTimer, &QTimer::timeout, this, [this, driveId, libDriveId] {
+        if (!m_portsStopped)
+            createPorts(driveId, libDriveId, m_userId);
+    });
+    m_portRetryTimer.start(m_portRetryDelayMs);
+    m_portRetryDelayMs = qMin(m_portRetryMaxMs, qMax(1, m_portRetryDelayMs * 2));
+}
+
 VellumoRequest* VellumoUnthreaded::createPorts(const QString& driveId, const QString& libDriveId, const QString& userId)
 {
     if (!driveId.isEmpty())
@@ -80,6 +101,7 @@ VellumoRequest* VellumoUnthreaded::createPorts(const QString& driveId, const QSt
     if (!userId.isEmpty())
         m_userId = userId;
     clearPortsQueue();
+    m_portRetryTimer.stop();
     qDebug().noquote() << "createPorts request: " + m_userId;
     const QString body = QStringLiteral("<createPorts><driveListener><drive id=\"") + m_driveId
         + QStringLiteral("\"/></driveListener><driveListener><drive id=\"") + m_driveLibId
@@ -95,6 +117,7 @@ VellumoRequest* VellumoUnthreaded::createPorts(const QString& driveId, const QSt
 VellumoRequest* VellumoUnthreaded::sendPortURI(const QString& uri, QString driveId, QString libDriveId)
 {
     clearPortsQueue();
+    m_portPollClock.start();
     qDebug().noquote() << "sendPortURI reguest: " + uri + " Time: " + now();
     VellumoRequest* request = getRequest(QStringLiteral("sendPortURI"), uri, QString());
     request->setParent(this);
@@ -123,6 +146,14 @@ void VellumoUnthreaded::handleCreatePortsResponse(QNetworkReply* reply, VellumoR
     qDebug().noquote() << "createPorts handler: " + uri;
     // A port the service made is a good answer: a later run of failures gets the whole allowance again.
     m_createPortsErrorCounter = 0;
+    // The address comes from the answer: only the service itself, over TLS, is polled.
+    const QUrl address(uri);
+    if (address.scheme() != QLatin1String("https")
+        || address.host().compare(QUrl(m_host).host(), Qt::CaseInsensitive) != 0) {
+        qWarning().noquote() << "createPorts: refused a port address outside the service:"
+                             << address.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery).left(200);
+        return;
+    }
     sendPortURI(uri, m_driveId, m_driveLibId);
 }
 
@@ -133,7 +164,7 @@ void VellumoUnthreaded::handleSendPortURIResponse(QNetworkReply* reply, VellumoR
         qWarning() << "handleSendPortUri: Ports is stopped!";
         return;
     }
-    const QStringList fields = request->getUserDataString().split(QLatin1Char('|'));
+    const QStringList fields = splitUserData(request->getUserDataString(), 0, 2);
     const QString uri = fields.value(0);
     qDebug().noquote() << "sendPortURI response: " + uri + " time:  " + now();
 
@@ -160,7 +191,10 @@ void VellumoUnthreaded::handleSendPortURIResponse(QNetworkReply* reply, VellumoR
         const QDomElement element = node.toElement();
         if (name == QLatin1String("error")) {
             qDebug().noquote() << "handleSendPortUri->TimeOut from server: " + uri + " Time: " + now();
-            createPorts(fields.value(1), fields.value(2), m_userId);
+            // A poll the service held for long ended as ports normally end; only quick errors in a row back off.
+            if (m_portPollClock.isValid() && m_portPollClock.elapsed() >= 30000)
+                m_portRetryDelayMs = m_portRetryFirstMs;
+            recreatePortsLater(fields.value(1), fields.value(2));
             return;
         }
         if (name == QLatin1String("updateFolderTree")) {
@@ -204,6 +238,7 @@ void VellumoUnthreaded::handleSendPortURIResponse(QNetworkReply* reply, VellumoR
     if (!invites.isEmpty())
         emit sendWebShareInvites(invites);
     m_sendPortUriErrorCounter = 0;
+    m_portRetryDelayMs = m_portRetryFirstMs;
     sendPortURI(uri, fields.value(1), fields.value(2));
 }
 
@@ -214,7 +249,7 @@ void VellumoUnthreaded::handlePortFailure(VellumoRequest* request, bool lost)
         qWarning() << "handleErrorOnRequest: CREATEPORTS: ports is stopped!";
         return;
     }
-    const QStringList fields = request->getUserDataString().split(QLatin1Char('|'));
+    const QStringList fields = splitUserData(request->getUserDataString(), 0, 2);
     if (request->getAction() == VellumoRequest::CreatePorts) {
         qDebug().noquote() << "VellumoUnthreaded: it was a CREATEPORTS error: " + fields.value(1);
         if (lost) {
@@ -223,7 +258,7 @@ void VellumoUnthreaded::handlePortFailure(VellumoRequest* request, bool lost)
         } else if (m_createPortsErrorCounter < portRetryLimit) {
             qWarning() << "VellumoUnthreaded: CreatePorts:Creating new port!";
             ++m_createPortsErrorCounter;
-            createPorts(fields.value(1), fields.value(2), m_userId);
+            recreatePortsLater(fields.value(1), fields.value(2));
         } else {
             qWarning() << "VellumoUnthreaded: CreatePorts: createPortsErrorCounter > 15";
             m_createPortsErrorCounter = portRetryLimit + 1;
@@ -239,7 +274,7 @@ void VellumoUnthreaded::handlePortFailure(VellumoRequest* request, bool lost)
     } else if (m_sendPortUriErrorCounter < portRetryLimit) {
         qWarning() << "VellumoUnthreaded: SendPortURI: Creating new port!";
         ++m_sendPortUriErrorCounter;
-        createPorts(fields.value(1), fields.value(2), m_userId);
+        recreatePortsLater(fields.value(1), fields.value(2));
     } else {
         qWarning() << "VellumoUnthreaded: SendPortURI: sendPortUriErrorCounter > 15";
         m_sendPortUriErrorCounter = portRetryLimit + 1;

@@ -45,8 +45,23 @@ void VellumoUnthreaded::handleUploadResponse(QNetworkReply* reply, VellumoReques
 
 VellumoRequest* VellumoUnthreaded::downloadUpdate(const QString& address, const QString& localPath)
 {
-    if (m_updateFile.isOpen())
+    // A newer download takes the older one's place: the older stops and its file goes, so that it can neither
+    // fail the newer one nor stay behind on disk.
+    if (m_updateReply) {
+        QNetworkReply* older = m_updateReply;
+        m_updateReply = nullptr;
+        for (VellumoRequest* request : qAsConst(m_requests)) {
+            if (request->isReply(older)) {
+                m_requests.removeOne(request);
+                request->abortRequest();
+                break;
+            }
+        }
+    }
+    if (!m_updateFile.fileName().isEmpty()) {
         m_updateFile.close();
+        m_updateFile.remove();
+    }
     m_updateFile.setFileName(localPath);
     if (!m_updateFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         qDebug().noquote() << "Problem opening save file '" + localPath + "' for download\n";
@@ -100,5 +115,6 @@ VellumoRequest* VellumoUnthreaded::getUserAvatar(const QString& documentId)
         return nullptr;
     QNetworkReply* reply
         = doGet(m_host + QStringLiteral("documents/") + documentId + QStringLiteral("/:avatar_x48.png/1"), QString());
-    return registerRequest(QStringLiteral("getAvatar"), reply);
+    // Marked so that a refused picture is not taken for refused credentials.
+    return registerRequest(QStringLiteral("getAvatar"), reply, QStringLiteral("avatar"));
 }

@@ -111,6 +111,9 @@ void VellumoUnthreaded::finished(QNetworkReply* reply)
     VellumoRequest* request = getStoredRequest(reply);
     if (!request || request->isAbort()) {
         qDebug() << "Request not found or aborted";
+        // Nobody else frees a reply no listed request owns; it would stay until the next reset.
+        if (!request)
+            reply->deleteLater();
         return;
     }
     // Restored, not cleared: a listener may run a nested event loop that dispatches another reply.
@@ -297,7 +300,7 @@ void VellumoUnthreaded::handleErrorOnRequest(QNetworkReply* reply, VellumoReques
         const bool favouriteKind = action == VellumoRequest::GetFavorites || action == VellumoRequest::GetFavItem
             || action == VellumoRequest::UpdateFavoritePassword || action == VellumoRequest::FollowWebshare
             || action == VellumoRequest::PopMessage;
-        const bool avatar = userData.contains(QLatin1String("avatar"));
+        const bool avatar = action == VellumoRequest::GetAvatar && userData == QLatin1String("avatar");
         if (!favouriteKind && !avatar) {
             bool ok = false;
             const bool hasHeader = reply->hasRawHeader("X-Error-Code");
@@ -326,6 +329,10 @@ void VellumoUnthreaded::handleErrorOnRequest(QNetworkReply* reply, VellumoReques
         }
         break;
     }
+    case QNetworkReply::OperationCanceledError:
+        // Cut for moving no byte for too long: the connection is as good as lost.
+        lost = reply->property(stalledProperty).toBool();
+        break;
     case QNetworkReply::ContentNotFoundError:
         qDebug().noquote() << "ContentNotFoundError->" + forLog(errorText);
         notFound = true;
@@ -365,7 +372,8 @@ void VellumoUnthreaded::handleErrorOnRequest(QNetworkReply* reply, VellumoReques
     case VellumoRequest::QueryFolder:
     case VellumoRequest::GetFolderListing:
         qDebug() << "VellumoUnthreaded: it was a folderList error";
-        if (fields.size() >= 3 && fields.at(2) == QLatin1String("true"))
+        // A listing's user data is "drive|cloud path|special"; the path may itself hold "|true".
+        if (action == VellumoRequest::GetFolderListing && splitUserData(userData, 1, 1).at(2) == QLatin1String("true"))
             emit tavinFolderNotFound();
         else
             emit folderListFailed(lost, false, authFailure, notFound);
@@ -446,11 +454,13 @@ void VellumoUnthreaded::handleErrorOnRequest(QNetworkReply* reply, VellumoReques
         break;
     case VellumoRequest::DownloadUpdate:
         qDebug().noquote() << "VellumoUnthreaded: download error->" + forLog(errorText);
-        if (!m_updateFile.fileName().isEmpty()) {
-            m_updateFile.close();
-            m_updateFile.remove();
-            m_updateFile.setFileName(QString());
-        }
+        // Only the current download owns the file; one that was taken over or thrown away says nothing.
+        if (reply != m_updateReply || m_updateFile.fileName().isEmpty())
+            break;
+        m_updateReply = nullptr;
+        m_updateFile.close();
+        m_updateFile.remove();
+        m_updateFile.setFileName(QString());
         emit downloadUpdateFailed(lost, false);
         break;
     case VellumoRequest::GetFavorites:

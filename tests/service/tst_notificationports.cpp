@@ -4,10 +4,12 @@
 #include "core/cloudprofile.h"
 #include "core/utility.h"
 #include "devservice/devportmessages.h"
+#include "devservice/devxml.h"
 #include "service/vellumorequest.h"
 #include "service/vellumounthreaded.h"
 #include "tests/common/portsupport.h"
 #include "tests/common/servicefixture.h"
+#include "tests/common/testsupport.h"
 
 #include <QtTest>
 
@@ -110,6 +112,7 @@ private slots:
         service().model().setPortIdleMs(50);
         portsupport::loadProfile(service(), m_fixture->userId());
         m_listener = std::make_unique<PortListener>(&client());
+        client().setPortRetryDelays(0, 0);
     }
 
     void cleanup()
@@ -315,6 +318,52 @@ private slots:
         service().inject(DevMatch::soap(QStringLiteral("createPorts")), DevFault::replyWith(404), 1);
         QTRY_COMPARE_WITH_TIMEOUT(creations(), before + 2, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(polls() >= 3, 10000);
+        QCOMPARE(m_listener->events, QStringList());
+    }
+
+    // A service that fails every poll at once gets new port requests ever more slowly: 200, 400 and 800 ms
+    // pass before the fourth.
+    void failingPollsBackOff()
+    {
+        client().setPortRetryDelays(200, 60000);
+        service().inject(DevMatch::rest(QStringLiteral("GET"), portPaths),
+            DevFault::replyWith(200, portsupport::answer("<error/>")), -1);
+        QElapsedTimer clock;
+        clock.start();
+        startPort();
+        QTRY_VERIFY_WITH_TIMEOUT(creations() >= 4, 20000);
+        QVERIFY2(clock.elapsed() >= 1400, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(creations(), 4);
+    }
+
+    void portAddressOutsideTheService_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("a local file") << QStringLiteral("file:///etc/hostname");
+        QTest::newRow("plain http on the service's host") << QStringLiteral("http://127.0.0.1:%1/v1/ports/p1");
+        QTest::newRow("another host") << QStringLiteral("https://elsewhere.invalid:%1/v1/ports/p1");
+    }
+
+    // A port address is polled only on the service's own host over TLS; any other is refused with a log line.
+    void portAddressOutsideTheService()
+    {
+        QFETCH(QString, address);
+        const QString uri = address.arg(service().baseUrl().port());
+        service().inject(DevMatch::soap(QStringLiteral("createPorts")),
+            DevFault::replyWith(200,
+                DevXml::envelope(QStringLiteral("<createPortsResponse><portURI>") + DevXml::escape(uri)
+                    + QStringLiteral("</portURI></createPortsResponse>")),
+                {}, "text/xml"));
+        qInstallMessageHandler(testsupport::collectMessages);
+        testsupport::takeLog();
+        startPort();
+        QTRY_COMPARE_WITH_TIMEOUT(creations(), 1, 10000);
+        QStringList log;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !(log += testsupport::takeLog()).filter(QStringLiteral("refused a port address")).isEmpty(), 10000);
+        qInstallMessageHandler(nullptr);
+        QVERIFY(client().getPortRequests().isEmpty());
+        QCOMPARE(polls(), 0);
         QCOMPARE(m_listener->events, QStringList());
     }
 

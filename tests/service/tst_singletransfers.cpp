@@ -106,6 +106,39 @@ private slots:
         client().abortDownloadUpdate();
     }
 
+    // A newer update download takes the older one's place: the older's failure neither removes the newer's file
+    // nor silences it, and the older's file does not stay behind.
+    void newerUpdateDownloadOwnsItsFile()
+    {
+        const QByteArray package = TransferFixture::pattern(300000, 3);
+        const QString id = m_f->service().model().addDocument(m_f->rootId(), QStringLiteral("update.zip"), package);
+        const QString address
+            = m_f->service().baseUrl().toString() + QStringLiteral("documents/%1/%2/1").arg(m_f->rootId(), id);
+        const DevMatch get = DevMatch::rest(QStringLiteral("GET"), QStringLiteral("/v1/documents/*"));
+        DevFault failing = DevFault::replyWith(500);
+        failing.latencyMs = 500;
+        m_f->service().inject(get, failing, 1);
+        m_f->service().inject(get, DevFault::latency(1500), 1);
+        QSignalSpy done(&client(), &VellumoUnthreaded::updateFileDownloaded);
+        QSignalSpy failed(&client(), &VellumoUnthreaded::downloadUpdateFailed);
+        const QString older = m_f->dir() + QStringLiteral("/older.zip");
+        const QString newer = m_f->dir() + QStringLiteral("/newer.zip");
+        std::unique_ptr<VellumoRequest> first(client().downloadUpdate(address, older));
+        const auto authorised = [&] {
+            int n = 0;
+            for (const DevRequestLog::Record& r : m_f->service().requests(get))
+                n += r.request.hasHeader("Authorization") ? 1 : 0;
+            return n;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(authorised(), 1, 20000);
+        std::unique_ptr<VellumoRequest> second(client().downloadUpdate(address, newer));
+        QVERIFY(done.wait(20000));
+        QCOMPARE(done.first().first().toString(), newer);
+        QCOMPARE(TransferFixture::readFile(newer), package);
+        QVERIFY(!QFile::exists(older));
+        QCOMPARE(failed.size(), 0);
+    }
+
     void updateDownloadIntoAMissingFolder()
     {
         QVERIFY(!client().downloadUpdate(
@@ -129,6 +162,19 @@ private slots:
             = m_f->fixture().answered(DevMatch::rest(QStringLiteral("GET"), QStringLiteral("/v1/documents/*")));
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked.first().request.path, QStringLiteral("/v1/documents/%1/:avatar_x48.png/1").arg(id));
+    }
+
+    // A refused picture is no refused login: the avatar fails and nobody is asked to log in again.
+    void refusedAvatarKeepsTheLogin()
+    {
+        const QString id = m_f->service().model().addDocument(m_f->rootId(), QStringLiteral("me.png"), "png");
+        m_f->service().inject(
+            DevMatch::rest(QStringLiteral("GET"), QStringLiteral("/v1/documents/*")), DevFault::replyWith(403));
+        QSignalSpy failed(&client(), &VellumoUnthreaded::getAvatarFailed);
+        QSignalSpy authenticate(&client(), &VellumoUnthreaded::authenticateError);
+        std::unique_ptr<VellumoRequest> request(client().getUserAvatar(id));
+        QVERIFY(failed.wait(20000));
+        QCOMPARE(authenticate.size(), 0);
     }
 };
 

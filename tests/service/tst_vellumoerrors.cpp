@@ -1,5 +1,8 @@
+#include "core/cloudprofile.h"
+#include "service/favoriterequest.h"
 #include "service/vellumorequest.h"
 #include "service/vellumounthreaded.h"
+#include "tests/common/portsupport.h"
 #include "tests/common/servicefixture.h"
 #include "tests/common/signalrecorder.h"
 #include "transfer/throttleddevice.h"
@@ -104,6 +107,12 @@ private slots:
                                               << QStringList { "loginFailed(false, \"refused\", false)" };
         QTest::newRow("silent login refused") << "login" << 400 << none << QByteArray("refused") << false << "true"
                                               << QStringList { "touchedLoginSuccess()" };
+        QTest::newRow("listing of a path holding \"|true\"")
+            << "getFolderListing" << 404 << none << none << false << "quilm|quilm://Work|true|"
+            << QStringList { "folderListFailed(false, false, false, true)" };
+        QTest::newRow("listing of a path holding \"|\", special")
+            << "getFolderListing" << 404 << none << none << false << "quilm|quilm://a|b|true"
+            << QStringList { "tavinFolderNotFound()" };
         QTest::newRow("unknown action, lost")
             << "getAllConfigXml" << 503 << none << none << false << "" << QStringList { "internetConnectionDown()" };
         QTest::newRow("unknown action, not lost")
@@ -172,6 +181,44 @@ private slots:
         QSignalSpy failed(later.get(), &VellumoRequest::failed);
         QVERIFY(failed.wait(20000));
         QCOMPARE(recorder.lines(), QStringList());
+    }
+
+    // A logout ends the calls in flight through their requests: a favourites fetch reports its failure and the
+    // next fetch goes out; a call aborted once the old connection's replies are gone touches none of them.
+    void logoutEndsCallsInFlight()
+    {
+        VellumoUnthreaded& client = m_fixture->client();
+        DevService& service = m_fixture->service();
+        portsupport::loadProfile(service, m_fixture->userId());
+        service.inject(DevMatch::rest("GET", "/v1/users/*/favorites/"), DevFault::held(), 1);
+        service.inject(DevMatch::soap(QStringLiteral("renameDocument")), DevFault::held(), 1);
+        FavoriteRequest favorites(&client);
+        QSignalSpy favoritesFailed(&favorites, &FavoriteRequest::getFavoritesFail);
+        QSignalSpy favoritesDone(&favorites, &FavoriteRequest::getFavoritesDone);
+        favorites.getFavorites();
+        VellumoRequest* rename = client.soapRequest(QStringLiteral("renameDocument"), QStringLiteral("<r/>"));
+        QSignalSpy renameFailed(rename, &VellumoRequest::failed);
+        QTRY_COMPARE_WITH_TIMEOUT(service.heldRequests().size(), 2, 20000);
+
+        client.logOut();
+        QCOMPARE(favoritesFailed.size(), 1);
+        QCOMPARE(renameFailed.size(), 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        client.abortRequest(rename);
+        service.releaseAll();
+
+        client.setUser(ServiceFixture::userName, m_fixture->ha1());
+        favorites.getFavorites();
+        QTRY_COMPARE_WITH_TIMEOUT(favoritesDone.size(), 1, 20000);
+        QCOMPARE(favoritesFailed.size(), 1);
+        CloudProfile::getInstance()->clear();
+    }
+
+    // A reply no listed request owns is freed once it has finished, not kept until the next reset.
+    void unlistedReplyIsFreed()
+    {
+        QPointer<QNetworkReply> reply = m_fixture->client().doGet(m_fixture->service().baseUrl().toString(), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(reply.isNull(), 20000);
     }
 
     void errorText_data()

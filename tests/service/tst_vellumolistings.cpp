@@ -295,6 +295,23 @@ private slots:
                 "folderListFailed(false, false, false, true)" }));
     }
 
+    // Listings that move no byte for the set time are cut and fail as a lost connection.
+    void stalledListings()
+    {
+        client().setStallTimeout(300);
+        m_fixture->service().inject(DevMatch::any(), DevFault::held(), 2);
+        SignalRecorder raised(&client());
+        SnapshotEntry entry(nullptr, QStringLiteral("/tmp/x"), QStringLiteral("x"));
+        run(client().listFolderFolders(
+            QStringLiteral("folders/1"), &entry, QStringLiteral("quilm"), QString(), QStringLiteral("false")));
+        run(client().listFolderFilePage(QStringLiteral("1"), &entry, 0, 1000));
+        client().setStallTimeout(60000);
+        m_fixture->service().releaseAll();
+        QCOMPARE(raised.lines(),
+            QStringList(
+                { "folderListFailed(true, false, false, false)", "folderListFailed(true, false, false, false)" }));
+    }
+
     // The drive's record in the profile follows the service; a failure hands back what the caller gave.
     void driveInfo()
     {

@@ -67,6 +67,28 @@ private slots:
         QVERIFY(getFailed.wait(20000));
         QCOMPARE(getFailed.first().at(1).toBool(), true);
     }
+
+    // Without the extra file, a client that met an unknown issuer still trusts the usual authorities: once the
+    // service's authority is one of them, its calls go through.
+    void unknownIssuerThenTrusted()
+    {
+        DevService service;
+        QVERIFY(service.start());
+        QTemporaryDir appFolder;
+        VellumoUnthreaded client;
+        client.setHost(service.baseUrl().toString());
+        client.setAppFolderAbsPath(appFolder.path());
+        std::unique_ptr<VellumoRequest> first(client.soapRequest(QStringLiteral("login"), QStringLiteral("<login/>")));
+        QSignalSpy loginFailed(&client, &VellumoUnthreaded::loginFailed);
+        QVERIFY(loginFailed.wait(20000));
+        QCOMPARE(loginFailed.first().at(2).toBool(), true);
+
+        service.trustInProcess();
+        std::unique_ptr<VellumoRequest> call(client.soapRequest(QStringLiteral("moveFile"), QStringLiteral("<x/>")));
+        QSignalSpy failed(call.get(), &VellumoRequest::failed);
+        QVERIFY(failed.wait(20000));
+        QVERIFY(!service.requests(DevMatch::soap(QStringLiteral("moveFile"))).isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestVellumoTls)

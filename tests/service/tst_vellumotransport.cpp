@@ -232,7 +232,7 @@ private slots:
         const DevRequestLog::Record& r = records.first();
         const QByteArray expected = QByteArray("--7d44e178b0434\r\n"
                                                "Content-Disposition: form-data; name=\"Filedata\"; "
-                                               "filename=\"x\\\".txtContent-Type: text/html\"\r\n"
+                                               "filename=\"x%22.txt%0D%0AContent-Type: text/html\"\r\n"
                                                "Content-Type: application/octet-stream\r\n\r\n")
             + content + "\r\n--7d44e178b0434--\r\n";
         QCOMPARE(r.request.body, expected);
