@@ -163,6 +163,13 @@ void SyncController::setupObjects()
 void SyncController::setVellumoInfo(const QString& host, const QString& userAgent, const QString& appFolder,
     const QString& user, const QString& password, const QString& driveId)
 {
+    // The client and the managers belong to the sync thread: the change is carried there, as pause and resume
+    // are, instead of being made under the feet of a running walk.
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [=] { setVellumoInfo(host, userAgent, appFolder, user, password, driveId); }, Qt::QueuedConnection);
+        return;
+    }
     QMutexLocker lock(&m_mutex);
     if (m_client) {
         m_client->setHost(host);
@@ -181,6 +188,11 @@ void SyncController::setVellumoInfo(const QString& host, const QString& userAgen
 
 void SyncController::setUploadSpeedLimit(qint64 speed, bool unlimited, bool useDefault)
 {
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [=] { setUploadSpeedLimit(speed, unlimited, useDefault); }, Qt::QueuedConnection);
+        return;
+    }
     QMutexLocker lock(&m_mutex);
     if (m_client)
         m_client->setUploadSpeedLimit(speed, unlimited, useDefault);

@@ -12,10 +12,12 @@
 #include "transfer/syncrequestcreatefolder.h"
 #include "transfer/syncrequestdownload.h"
 #include "transfer/syncrequestupload.h"
+#include "transfer/uploadmanager.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QtTest>
@@ -96,6 +98,38 @@ private slots:
     }
 
     void cleanup() { m_f.reset(); }
+
+    // Settings given on the GUI thread reach the client and the managers on the sync thread, after what that
+    // thread is doing; the GUI thread neither writes into them nor waits for it.
+    void settingsFromTheGuiThreadRunOnTheSyncThread()
+    {
+        UploadManager* uploads = UploadManager::getInstance();
+        const QString host = uploads->getHost();
+        QSemaphore entered;
+        QSemaphore hold;
+        QMetaObject::invokeMethod(
+            c(),
+            [&] {
+                entered.release();
+                hold.acquire();
+            },
+            Qt::QueuedConnection);
+        entered.acquire();
+        c()->setUploadSpeedLimit(77, false, false);
+        c()->setVellumoInfo(QStringLiteral("https://127.0.0.1:1/v1/"), QStringLiteral("agent"), m_f->dir(),
+            ServiceFixture::userName, m_f->fixture().ha1(), m_f->rootId());
+        const qint64 limitMeanwhile = uploads->getUploadSpeedLimit();
+        const QString hostMeanwhile = uploads->getHost();
+        hold.release();
+        m_f->flush();
+        QCOMPARE(limitMeanwhile, qint64(0));
+        QCOMPARE(hostMeanwhile, host);
+        QCOMPARE(uploads->getUploadSpeedLimit(), qint64(77 * 1024));
+        QCOMPARE(uploads->getHost(), QStringLiteral("https://127.0.0.1:1/v1/"));
+        QString clientHost;
+        m_f->onSyncThread([this, &clientHost] { clientHost = c()->getClient()->getHost(); });
+        QCOMPARE(clientHost, QStringLiteral("https://127.0.0.1:1/v1/"));
+    }
 
     // Which folders each start call queues, in which order, and what it reports.
     void queueing_data()
