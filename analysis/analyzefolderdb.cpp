@@ -74,6 +74,7 @@ AnalyzeFolderDB::~AnalyzeFolderDB()
         m_waitCondition.wakeOne();
     }
     wait();
+    releaseDropped();
 }
 
 // --- the request queue and the thread loop ---------------------------------------------------------------------
@@ -94,6 +95,8 @@ void AnalyzeFolderDB::enqueue(AnalyzeFolder* request)
     if (!folder || !folder->getSnapshot()) {
         qWarning().noquote() << "AnalyzeFolderDB::generateAnalyze: no folder or no stored snapshot, request refused";
         delete request;
+        if (folder)
+            emit analyzeRefused(folder);
         return;
     }
     QMutexLocker lock(&m_queueMutex);
@@ -104,10 +107,13 @@ void AnalyzeFolderDB::enqueue(AnalyzeFolder* request)
         m_waitCondition.wakeOne();
         return;
     }
-    // A loop that has just seen the abort leaves run() without touching the queue again: let its thread
-    // finish so that start() begins a new one.
-    wait();
+    // Claimed under the lock, so a second caller only wakes the loop that this one starts.
     m_loopRunning = true;
+    lock.unlock();
+    // A loop that has just seen the abort leaves run() without touching the queue again: let its thread
+    // finish so that start() begins a new one. Waiting with the queue locked would hold up every pause,
+    // resume and stop check meanwhile.
+    wait();
     start(QThread::LowPriority);
 }
 
@@ -202,9 +208,9 @@ void AnalyzeFolderDB::handle(AnalyzeFolder* request)
     if (!snapshot) {
         qWarning().noquote() << "AnalyzeFolderDB: folder" << folder->getPath()
                              << "has no stored snapshot, not analysed";
+        emit analyzeRefused(folder);
         return;
     }
-    m_stopped = false;
     m_refused = false;
     switch (kind) {
     case HOTSYNC_FOLDER:
@@ -222,6 +228,7 @@ void AnalyzeFolderDB::handle(AnalyzeFolder* request)
     case LOCAL_FOLDER:
         if (!request->getLocalEntry()) {
             qWarning().noquote() << "AnalyzeFolderDB: no entry to refresh in" << folder->getPath();
+            emit analyzeRefused(folder);
             return;
         }
         AnalyzeLocalFolder(folder, request->getLocalEntry());
@@ -229,8 +236,10 @@ void AnalyzeFolderDB::handle(AnalyzeFolder* request)
     default:
         return;
     }
-    if (m_refused)
+    if (m_refused) {
+        emit analyzeRefused(folder);
         return;
+    }
     if (m_stopped || stopRightNow(snapshot))
         folder->clearSyncItems();
     else
@@ -287,6 +296,7 @@ QString AnalyzeFolderDB::calculateNewChecksum(const QString& rootPath, const QSt
 
 void AnalyzeFolderDB::AnalyzeLocalFolder(SyncFolder* folder, SnapshotEntry* entry)
 {
+    const Run run(this);
     if (!folder || !entry)
         return;
     Snapshot* snapshot = folder->getSnapshot();
@@ -315,6 +325,7 @@ void AnalyzeFolderDB::progress(SnapshotDiff* diff, const QString& path, const QS
 SnapshotDiff* AnalyzeFolderDB::runDiff(
     Snapshot* base, Snapshot* side, Snapshot* other, bool remote, int mode, int favType)
 {
+    const Run run(this);
     auto* diff = new SnapshotDiff(base, int((side ? side->getFileCount() : 0) + (other ? other->getFileCount() : 0)));
     SnapshotEntry* baseRoot = base ? base->getRoot() : nullptr;
     SnapshotEntry* sideRoot = side ? side->getRoot() : nullptr;
@@ -366,6 +377,7 @@ SnapshotEntry* AnalyzeFolderDB::folderWithChecksum(SnapshotDiff* diff, SnapshotE
 void AnalyzeFolderDB::compareDirectoriesRemote(
     SnapshotDiff* diff, SnapshotEntry* base, SnapshotEntry* side, SnapshotEntry* other, int mode)
 {
+    const Run run(this);
     Snapshot* snapshot = diff->getSnapshot();
     if (stop(snapshot) || !base || !side)
         return;
@@ -506,6 +518,7 @@ void AnalyzeFolderDB::newLocalFolder(
 void AnalyzeFolderDB::compareDirectoriesLocal(
     SnapshotDiff* diff, SnapshotEntry* base, SnapshotEntry* side, SnapshotEntry* other, int mode, int favType)
 {
+    const Run run(this);
     Snapshot* snapshot = diff->getSnapshot();
     if (stop(snapshot) || !side)
         return;
@@ -620,7 +633,12 @@ void AnalyzeFolderDB::compareDirectoriesLocal(
             if (stop(snapshot))
                 return;
             SnapshotEntry* byName = base ? base->findChildEntry(local, false, false, false) : nullptr;
-            SnapshotEntry* byChecksum = base ? folderWithChecksum(diff, base, local->getChecksum()) : nullptr;
+            // A folder found by name with the same checksum is found by checksum too, whatever the scan would
+            // meet first: the scan of the whole level is only needed when the two differ.
+            SnapshotEntry* byChecksum
+                = byName && SnapshotDiff::sameChecksum(byName->getChecksum(), local->getChecksum()) ? byName
+                : base ? folderWithChecksum(diff, base, local->getChecksum())
+                       : nullptr;
             if (m_stopped)
                 return;
             if (!byName && !byChecksum) {
@@ -767,7 +785,30 @@ SnapshotEntry* AnalyzeFolderDB::addSnapshotEntryToParent(
 
 void AnalyzeFolderDB::removeSnapshotEntryFromParent(Snapshot* snapshot, SnapshotEntry* parent, SnapshotEntry* entry)
 {
-    SnapshotDiff::dropEntry(snapshot, parent, entry);
+    // Differences found earlier in the same analysis may still point into the subtree (the local diff is
+    // built before the cloud walk drops entries): it leaves the tree now and memory when the analysis ends.
+    if (SnapshotEntry* taken = SnapshotDiff::detachEntry(snapshot, parent, entry))
+        m_dropped.append(taken);
+}
+
+AnalyzeFolderDB::Run::Run(AnalyzeFolderDB* db)
+    : m_db(db)
+{
+    // A stop belongs to the analysis it ended, not to the worker: a later analysis starts unstopped.
+    if (m_db->m_runDepth++ == 0)
+        m_db->m_stopped = false;
+}
+
+AnalyzeFolderDB::Run::~Run()
+{
+    if (--m_db->m_runDepth == 0)
+        m_db->releaseDropped();
+}
+
+void AnalyzeFolderDB::releaseDropped()
+{
+    qDeleteAll(m_dropped);
+    m_dropped.clear();
 }
 
 QString AnalyzeFolderDB::changeFileName(const QString& folder, const QString& file, const QString& newName)
@@ -984,12 +1025,14 @@ bool AnalyzeFolderDB::hasLocalWork(SnapshotEntry* stored, SnapshotEntry* local)
 void AnalyzeFolderDB::compareDirectories(
     SyncFolder* folder, SnapshotEntry* old, SnapshotEntry* local, SnapshotEntry* cloud)
 {
+    const Run run(this);
     walk(folder, old, local, cloud, false);
 }
 
 void AnalyzeFolderDB::compareHotsyncDirectories(
     SyncFolder* folder, SnapshotEntry* old, SnapshotEntry* local, SnapshotEntry* cloud)
 {
+    const Run run(this);
     walk(folder, old, local, cloud, true);
 }
 
@@ -1171,6 +1214,8 @@ void AnalyzeFolderDB::walk(
             return;
         SnapshotEntry* l = local->getChild(j);
         QString fileChecksum;
+        QString created;
+        bool createdKnown = false;
         const bool nameInCloud = cloud && cloud->findChildEntry(l, false, false, false);
         for (int d = 0; d < deletions.size() && !l->isHandled() && !nameInCloud; ++d) {
             SnapshotEntry* gone = deletions.at(d);
@@ -1196,9 +1241,12 @@ void AnalyzeFolderDB::walk(
                 l->setHandled(true);
                 break;
             }
-            const QString created = calculateNewChecksum(rootPath, l->getPath(false), snapshot);
-            if (stop(snapshot))
-                return;
+            if (!createdKnown) {
+                created = calculateNewChecksum(rootPath, l->getPath(false), snapshot);
+                if (stop(snapshot))
+                    return;
+                createdKnown = true;
+            }
             if (!SnapshotDiff::sameChecksum(gone->getChecksum(), created))
                 continue;
             deletions.removeAt(d);
@@ -1315,6 +1363,7 @@ void AnalyzeFolderDB::walk(
 
 bool AnalyzeFolderDB::AnalyzeModernSyncFolder(SyncFolder* folder)
 {
+    const Run run(this);
     if (refuse(folder, QString(), false))
         return false;
     Snapshot* stored = folder->getSnapshot();
@@ -1328,6 +1377,7 @@ bool AnalyzeFolderDB::AnalyzeModernSyncFolder(SyncFolder* folder)
 
 bool AnalyzeFolderDB::AnalyzeModernHotsyncFolder(SyncFolder* folder, const QString& dirLevel)
 {
+    const Run run(this);
     if (refuse(folder, dirLevel, true))
         return false;
     Snapshot* stored = folder->getSnapshot();
@@ -1353,6 +1403,7 @@ bool AnalyzeFolderDB::AnalyzeModernHotsyncFolder(SyncFolder* folder, const QStri
 
 void AnalyzeFolderDB::AnalyzeHotsyncFolder(SyncFolder* folder, SyncPlanItem* item)
 {
+    const Run run(this);
     Q_UNUSED(item)
     if (refuse(folder, QString(), false))
         return;
@@ -1407,6 +1458,7 @@ void AnalyzeFolderDB::AnalyzeHotsyncFolder(SyncFolder* folder, SyncPlanItem* ite
 
 void AnalyzeFolderDB::AnalyzeSyncFolder(SyncFolder* folder)
 {
+    const Run run(this);
     if (refuse(folder, QString(), false))
         return;
     Snapshot* stored = folder->getSnapshot();

@@ -19,13 +19,16 @@ class SyncPlanItem;
 // first out, and fills each folder's plan queue.
 //
 // The caller keeps the engine off a queued folder (its snapshots and plan queue) and keeps the folder alive
-// from generateAnalyze until analyzeFinished for it, or until the worker is stopped (abortLater followed by
-// the end of the running analysis, or the destructor): the analyses use the folder's trees and plan queue
-// without locks.
+// from generateAnalyze until analyzeFinished or analyzeRefused for it, or until the worker is stopped
+// (abortLater followed by the end of the running analysis, or the destructor): the analyses use the folder's
+// trees and plan queue without locks.
 //
 // Every analysis step calls stopRightNow, which blocks while the worker is paused and answers true once it
 // is aborted or the snapshot's own abort flag is set; a stopped analysis leaves an empty plan queue and no
-// analyzeFinished.
+// analyzeFinished. A stop ends the analysis it reached: the next one on the same worker starts afresh.
+//
+// Stored entries that an analysis drops leave the tree at once but are deleted only when the outermost
+// analysis call returns, so differences found earlier in it never point at freed entries.
 class AnalyzeFolderDB : public QThread {
     Q_OBJECT
 
@@ -41,7 +44,8 @@ public:
     explicit AnalyzeFolderDB(QObject* parent = nullptr);
     ~AnalyzeFolderDB() override;
 
-    // Queue one request. A null folder, or one without a stored snapshot, is refused with a warning.
+    // Queue one request. A null folder, or one without a stored snapshot, is refused with a warning (and, for a
+    // folder, analyzeRefused from this call).
     void generateAnalyze(AnalyzeFolderDB::type type, SyncFolder* folder, const QString& dirLevel);
     void generateAnalyze(AnalyzeFolderDB::type type, SyncFolder* folder, SnapshotEntry* localEntry);
     void pauseAnalyze();
@@ -83,11 +87,27 @@ signals:
     void removeEntry(SyncFolder* folder, QString path);
     void entryAnalyzed(Snapshot* snapshot, QString path, QString name, int percent, int total);
     void analyzeFinished(SyncFolder* folder);
+    // A queued request ended without analysing its folder (see the refusals above); nothing was planned and
+    // no tree changed. The folder is no longer used by the worker.
+    void analyzeRefused(SyncFolder* folder);
 
 protected:
     void run() override;
 
 private:
+    // Marks one public analysis call; the outermost one starts unstopped and frees the dropped entries on return.
+    class Run {
+    public:
+        explicit Run(AnalyzeFolderDB* db);
+        ~Run();
+        Run(const Run&) = delete;
+        Run& operator=(const Run&) = delete;
+
+    private:
+        AnalyzeFolderDB* m_db;
+    };
+
+    void releaseDropped();
     void enqueue(AnalyzeFolder* request);
     void handle(AnalyzeFolder* request);
     // stopRightNow, remembered for the rest of the request, so every level of a walk unwinds once one level
@@ -127,6 +147,10 @@ private:
     // Worker thread only: the running request was told to stop, or refused its folder.
     bool m_stopped = false;
     bool m_refused = false;
+    // Worker thread only (or the direct caller): nesting of public analysis calls, and the entries dropped in
+    // the outermost one.
+    int m_runDepth = 0;
+    QList<SnapshotEntry*> m_dropped;
 };
 
 #endif

@@ -42,7 +42,11 @@ SnapshotDiff::SnapshotDiff(Snapshot* snapshot, int totalFiles)
 {
 }
 
-SnapshotDiff::~SnapshotDiff() { qDeleteAll(m_entries); }
+SnapshotDiff::~SnapshotDiff()
+{
+    compact();
+    qDeleteAll(m_entries);
+}
 
 QString SnapshotDiff::diffPath(SnapshotEntry* entry)
 {
@@ -73,13 +77,51 @@ void SnapshotDiff::addDiff(int action, SnapshotEntry* entry, QList<SnapshotDiffE
     }
 }
 
-QList<SnapshotDiffEntry*>* SnapshotDiff::getDiff() { return &m_entries; }
-bool SnapshotDiff::isEmpty() const { return m_entries.isEmpty(); }
-int SnapshotDiff::getEntryCount() const { return m_entries.size(); }
-SnapshotDiffEntry* SnapshotDiff::takeFirstEntry() { return m_entries.takeFirst(); }
+// Taking entries out one at a time would scan and shift the list for each: they are marked instead, and leave
+// together at the next look at the list. A marked entry that is not in the list is simply forgotten.
+void SnapshotDiff::compact() const
+{
+    if (m_removed.isEmpty())
+        return;
+    QList<SnapshotDiffEntry*> kept;
+    kept.reserve(m_entries.size());
+    for (SnapshotDiffEntry* entry : qAsConst(m_entries)) {
+        if (m_removed.contains(entry))
+            delete entry;
+        else
+            kept.append(entry);
+    }
+    m_entries = kept;
+    m_removed.clear();
+}
+
+QList<SnapshotDiffEntry*>* SnapshotDiff::getDiff()
+{
+    compact();
+    return &m_entries;
+}
+
+bool SnapshotDiff::isEmpty() const
+{
+    compact();
+    return m_entries.isEmpty();
+}
+
+int SnapshotDiff::getEntryCount() const
+{
+    compact();
+    return m_entries.size();
+}
+
+SnapshotDiffEntry* SnapshotDiff::takeFirstEntry()
+{
+    compact();
+    return m_entries.takeFirst();
+}
 
 SnapshotDiffEntry* SnapshotDiff::getEntryByPath(const QString& path) const
 {
+    compact();
     for (SnapshotDiffEntry* entry : m_entries) {
         if (entry->getPath() == path)
             return entry;
@@ -89,8 +131,8 @@ SnapshotDiffEntry* SnapshotDiff::getEntryByPath(const QString& path) const
 
 void SnapshotDiff::removeEntry(SnapshotDiffEntry* entry)
 {
-    if (m_entries.removeOne(entry))
-        delete entry;
+    if (entry)
+        m_removed.insert(entry);
 }
 
 Snapshot* SnapshotDiff::getSnapshot() const { return m_snapshot; }
@@ -134,6 +176,7 @@ bool SnapshotDiff::removeFromItemQueue(const QString& path, QList<SyncPlanItem*>
 
 void SnapshotDiff::doDelRenDiffQueueFix(QList<SnapshotDiffEntry*>& deletedList, QList<SnapshotDiffEntry*>& renameList)
 {
+    compact();
     while (!deletedList.isEmpty())
         m_entries.prepend(deletedList.takeFirst());
     while (!renameList.isEmpty())
@@ -150,6 +193,7 @@ int SnapshotDiff::conflictAnalysis(int localAction, int cloudAction)
 
 void SnapshotDiff::dump() const
 {
+    compact();
     for (SnapshotDiffEntry* entry : m_entries) {
         QString word;
         switch (entry->getAction()) {
@@ -257,15 +301,31 @@ void SnapshotDiff::countFile(Snapshot* snapshot, const SnapshotEntry* file, int 
 
 void SnapshotDiff::dropEntry(Snapshot* snapshot, SnapshotEntry* parent, SnapshotEntry* entry)
 {
-    if (!snapshot || !parent || !entry)
-        return;
+    delete detachEntry(snapshot, parent, entry);
+}
+
+namespace {
+
+void uncountSubtree(Snapshot* snapshot, const SnapshotEntry* entry)
+{
     if (entry->isFile()) {
-        countFile(snapshot, entry, -1);
-    } else {
-        while (entry->getChildCount() > 0)
-            dropEntry(snapshot, entry, entry->getChild(entry->getChildCount() - 1));
+        SnapshotDiff::countFile(snapshot, entry, -1);
+        return;
     }
-    parent->removeChild(entry);
+    for (int i = 0; i < entry->getChildCount(); ++i)
+        uncountSubtree(snapshot, entry->getChild(i));
+}
+
+} // namespace
+
+SnapshotEntry* SnapshotDiff::detachEntry(Snapshot* snapshot, SnapshotEntry* parent, SnapshotEntry* entry)
+{
+    if (!snapshot || !parent || !entry)
+        return nullptr;
+    SnapshotEntry* taken = parent->takeChild(entry);
+    if (taken)
+        uncountSubtree(snapshot, taken);
+    return taken;
 }
 
 // --- the plan-aware walks ------------------------------------------------------------------------------------------
@@ -406,7 +466,10 @@ void SnapshotDiff::compareDirectoriesLocal(SnapshotEntry* base, SnapshotEntry* s
         const bool current = isCurrent(local, item);
         if (!local->isFile()) {
             SnapshotEntry* byName = base ? base->findChildEntry(local, false, false, false) : nullptr;
-            SnapshotEntry* byChecksum = base ? folderWithChecksum(base, local->getChecksum()) : nullptr;
+            // A folder found by name with the same checksum needs no scan of the level for that checksum.
+            SnapshotEntry* byChecksum = byName && sameChecksum(byName->getChecksum(), local->getChecksum()) ? byName
+                : base ? folderWithChecksum(base, local->getChecksum())
+                       : nullptr;
             if (byName && byChecksum)
                 continue;
             if (takePendingRename(local->getName()))

@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 class Snapshot;
@@ -30,6 +31,7 @@ public:
     int getEntryCount() const;
     SnapshotDiffEntry* takeFirstEntry();
     SnapshotDiffEntry* getEntryByPath(const QString& path) const;
+    // Deletes the entry if it is in the list.
     void removeEntry(SnapshotDiffEntry* entry);
 
     Snapshot* getSnapshot() const;
@@ -76,6 +78,9 @@ public:
     static SnapshotEntry* recordEntry(
         Snapshot* snapshot, SnapshotEntry* parent, SnapshotEntry* local, SnapshotEntry* cloud);
     static void dropEntry(Snapshot* snapshot, SnapshotEntry* parent, SnapshotEntry* entry);
+    // The same drop, handing the subtree (out of the tree, out of the totals, parent link kept) to the caller
+    // instead of deleting it; null when the entry is not listed in the parent.
+    static SnapshotEntry* detachEntry(Snapshot* snapshot, SnapshotEntry* parent, SnapshotEntry* entry);
     // Adds (sign 1) or takes away (sign -1) one stored file in the snapshot's file, byte and category totals.
     static void countFile(Snapshot* snapshot, const SnapshotEntry* file, int sign);
 
@@ -87,7 +92,11 @@ private:
     QString checksumOf(SnapshotEntry* entry);
     SnapshotEntry* folderWithChecksum(SnapshotEntry* parent, const QString& checksum);
 
-    QList<SnapshotDiffEntry*> m_entries;
+    void compact() const;
+
+    mutable QList<SnapshotDiffEntry*> m_entries;
+    // Removed but still listed until the next compact().
+    mutable QSet<SnapshotDiffEntry*> m_removed;
     Snapshot* m_snapshot;
     int m_removedUploadDiffCount = 0;
     qint64 m_removedUploadDiffSize = 0;

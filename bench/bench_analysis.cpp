@@ -1,7 +1,10 @@
 // Times the analysis worker against the plain tools that do the least the same work needs:
 //  - the content checksum of a 1 GiB file beside md5sum;
 //  - both snapshot diffs (local and cloud, and their plan-aware variants) over 100 000 unchanged files in 1 000
-//    folders and over one folder of 20 000, beside `find DIR -printf '%s %T@\n'` on the same tree.
+//    folders and over one folder of 20 000, beside `find DIR -printf '%s %T@\n'` on the same tree;
+//  - the same diffs over 1 000 to 8 000 unchanged sibling folders of one file each, where every folder matched
+//    by name must not cost a look at all its siblings.
+// Every folder has a checksum of its own, as folders created at different times on a disk do.
 // Run by hand from a release build: ./bench_analysis [scratch-dir]   (needs md5sum and find; ~1.2 GB of disk)
 #include "analysis/analyzefolderdb.h"
 #include "analysis/snapshotdiff.h"
@@ -44,7 +47,7 @@ void buildTree(Snapshot* snapshot, int folders, int files, bool local)
         if (folders > 0) {
             folder = new SnapshotEntry(root, QString(), QStringLiteral("folder %1").arg(f));
             folder->setVellumoFolderId(QString::number(10000 + f));
-            folder->setChecksum(QStringLiteral("2024-03-04 05:06:07:008"));
+            folder->setChecksum(when.addMSecs(f).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz")));
             root->addChild(folder);
         }
         for (int i = 0; i < files; ++i) {
@@ -188,5 +191,7 @@ int main(int argc, char** argv)
     if (argc < 4 || QByteArray(argv[3]) != "big")
         benchDiffs(scratch, "1000x100", 1000, 100);
     benchDiffs(scratch, "1x20000", 0, 20000);
+    for (const char* label : { "1000x1", "2000x1", "4000x1", "8000x1" })
+        benchDiffs(scratch, label, QByteArray(label).split('x').first().toInt(), 1);
     return 0;
 }

@@ -2,7 +2,9 @@
 //  - with nothing changed, beside `find DIR -printf '%s %T@\n'` on the same tree;
 //  - with 10 000 small files changed on the disk and 10 000 others changed in the cloud, beside the first run
 //    plus md5sum over the changed files;
-// and a hotsync analysis of one directory of 20 000 new files, beside 20 000 bare plan-queue additions.
+// a hotsync analysis of one directory of 20 000 new files, beside 20 000 bare plan-queue additions;
+// and the three-way walk's move search over 1 000 and 4 000 folders gone from the disk beside as many new ones
+// that match none of them, beside `find DIR -maxdepth 1 -printf '%s %T@\n'` over the new ones.
 // Run by hand from a release build: ./bench_syncanalysis [scratch-dir]   (needs md5sum, find and xargs)
 #include "analysis/analyzefolderdb.h"
 #include "bench/benchsupport.h"
@@ -203,6 +205,41 @@ void benchHotsync(const QString& scratch)
     QDir(root).removeRecursively();
 }
 
+// N stored folders the disk lost (the cloud still has them) and N new folders on the disk, none a move of the
+// other: each new folder is compared with every lost one, which must not cost a look at the disk each time.
+void benchMoveSearch(const QString& scratch, int count)
+{
+    const QString root = scratch + QStringLiteral("/moves");
+    QDir(root).removeRecursively();
+    for (int i = 0; i < count; ++i)
+        QDir().mkpath(root + QStringLiteral("/new %1").arg(i));
+    Utility::createLocalFolderIdFile(root, QStringLiteral("root"), QStringLiteral("moves"));
+    const QString find = QStringLiteral("find '%1' -maxdepth 1 -printf '%s %T@\\n' > /dev/null").arg(root);
+    timeShell(find);
+    const double findTime = timeShell(find);
+    std::unique_ptr<SyncFolder> folder(new SyncFolder(root, QStringLiteral("quilm://Documents/moves")));
+    folder->setFolderMethod(SyncFolder::ScheduledMethod);
+    SnapshotEntry* stored = folder->getSnapshot()->getRoot();
+    SnapshotEntry* cloud = folder->createVellumoSnapshot()->getRoot();
+    SnapshotEntry* local = folder->createLocalSnapshot()->getRoot();
+    for (SnapshotEntry* tree : { stored, cloud })
+        tree->setVellumoFolderId(QStringLiteral("root"));
+    for (int i = 0; i < count; ++i) {
+        for (SnapshotEntry* tree : { stored, cloud }) {
+            auto* gone = new SnapshotEntry(tree, QString(), QStringLiteral("old %1").arg(i));
+            gone->setVellumoFolderId(QString::number(10000 + i));
+            gone->setChecksum(QStringLiteral("2020-01-01 00:00:00:%1").arg(i));
+            tree->addChild(gone);
+        }
+        local->addChild(new SnapshotEntry(local, QString(), QStringLiteral("new %1").arg(i)));
+    }
+    AnalyzeFolderDB db;
+    const double t = seconds([&] { db.compareDirectories(folder.get(), stored, local, cloud); });
+    std::printf("move search, %d folders gone and %d new: %.3f s (%d items); find -maxdepth 1 %.3f s\n", count, count,
+        t, planSize(folder.get()), findTime);
+    QDir(root).removeRecursively();
+}
+
 }
 
 int main(int argc, char** argv)
@@ -215,7 +252,12 @@ int main(int argc, char** argv)
     });
     QTemporaryDir temp;
     const QString scratch = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
-    benchSync(scratch);
-    benchHotsync(scratch);
+    // A second argument "moves" runs only the move search.
+    if (argc < 3 || QByteArray(argv[2]) != "moves") {
+        benchSync(scratch);
+        benchHotsync(scratch);
+    }
+    for (int count : { 1000, 4000 })
+        benchMoveSearch(scratch, count);
     return 0;
 }

@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QVarLengthArray>
 
+#include <algorithm>
+
 namespace {
 // Below this many children a scan is cheaper than keeping a hash.
 constexpr int kIndexThreshold = 16;
@@ -50,7 +52,7 @@ SnapshotEntry::~SnapshotEntry()
     // Deleting an entry that is still listed must not leave its folder holding a dangling pointer.
     if (m_listOwner) {
         SnapshotEntry* owner = m_listOwner;
-        int index = owner->m_children.indexOf(this);
+        int index = owner->indexOfChild(this);
         if (index >= 0)
             owner->takeChildAt(index);
     }
@@ -94,14 +96,31 @@ SnapshotEntry* SnapshotEntry::takeChildAt(int index)
     return child;
 }
 
-SnapshotEntry* SnapshotEntry::removeChild(SnapshotEntry* child)
+// The list keeps its children in stamp order, so a listed child is found by halving, not by a scan: dropping
+// many children of one large folder stays well below quadratic.
+int SnapshotEntry::indexOfChild(const SnapshotEntry* child) const
 {
     if (!child || child->m_listOwner != this)
+        return -1;
+    const auto it = std::lower_bound(m_children.cbegin(), m_children.cend(), child->m_order,
+        [](const SnapshotEntry* listed, quint64 order) { return listed->m_order < order; });
+    return it != m_children.cend() && *it == child ? int(it - m_children.cbegin()) : -1;
+}
+
+SnapshotEntry* SnapshotEntry::takeChild(SnapshotEntry* child)
+{
+    const int index = indexOfChild(child);
+    return index < 0 ? nullptr : takeChildAt(index);
+}
+
+SnapshotEntry* SnapshotEntry::removeChild(SnapshotEntry* child)
+{
+    if (!child)
         return child;
-    int index = m_children.indexOf(child);
-    if (index < 0)
+    SnapshotEntry* taken = takeChild(child);
+    if (!taken)
         return child;
-    delete takeChildAt(index);
+    delete taken;
     return nullptr;
 }
 
@@ -131,7 +150,7 @@ SnapshotEntry* SnapshotEntry::removeEntry(const QString& path)
     if (!child)
         return nullptr;
     if (slash < 0)
-        return takeChildAt(m_children.indexOf(child));
+        return takeChildAt(indexOfChild(child));
     return child->removeEntry(path.mid(slash + 1));
 }
 

@@ -44,6 +44,9 @@ public:
     // Tree structure. The constructors do not link the new entry into its parent: callers append it.
     void addChild(SnapshotEntry* child);
     SnapshotEntry* removeChild(SnapshotEntry* child);
+    // Takes a listed child out of this folder's list without deleting it (its subtree and parent link stay);
+    // the caller owns it. Null when the child is not listed here.
+    SnapshotEntry* takeChild(SnapshotEntry* child);
     void removeAllChilds(SnapshotEntry* entry);
     SnapshotEntry* removeEntry(const QString& path);
     SnapshotEntry* getFirstChild();
@@ -142,6 +145,7 @@ private:
     SnapshotEntry* firstChildByNameOrNewName(const QString& key);
     SnapshotEntry* firstChildByCloudName(const QString& name);
     SnapshotEntry* takeChildAt(int index);
+    int indexOfChild(const SnapshotEntry* child) const;
     void buildIndex();
     void dropIndexes();
     void indexInsert(IndexKey key, const QString& value, SnapshotEntry* child);

@@ -73,6 +73,8 @@ private slots:
     void analysis_data();
     void analysis();
     void modernSyncReportsStop();
+    void stopEndsOnlyItsOwnAnalysis_data();
+    void stopEndsOnlyItsOwnAnalysis();
     void refusals_data();
     void refusals();
     void pauseAtChecksum_data();
@@ -283,6 +285,20 @@ void TestSyncAnalysis::analysis_data()
         << "D d|F d/x size=1|F d/new"
         << "" << QStringList { "upload d/new [-l-]" } << QStringList { "conflict 8 d" } << "?"
         << "";
+    // The cloud walk drops the stored entry of a file deleted here and renamed there, after the local pass
+    // listed it; the pairing below still reads it.
+    QTest::newRow("full: deleted here, renamed in the cloud, a new cloud folder under the old name")
+        << "full" << 2 << -1 << -1 << "F Notes size=1 cs=#n"
+        << ""
+        << "F Other did=doc:Notes cs=#n size=1|D Notes" << QStringList { "mklocal Notes [--c]", "download Other [--c]" }
+        << none << ""
+        << "";
+    QTest::newRow("full: renamed on both sides, a new cloud file under the old name")
+        << "full" << 2 << -1 << -1 << "F a size=1 cs=#a"
+        << "F b data=a"
+        << "F c did=doc:a cs=#a size=1|F a did=doc:z cs=#z size=1"
+        << QStringList { "mvremote a [--c]", "download c [--c]" } << none << ""
+        << "";
     QTest::newRow("full: a cloud folder deletion without local work removes the folder")
         << "full" << 2 << -1 << -1 << "D d|F d/x size=1 cs=#x"
         << "D d|F d/x size=1"
@@ -395,6 +411,38 @@ void TestSyncAnalysis::modernSyncReportsStop()
     QCOMPARE(planLines(stopped.get()), QStringList());
 }
 
+void TestSyncAnalysis::stopEndsOnlyItsOwnAnalysis_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char* kind : { "full", "modern", "hot", "walk" })
+        QTest::newRow(kind) << QString(kind);
+}
+
+// A stopped direct call must not leave the worker stopped for the next one on the same folder.
+void TestSyncAnalysis::stopEndsOnlyItsOwnAnalysis()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    std::unique_ptr<SyncFolder> folder(makeSyncFolder(dir.path() + "/root", "", "F n data=n", ""));
+    AnalyzeFolderDB db;
+    auto analyse = [&] {
+        if (kind == "full")
+            db.AnalyzeSyncFolder(folder.get());
+        else if (kind == "modern")
+            db.AnalyzeModernSyncFolder(folder.get());
+        else if (kind == "hot")
+            db.AnalyzeHotsyncFolder(folder.get(), nullptr);
+        else
+            db.compareDirectories(folder.get(), folder->getSnapshot()->getRoot(), folder->getLocalSnapshot()->getRoot(),
+                folder->getVellumoSnapshot()->getRoot());
+        return planLines(folder.get());
+    };
+    folder->getSnapshot()->setAbort(true);
+    QCOMPARE(analyse(), QStringList());
+    folder->getSnapshot()->setAbort(false);
+    QCOMPARE(analyse(), QStringList { "upload n [-l-]" });
+}
+
 void TestSyncAnalysis::refusals_data()
 {
     QTest::addColumn<int>("type");
@@ -451,7 +499,9 @@ void TestSyncAnalysis::refusals()
     std::unique_ptr<SyncFolder> next(makeSyncFolder(otherDir.path(), "D x", "D x", "D x"));
     AnalyzeFolderDB db;
     QList<SyncFolder*> finished;
+    QList<SyncFolder*> refused;
     connect(&db, &AnalyzeFolderDB::analyzeFinished, &db, [&](SyncFolder* f) { finished << f; });
+    connect(&db, &AnalyzeFolderDB::analyzeRefused, &db, [&](SyncFolder* f) { refused << f; });
     testsupport::takeLog();
     qInstallMessageHandler(testsupport::collectMessages);
     db.generateAnalyze(static_cast<AnalyzeFolderDB::type>(type), folder.get(), dirLevel);
@@ -460,6 +510,7 @@ void TestSyncAnalysis::refusals()
     qInstallMessageHandler(nullptr);
     const QStringList warnings = testsupport::takeLog().filter("not analysed");
 
+    QCOMPARE(refused, analysed ? QList<SyncFolder*>() : QList<SyncFolder*> { folder.get() });
     if (analysed) {
         QVERIFY(finished.contains(folder.get()));
         QVERIFY(warnings.isEmpty());
