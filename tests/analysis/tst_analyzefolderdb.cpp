@@ -3,6 +3,7 @@
 #include "store/snapshot.h"
 #include "store/snapshotentry.h"
 #include "sync/syncfolder.h"
+#include "tests/common/permissionsapply.h"
 #include "tests/common/treefixture.h"
 
 #include <QCryptographicHash>
@@ -12,6 +13,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 using namespace treefixture;
@@ -239,9 +241,10 @@ void TestAnalyzeFolderDB::checksum()
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write("out") == 3);
     }
+    std::optional<PermissionsApply> permissions;
     if (kind == "mode000") {
-        if (geteuid() == 0)
-            QSKIP("root reads every file");
+        permissions.emplace();
+        QVERIFY(permissions->applied());
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
         file.close();

@@ -34,6 +34,35 @@ class TestCloudFolderCache : public QObject {
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
+    // A folder is cached while its key ("quilm://" and its name) fits in 4096 bytes.
+    void keyLengthBoundary_data()
+    {
+        QTest::addColumn<int>("keyBytes");
+        QTest::addColumn<bool>("cached");
+        QTest::newRow("4095 bytes") << 4095 << true;
+        QTest::newRow("4096 bytes") << 4096 << true;
+        QTest::newRow("4097 bytes") << 4097 << false;
+    }
+    void keyLengthBoundary()
+    {
+        QFETCH(int, keyBytes);
+        QFETCH(bool, cached);
+        const QString name(keyBytes - 8, QLatin1Char('n'));
+        QDomDocument doc;
+        QDomElement root = doc.createElement(QStringLiteral("fs:folder"));
+        root.setAttribute(QStringLiteral("id"), QStringLiteral("R"));
+        doc.appendChild(root);
+        QDomElement child = doc.createElement(QStringLiteral("fs:folder"));
+        child.setAttribute(QStringLiteral("id"), QStringLiteral("L"));
+        child.setAttribute(QStringLiteral("name"), name);
+        root.appendChild(child);
+        CloudFolderCache cache;
+        CloudFolderCache* c = &cache;
+        QVERIFY(c->cacheFolders(QStringLiteral("quilm"), doc.documentElement()));
+        QCOMPARE(c->getFolderById(QStringLiteral("L")) != nullptr, cached);
+        QCOMPARE(idOf(c->getFolder(QStringLiteral("quilm://") + name)), QString(cached ? "L" : "<null>"));
+    }
+
     void separatorRule_data()
     {
         QTest::addColumn<QString>("path");

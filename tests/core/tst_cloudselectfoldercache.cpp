@@ -2,6 +2,7 @@
 #include "core/cloudfileinfo.h"
 #include "core/cloudfolder.h"
 #include "core/cloudselectfoldercache.h"
+#include "tests/common/testsupport.h"
 #include "tests/common/watchdog.h"
 
 #include <QDomDocument>
@@ -173,6 +174,34 @@ private slots:
             QStringLiteral(
                 "<feed><atom:entry><atom:title>c</atom:title><dc:folder>99</dc:folder></atom:entry></feed>"))));
         QVERIFY(!cache()->cacheFolderListing(parse(unknown, QStringLiteral("<feed/>"))));
+    }
+
+    // A folder is cached while its key ("quilm://" and its name) fits in 4096 bytes.
+    void keyLengthBoundary_data()
+    {
+        QTest::addColumn<int>("keyBytes");
+        QTest::addColumn<bool>("cached");
+        QTest::newRow("4095 bytes") << 4095 << true;
+        QTest::newRow("4096 bytes") << 4096 << true;
+        QTest::newRow("4097 bytes") << 4097 << false;
+    }
+    void keyLengthBoundary()
+    {
+        QFETCH(int, keyBytes);
+        QFETCH(bool, cached);
+        const QString name(keyBytes - 8, QLatin1Char('n'));
+        QDomDocument doc;
+        QDomElement root = doc.createElement(QStringLiteral("fs:folder"));
+        root.setAttribute(QStringLiteral("id"), QStringLiteral("R"));
+        doc.appendChild(root);
+        QDomElement child = doc.createElement(QStringLiteral("fs:folder"));
+        child.setAttribute(QStringLiteral("id"), QStringLiteral("L"));
+        child.setAttribute(QStringLiteral("name"), name);
+        root.appendChild(child);
+        CloudSelectFolderCache* c = cache();
+        QVERIFY(c->cacheFolders(QStringLiteral("quilm"), doc.documentElement()));
+        QCOMPARE(c->getFolderById(QStringLiteral("L")) != nullptr, cached);
+        QCOMPARE(testsupport::idOf(c->getFolder(QStringLiteral("quilm://") + name)), QString(cached ? "L" : "<null>"));
     }
 
     // A tree far deeper than any disk allows is walked without a machine-stack frame per level, and folders whose

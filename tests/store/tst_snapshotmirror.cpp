@@ -314,6 +314,28 @@ private slots:
             == 3);
     }
 
+    // Another account's rows under this account's root and parent ids never join this account's tree.
+    void loadingTakesOnlyTheOwnersRows()
+    {
+        SnapshotEntry* root = m_snapshot->getRoot();
+        SnapshotEntry* a = folder(root, QStringLiteral("a"), QStringLiteral("101"));
+        SnapshotEntryManager::addChildToParent(root, a);
+        SnapshotEntryManager::addChildToParent(a, file(a, QStringLiteral("f.txt"), QStringLiteral("500")));
+        const QString folderColumns = QStringLiteral("name, root_folder_id, folder_id, child_folder_id, owner");
+        const QString documentColumns = QStringLiteral("owner, name, root_folder_id, folder_id, document_id, size");
+        for (const QVariant& parent : { QVariant(100), QVariant(101) }) {
+            const int id = 900 + parent.toInt();
+            QVERIFY(
+                DBFacade::insertIntoTable(folders, { QStringLiteral("theirs"), 100, parent, id, 2 }, folderColumns));
+            QVERIFY(DBFacade::insertIntoTable(
+                documents, { 2, QStringLiteral("theirs.txt"), 100, parent, id, 1 }, documentColumns));
+        }
+        Snapshot reloaded(QStringLiteral("/home/u/Docs"), QString(), QStringLiteral("Docs"));
+        reloaded.setFolderId(QStringLiteral("100"));
+        loadAll(reloaded.getRoot());
+        QCOMPARE(describe(reloaded.getRoot()), describe(root));
+    }
+
     void upsertOfAnExistingFolderKeepsItsSubtree()
     {
         SnapshotEntry* root = m_snapshot->getRoot();

@@ -9,6 +9,7 @@
 #include "sync/syncfolder.h"
 #include "sync/syncrequestqueue.h"
 #include "tests/common/analyzerfixture.h"
+#include "tests/common/permissionsapply.h"
 #include "tests/common/testsupport.h"
 #include "tests/common/treefixture.h"
 #include "transfer/syncrequest.h"
@@ -18,6 +19,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -384,6 +386,8 @@ void TestAnalyzerCompare::local()
     makeFolder(stored.replace(QLatin1String("$ROOT"), rootText));
     QStringList out;
     const QDateTime storedTime(QDate(2026, 1, 1), QTime(10, 0), Qt::UTC);
+    // Held to the end, so that the comparisons below meet the permissions too.
+    std::optional<PermissionsApply> permissions;
     for (QString op : ops) {
         op.replace(QLatin1String("$ROOT"), rootText);
         op.replace(QLatin1String("MARKER"), Utility::folderIdFileName(m_folder->getName()));
@@ -415,8 +419,8 @@ void TestAnalyzerCompare::local()
         } else if (verb == "sock") {
             QVERIFY(makeSocket(path));
         } else if (verb == "unreadable") {
-            if (::geteuid() == 0)
-                QSKIP("root reads every file");
+            permissions.emplace();
+            QVERIFY(permissions->applied());
             QVERIFY(::chmod(QFile::encodeName(path).constData(), 0) == 0);
         } else if (verb == "entry") {
             SnapshotEntry* entry = m_folder->getEntryByFilePath(words.at(1));

@@ -622,7 +622,7 @@ void TestAnalyzerPlanners::removalBeneathAFolder()
 void TestAnalyzerPlanners::localRemovals_data()
 {
     QTest::addColumn<int>("mode");
-    QTest::addColumn<QString>("kind"); // "file", "changed file", "folder"
+    QTest::addColumn<QString>("kind"); // "file", "changed file", "folder", "file beside", "folder beside"
     QTest::addColumn<bool>("trashRefuses");
     QTest::addColumn<QStringList>("requests");
     QTest::addColumn<bool>("onDisk");
@@ -640,6 +640,11 @@ void TestAnalyzerPlanners::localRemovals_data()
         << 0 << "folder" << false << QStringList { "folders: mkremote d" } << true << true << false;
     QTest::newRow("download-only keeps the folder") << 1 << "folder" << false << QStringList() << true << true << false;
     QTest::newRow("refused trash keeps the folder") << 2 << "folder" << true << QStringList() << true << true << true;
+    // "../victim" beside the sync folder, with the content of the stored entry the event carries.
+    QTest::newRow("a file beside the folder is refused")
+        << 2 << "file beside" << false << QStringList() << true << false << true;
+    QTest::newRow("a folder beside the folder is refused")
+        << 2 << "folder beside" << false << QStringList() << true << false << true;
 }
 
 void TestAnalyzerPlanners::localRemovals()
@@ -657,16 +662,27 @@ void TestAnalyzerPlanners::localRemovals()
         QFile blocker(m_home.path() + "/data/Trash/info");
         QVERIFY(blocker.open(QIODevice::WriteOnly));
     }
-    const bool folder = kind == "folder";
-    const QString path = folder ? "d" : "f.txt";
+    const bool folder = kind.startsWith("folder");
+    const bool beside = kind.endsWith("beside");
+    const QString path = beside ? "../victim" : folder ? "d" : "f.txt";
+    if (beside) {
+        const QString victim = m_root + "/../victim";
+        QVERIFY(folder ? QDir().mkpath(victim) : true);
+        QFile file(folder ? victim + "/x" : victim);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("abc") == 3);
+        file.close();
+        QVERIFY(file.open(QIODevice::ReadWrite) && file.setFileTime(storedTime(), QFileDevice::FileModificationTime));
+    }
     if (kind == "changed file") {
         QFile file(m_root + "/f.txt");
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write("changed");
     }
-    SnapshotEntry* entry = m_folder->getEntryByFilePath(path);
+    SnapshotEntry* entry = m_folder->getEntryByFilePath(beside ? (folder ? "d" : "f.txt") : path);
     std::unique_ptr<SyncEvent> event(folder ? new SyncEvent(SyncEvent::Remove, path, "101", "100", entry)
                                             : fileEvent(SyncEvent::Remove, path, 3, true));
+    if (beside)
+        event->setEntry(entry);
     event->setParentEntry(m_folder->getSnapshot()->getRoot());
     if (folder)
         m_analyzer->addRemoveLocalFolder(m_folder.get(), event.get());
@@ -675,6 +691,8 @@ void TestAnalyzerPlanners::localRemovals()
     QFile::remove(m_home.path() + "/data/Trash/info");
     QCOMPARE(lists(), requests);
     QCOMPARE(QFileInfo::exists(m_root + "/" + path), onDisk);
+    if (beside)
+        QVERIFY(QFileInfo::exists(m_root + "/../victim" + QString(folder ? "/x" : "")));
     QCOMPARE(m_folder->getEntryByFilePath(path) != nullptr, stored);
     QCOMPARE(event->hasFailed(), failed);
     if (!onDisk)

@@ -88,6 +88,22 @@ class TestSyncRemoteManager : public QObject {
         return false;
     }
 
+    // Waits until the client has dispatched every answer it waits for and (unless managerIdle is false) the
+    // manager has no step running or waiting: no further event can come then.
+    bool waitQuiet(bool managerIdle = true)
+    {
+        if (QTest::qWaitFor(
+                [&] {
+                    return m_f->client().getRequests().isEmpty() && m_f->client().getPortRequests().isEmpty()
+                        && (!managerIdle
+                            || (!m_manager->getCurrentFolder() && m_manager->getWaitingFolders().isEmpty()));
+                },
+                20000))
+            return true;
+        qWarning().noquote() << "still busy, events so far:" << m_events;
+        return false;
+    }
+
     QList<int> queryOffsets()
     {
         QList<int> offsets;
@@ -178,7 +194,7 @@ private slots:
 
         QVERIFY(m_manager->executeNextFetch(folder, false));
         QVERIFY(waitEvents(4));
-        QTest::qWait(50);
+        QVERIFY(waitQuiet());
         QCOMPARE(m_events,
             QStringList({ "fetched Sync Sync entry=root files=0 folders=2",
                 "fetched Sync Sync/a entry=a files=1 folders=1", "fetched Sync Sync/a/c entry=a/c files=1 folders=0",
@@ -336,7 +352,7 @@ private slots:
 
         QVERIFY(m_manager->executeNextFetch(folder, false));
         QVERIFY(waitEvents(rootLookup ? 1 : 2));
-        QTest::qWait(50);
+        QVERIFY(waitQuiet());
         const QStringList expectedEvents = rootLookup
             ? QStringList { expected }
             : QStringList { QStringLiteral("fetched Sync Sync entry=root files=0 folders=1"), expected };
@@ -402,7 +418,7 @@ private slots:
             [this](SyncFolder* folder) { m_manager->executeNextFetch(folder, true); });
         service().releaseAll();
         QVERIFY(waitEvents(6));
-        QTest::qWait(50);
+        QVERIFY(waitQuiet());
         // The manager has moved on to the next waiting folder before a step is reported, so a folder's next step
         // waits as well and ends its walk later; Two, aborted while it waited, is never listed.
         QCOMPARE(m_events,
@@ -436,7 +452,7 @@ private slots:
         QVERIFY(m_manager->isAborted());
         QVERIFY(m_manager->getWaitingFolders().isEmpty());
         service().releaseAll();
-        QTest::qWait(200);
+        QVERIFY(waitQuiet(false));
         QCOMPARE(m_events, QStringList());
         folder->resetRemoteFolder();
         if (resetFirst) {
@@ -544,7 +560,7 @@ private slots:
 
         QVERIFY(m_manager->executeNextFetch(folder, false));
         QVERIFY(waitEvents(expected.size()));
-        QTest::qWait(50);
+        QVERIFY(waitQuiet());
         QCOMPARE(m_events, expected);
         if (known != QLatin1String("none")) {
             QCOMPARE(folder->getSnapshot()->getFolderId(), holiday);

@@ -293,26 +293,28 @@ private slots:
     void unsafeRemoteNames_data()
     {
         QTest::addColumn<QString>("path");
-        QTest::newRow("..") << "..";
-        QTest::newRow("../x") << "../x";
-        QTest::newRow("a/b (no folder a)") << "a/b";
-        QTest::newRow("NUL") << QStringLiteral("a") + QChar(0) + QStringLiteral("b");
-        QTest::newRow("empty") << "";
-        QTest::newRow(".") << ".";
+        QTest::addColumn<int>("code");
+        const int unsafe = SyncRequest::SYNC_UNSAFE_NAME;
+        QTest::newRow("..") << ".." << unsafe;
+        QTest::newRow("../x") << "../x" << unsafe;
+        QTest::newRow("a/b (no folder a)") << "a/b" << int(SyncRequest::SYNC_FOLDER_NOT_FOUND);
+        QTest::newRow("NUL") << QStringLiteral("a") + QChar(0) + QStringLiteral("b") << unsafe;
+        QTest::newRow("empty") << "" << unsafe;
+        QTest::newRow(".") << "." << unsafe;
     }
 
     // A cloud name that cannot become a path inside the sync folder writes nothing anywhere and fails at once.
     void unsafeRemoteNames()
     {
         QFETCH(QString, path);
+        QFETCH(int, code);
         const QString id = model().addDocument(m_cloudRootId, QStringLiteral("x"), "evil");
         const QStringList outside = TransferFixture::listing(m_f->dir());
         auto* request = new SyncRequestDownload(&m_f->client(), nullptr, m_folder.get(), path, nullptr, 4, QDateTime(),
             QDateTime(), m_cloudRootId, id, QString(), 1, m_folder->getSnapshot()->getRoot(), false);
         QSignalSpy failed(request, &SyncRequest::syncRequestFailed);
         QVERIFY(!request->execute());
-        QVERIFY(request->getErrorCode() == SyncRequest::SYNC_UNSAFE_NAME
-            || request->getErrorCode() == SyncRequest::SYNC_FOLDER_NOT_FOUND);
+        QCOMPARE(int(request->getErrorCode()), code);
         QTest::qWait(50);
         QCOMPARE(TransferFixture::listing(m_f->dir()), outside);
         QVERIFY(failed.isEmpty());
