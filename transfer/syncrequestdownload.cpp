@@ -12,6 +12,7 @@
 #include "transfer/downloadmanager.h"
 #include "transfer/vellumodownloadrequest.h"
 
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -105,7 +106,7 @@ bool SyncRequestDownload::execute()
         onFailed(SYNC_ID_NOT_FOUND, false);
         return false;
     }
-    keepUnsyncedWork(target);
+    keepUnsyncedWork(target, false);
     m_entry->setVellumoName(m_entry->getVellumoName() + VellumoDownloadRequest::partialSuffix);
 
     VellumoRequest* request = nullptr;
@@ -127,7 +128,7 @@ bool SyncRequestDownload::execute()
     }
     // A file may be written at the target while the download runs (the watcher paused, or not yet told).
     QPointer<SyncRequestDownload> self(this);
-    request->setReplaceGuard([self](const QString& path) { return self && self->keepUnsyncedWork(path); });
+    request->setReplaceGuard([self](const QString& path) { return self && self->keepUnsyncedWork(path, true); });
     setRunningRequest(request);
     connect(request, qOverload<QString, bool>(&VellumoRequest::success), this, &SyncRequestDownload::onDownloadSuccess);
     connect(request, &VellumoRequest::progress, this, &SyncRequestDownload::onDownloadProgress);
@@ -135,12 +136,28 @@ bool SyncRequestDownload::execute()
     return true;
 }
 
-bool SyncRequestDownload::keepUnsyncedWork(const QString& target)
+bool SyncRequestDownload::keepUnsyncedWork(const QString& target, bool landing)
 {
     const QFileInfo file(target);
     if (!m_syncFolder || !file.exists() || file.isDir())
         return true;
     if (m_stored && file.size() == m_storedSize && file.lastModified().toSecsSinceEpoch() == m_storedSecond)
+        return true;
+    // The same content as the cloud's copy (edited alike on both sides) loses nothing when replaced. Before the
+    // download only a known checksum tells; as it lands, the downloaded file itself does.
+    const auto md5Of = [](const QString& path) {
+        QFile in(path);
+        QCryptographicHash hash(QCryptographicHash::Md5);
+        return in.open(QIODevice::ReadOnly) && hash.addData(&in) ? QString::fromLatin1(hash.result().toHex())
+                                                                 : QString();
+    };
+    if (!landing && m_cloudChecksum.isEmpty())
+        return true; // decided as it lands, against the downloaded file
+    const QString mine = md5Of(target);
+    const QString partial = target + VellumoDownloadRequest::partialSuffix;
+    if (!mine.isEmpty()
+        && ((!m_cloudChecksum.isEmpty() && mine.compare(m_cloudChecksum, Qt::CaseInsensitive) == 0)
+            || (QFileInfo::exists(partial) && mine == md5Of(partial))))
         return true;
     // Not what was synchronised: work nobody compared with the cloud's copy. It stays, under a conflict name
     // beside the download, and goes up as a file of its own.

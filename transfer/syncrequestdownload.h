@@ -42,8 +42,9 @@ private:
     qint64 m_storedSize = 0;
     qint64 m_storedSecond = 0;
 
-    // False when an unsynchronised file at target could not be moved aside.
-    bool keepUnsyncedWork(const QString& target);
+    // False when an unsynchronised file at target could not be moved aside. Landing: the downloaded file lies beside
+    // the target, so content alike on both sides is told apart from work that differs.
+    bool keepUnsyncedWork(const QString& target, bool landing);
 };
 
 #endif // VELLUMO_TRANSFER_SYNCREQUESTDOWNLOAD_H
