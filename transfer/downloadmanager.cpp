@@ -32,7 +32,9 @@ VellumoRequest* DownloadManager::createNewRequest(
         return nullptr;
     auto* request = new VellumoDownloadRequest(QStringLiteral("download"), targetPath, folderId, documentId, {});
     request->setEncrypt(info->isEncrypt());
-    request->setExpected(info->getSize(), info->getRemoteChecksum());
+    // The checksum is the listing's; the size a sync request hands over is its stored entry's, which a remote edit
+    // has outdated, so only the checksum decides.
+    request->setExpected(-1, info->getRemoteChecksum());
     if (info->getStreamCount() < 2) {
         qDebug().noquote() << "Start download: " + targetPath;
         if (!downloadNextStream(request)) {
