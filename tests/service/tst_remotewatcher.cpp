@@ -85,6 +85,8 @@ private slots:
         m_fixture = std::make_unique<ServiceFixture>();
         QVERIFY(m_fixture->start());
         m_fixture->service().model().setPortIdleMs(50);
+        // Port failures are counted here, not timed: no back-off between re-creations.
+        client().setPortRetryDelays(0, 0);
         portsupport::loadProfile(m_fixture->service(), m_fixture->userId());
         m_watcher = std::make_unique<RemoteWatcher>(
             &client(), QStringLiteral("/nowhere/ada.xml"), QStringLiteral("quilm"), nullptr);

@@ -19,6 +19,8 @@
 
 #include <memory>
 
+Q_DECLARE_METATYPE(Utility::FileCategory)
+
 namespace {
 
 void touch(const QString& path)
