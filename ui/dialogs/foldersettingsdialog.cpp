@@ -201,27 +201,33 @@ void FolderSettingsDialog::on_btnBrowseCloud_clicked()
         qDebug() << "Clicked Cancel";
         return;
     }
-    const QString path = picker.getRemotePath();
-    if (path == m_copy->getVellumoPath()) {
+    takeCloudPath(picker.getRemotePath());
+}
+
+void FolderSettingsDialog::takeCloudPath(const QString& picked)
+{
+    if (picked.isEmpty())
+        return;
+    if (picked == m_copy->getVellumoPath()) {
         qDebug() << "browseVellumoClicked->same path";
         return;
     }
     if (m_user) {
         for (int i = 0; i < m_user->getFolderCount(); ++i) {
             SyncFolder* other = m_user->getFolder(i);
-            if (other && other != m_folder && other->getVellumoPath() == path) {
+            if (other && other != m_folder && other->getVellumoPath() == picked) {
                 Prompt::message(this, QMessageBox::Information, tr("Error while changing folder path"),
                     tr("You can't have two Syncfolders with the same path\nThe path has been reset to old path"));
                 return;
             }
         }
     }
-    m_cloudPath = path;
-    m_copy->setVellumoPath(path);
-    QString shown = path;
+    m_cloudPath = picked;
+    m_copy->setVellumoPath(picked);
+    QString shown = picked;
     shown.replace(QStringLiteral("quilm://"), QStringLiteral("Cloud Drive:/"));
     m_ui->leCloudPath->setText(shown);
-    qDebug().noquote() << QStringLiteral("browseVellumoClicked new path:") + path;
+    qDebug().noquote() << QStringLiteral("browseVellumoClicked new path:") + picked;
     repaintPreview();
 }
 

@@ -30,6 +30,9 @@ public:
     bool isRemovingFolder() const;
     bool isOtherDevice() const;
 
+    // Takes a cloud path chosen in the folder picker; refused when another of the user's folders has it.
+    void takeCloudPath(const QString& picked);
+
 signals:
     void executeSyncNow(SyncFolder*);
 
