@@ -1,6 +1,7 @@
 #include "core/utility.h"
 #include "service/vellumounthreaded.h"
 #include "tests/common/scriptedprompt.h"
+#include "tests/common/servicefixture.h"
 #include "tests/common/widgetshots.h"
 #include "ui/dialogs/options.h"
 #include "ui/views/transferprogress.h"
@@ -407,6 +408,40 @@ private slots:
         QCOMPARE(heard.names, QStringList { "speed" });
         QCOMPARE(m_options->getSpeedLimitType(), Options::DefaultSpeed);
         QVERIFY(!speedEdit()->isEnabled());
+    }
+
+    // The window's own count: the documents of the library drive's "Devices" folder; a failed listing is one.
+    void deviceListing_data()
+    {
+        QTest::addColumn<int>("documents");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("three devices") << 3 << false << "You have 3 devices connected to Vellumo";
+        QTest::newRow("listing fails") << 3 << true << "You have 1 devices connected to Vellumo";
+    }
+
+    void deviceListing()
+    {
+        QFETCH(int, documents);
+        QFETCH(bool, fails);
+        ServiceFixture service;
+        QVERIFY(service.start());
+        QVERIFY(service.logIn());
+        DevModel& model = service.service().model();
+        const QString devices = model.folderIdByPath(service.rootId(QStringLiteral("lib")), { "Devices" });
+        QVERIFY(!devices.isEmpty());
+        for (int i = 0; i < documents; ++i)
+            model.addDocument(devices, QStringLiteral("device%1.xml").arg(i), "<sync/>");
+        if (fails)
+            service.service().inject(
+                DevMatch::rest(QStringLiteral("GET"), QStringLiteral("/v1/folderpath/*")), DevFault::replyWith(500));
+        Options options(&service.client(), nullptr, m_app.path(), &m_window);
+        auto* line = options.findChild<QLabel*>("computernumberLabel");
+        options.updateDeviceList();
+        QCOMPARE(options.getDevicesFolderPath(), QStringLiteral("lib://Devices"));
+        QTRY_VERIFY_WITH_TIMEOUT(!line->text().isEmpty(), 20000);
+        QTEST(line->text(), "shown");
+        QTRY_VERIFY(service.client().getRequests().isEmpty());
     }
 
     // A new language fills the weekday list again; the day chosen stays and nothing is reported.

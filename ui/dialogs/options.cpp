@@ -3,6 +3,7 @@
 #include "core/clouddrive.h"
 #include "core/cloudprofile.h"
 #include "core/utility.h"
+#include "service/vellumorequest.h"
 #include "service/vellumounthreaded.h"
 #include "store/snapshotentry.h"
 #include "ui/dialogs/ui_options.h"
@@ -76,7 +77,7 @@ Options::Options(VellumoUnthreaded* client, FiletypeRatio* ratio, const QString&
 
 Options::~Options()
 {
-    delete m_carrier;
+    dropListing();
     delete m_ui;
 }
 
@@ -400,13 +401,15 @@ void Options::updateDeviceList()
         setDeviceCount(1);
         return;
     }
-    disconnectListings();
+    dropListing();
     connect(m_client, qOverload<QDomElement, SnapshotEntry*, QString>(&VellumoUnthreaded::folderFolderList), this,
         &Options::onFolderFolderList);
-    delete m_carrier;
+    // A failure names no carrier: only the one of this window's own request is taken.
+    connect(m_client, &VellumoUnthreaded::folderListFailed, this, &Options::onListingFailed);
     m_carrier = new SnapshotEntry(nullptr, QStringLiteral("temp"), QStringLiteral("temp"));
-    m_client->listFolderFolders(QStringLiteral("folderpath/") + drive->getFolderId() + QStringLiteral("/Devices"),
-        m_carrier, drive->getName(), QString(), QStringLiteral("false"));
+    m_listing
+        = m_client->listFolderFolders(QStringLiteral("folderpath/") + drive->getFolderId() + QStringLiteral("/Devices"),
+            m_carrier, drive->getName(), QString(), QStringLiteral("false"));
 }
 
 void Options::disconnectListings()
@@ -417,6 +420,35 @@ void Options::disconnectListings()
         &Options::onFolderFolderList);
     disconnect(m_client, qOverload<QDomElement, SnapshotEntry*, int, int, int, QString>(&VellumoUnthreaded::folderList),
         this, &Options::onFolderList);
+    disconnect(m_client, &VellumoUnthreaded::folderListFailed, this, &Options::onListingFailed);
+}
+
+void Options::releaseListing()
+{
+    if (m_listing)
+        m_listing->deleteLater();
+    m_listing = nullptr;
+    delete m_carrier;
+    m_carrier = nullptr;
+}
+
+void Options::dropListing()
+{
+    disconnectListings();
+    // Stopped first, so that no answer can name the carrier once it is gone.
+    if (m_listing && m_client)
+        m_client->abortRequest(m_listing);
+    m_listing = nullptr;
+    delete m_carrier;
+    m_carrier = nullptr;
+}
+
+void Options::onListingFailed(
+    bool internetConnectionLost, bool driveNotFound, bool authenticationFailure, bool notFound)
+{
+    if (!m_listing || !m_client || m_client->getDispatchingRequest() != m_listing)
+        return;
+    onFolderListFailed(internetConnectionLost, driveNotFound, authenticationFailure, notFound);
 }
 
 void Options::onFolderFolderList(QDomElement element, SnapshotEntry* carrier, QString)
@@ -426,6 +458,9 @@ void Options::onFolderFolderList(QDomElement element, SnapshotEntry* carrier, QS
         return;
     disconnect(m_client, qOverload<QDomElement, SnapshotEntry*, QString>(&VellumoUnthreaded::folderFolderList), this,
         &Options::onFolderFolderList);
+    if (m_listing)
+        m_listing->deleteLater();
+    m_listing = nullptr;
     QString id;
     const QDomNodeList folders = element.elementsByTagName(QStringLiteral("fs:folder"));
     for (int i = 0; i < folders.size(); ++i) {
@@ -436,31 +471,28 @@ void Options::onFolderFolderList(QDomElement element, SnapshotEntry* carrier, QS
         }
     }
     if (id.isEmpty()) {
-        delete m_carrier;
-        m_carrier = nullptr;
+        disconnectListings();
+        releaseListing();
         setDeviceCount(1);
         return;
     }
     connect(m_client, qOverload<QDomElement, SnapshotEntry*, int, int, int, QString>(&VellumoUnthreaded::folderList),
         this, &Options::onFolderList);
-    m_client->listFolderFiles(id, carrier, 0, 1000, QStringLiteral("queryFolder"));
+    m_listing = m_client->listFolderFiles(id, carrier, 0, 1000, QStringLiteral("queryFolder"));
 }
 
 void Options::onFolderList(QDomElement, SnapshotEntry* carrier, int totalResult, int, int, QString)
 {
     if (!carrier || carrier != m_carrier)
         return;
-    disconnect(m_client, qOverload<QDomElement, SnapshotEntry*, int, int, int, QString>(&VellumoUnthreaded::folderList),
-        this, &Options::onFolderList);
-    delete m_carrier;
-    m_carrier = nullptr;
+    disconnectListings();
+    releaseListing();
     setDeviceCount(totalResult);
 }
 
 void Options::onFolderListFailed(bool, bool, bool, bool)
 {
     disconnectListings();
-    delete m_carrier;
-    m_carrier = nullptr;
+    releaseListing();
     setDeviceCount(1);
 }

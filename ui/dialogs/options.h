@@ -3,12 +3,14 @@
 
 #include <QDialog>
 #include <QDomElement>
+#include <QPointer>
 #include <QString>
 
 class FiletypeRatio;
 class SnapshotEntry;
 class TransferProgress;
 class Ui_Options;
+class VellumoRequest;
 class VellumoUnthreaded;
 
 // The application settings window. It stores nothing: each change the user makes is reported at once by one of
@@ -99,9 +101,13 @@ private:
     // The custom field holds a speed the owner may apply: a whole number from 1 to maxCustomSpeed.
     bool customSpeedInRange() const;
     void disconnectListings();
+    // The device listing's request after its answer; stopping it when no answer is wanted any more.
+    void releaseListing();
+    void dropListing();
+    void onListingFailed(bool internetConnectionLost, bool driveNotFound, bool authenticationFailure, bool notFound);
 
     Ui_Options* m_ui;
-    VellumoUnthreaded* m_client;
+    QPointer<VellumoUnthreaded> m_client;
     TransferProgress* m_storageBar;
     FiletypeRatio* m_ratio;
     QString m_devicesFolderPath;
@@ -110,6 +116,7 @@ private:
     qint64 m_usedSpace = -1;
     // The device listing's own carrier, so that answers to the shared client's other listings are left alone.
     SnapshotEntry* m_carrier = nullptr;
+    QPointer<VellumoRequest> m_listing;
 };
 
 #endif // VELLUMO_UI_DIALOGS_OPTIONS_H
