@@ -278,7 +278,7 @@ signals:
     void pathRemoveFailed(bool internetConnectionLost, bool folderAlreadyExist, bool folderNotFound);
     void renameFailed(bool internetConnectionLost);
     void fileCreateFailed(bool internetConnectionLost, bool driveWriteLocked);
-    void fileSaveFailed(QString errorCode);
+    void fileSaveFailed(QString errorCode, bool internetConnectionLost, bool driveWriteLocked);
     void driveInfoFailed(bool internetConnectionLost, QString driveName, QString folderPath);
     void checkDeviceNameFailed();
     // Transfers.

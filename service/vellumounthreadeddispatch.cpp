@@ -481,7 +481,7 @@ void VellumoUnthreaded::handleErrorOnRequest(QNetworkReply* reply, VellumoReques
         break;
     case VellumoRequest::SaveDocument:
         qDebug() << "VellumoUnthreaded: it was a saveDocument error";
-        emit fileSaveFailed(errorText);
+        emit fileSaveFailed(errorText, lost, writeLocked);
         break;
     case VellumoRequest::FetchLifeStream:
         qDebug() << "VellumoUnthreaded: it was a GETLIFESTREAM error";

@@ -80,7 +80,7 @@ private slots:
         QTest::newRow("HTML page title") << "saveDocument" << 422 << none
                                          << QByteArray("<!DOCTYPE html><html><head><title>422 Unprocessable</title>"
                                                        "</head><body><p>x</p></body></html>")
-                                         << false << "" << QStringList { "fileSaveFailed(\"422\")" };
+                                         << false << "" << QStringList { "fileSaveFailed(\"422\", false, false)" };
         QTest::newRow("plain-text error") << "createAccount" << 422 << none << QByteArray("USERNAME_OCCUPIED") << false
                                           << "" << QStringList { "createAccountFailed(false, true, false)" };
         QTest::newRow("user name occupied") << "verifyUsername" << 422 << none << QByteArray("occupied") << false << ""

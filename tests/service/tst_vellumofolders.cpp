@@ -300,7 +300,7 @@ private slots:
         run(client().createDocument(
             QStringLiteral("a.xml"), root(), QStringLiteral("<a/>"), QStringLiteral("application/xml"), true));
         run(client().saveDocument(root(), QString(), QStringLiteral("missing.xml"), QStringLiteral("<a/>")));
-        QCOMPARE(raised.lines(), QStringList({ "fileCreateFailed(false, true)", "fileSaveFailed(\"404\")" }));
+        QCOMPARE(raised.lines(), QStringList({ "fileCreateFailed(false, true)", "fileSaveFailed(\"404\", false, false)" }));
     }
 
     // The service removes the folder a delete names; naming only the parent would remove the parent.
