@@ -17,6 +17,7 @@
 #include <QDomNodeList>
 #include <QMutexLocker>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QTimer>
 
 namespace {
@@ -99,6 +100,25 @@ ConfigurationManager::~ConfigurationManager()
 QString ConfigurationManager::configFileName(const QString& deviceName)
 {
     return Utility::toValidVellumoName(deviceName) + QStringLiteral(".xml");
+}
+
+QString ConfigurationManager::nextNumberedName(const QString& deviceName)
+{
+    static const QRegularExpression suffix(
+        QStringLiteral("^(.*)\\(([0-9]+)\\)$"), QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = suffix.match(deviceName);
+    if (!match.hasMatch())
+        return deviceName + QStringLiteral("(1)");
+    // Counted on in decimal text, so that no run of digits is too long for a number.
+    QString digits = match.captured(2);
+    int i = digits.size() - 1;
+    for (; i >= 0 && digits.at(i) == QLatin1Char('9'); --i)
+        digits[i] = QLatin1Char('0');
+    if (i < 0)
+        digits.prepend(QLatin1Char('1'));
+    else
+        digits[i] = QChar(digits.at(i).unicode() + 1);
+    return match.captured(1) + QLatin1Char('(') + digits + QLatin1Char(')');
 }
 
 QString ConfigurationManager::getConfigFileName() const

@@ -53,6 +53,9 @@ public:
     // The name this device's document is saved under: the device name made valid, and ".xml".
     QString getConfigFileName() const;
     static QString configFileName(const QString& deviceName);
+    // The name to try when a device name belongs to another device: a trailing "(n)" counts on, any other name
+    // gets "(1)". Office, Office(1), Office(2); Mac2015, Mac2015(1).
+    static QString nextNumberedName(const QString& deviceName);
     CloudFolder* getDeviceFolder() const { return deviceFolder; }
     QString getLastConfigXml() const { return lastConfigXml; }
     bool isBusy() const { return busy; }

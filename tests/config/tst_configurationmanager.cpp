@@ -60,6 +60,33 @@ private slots:
             &client(), m_user.get(), nullptr, nullptr, QStringLiteral("en"), nullptr);
     }
 
+    void numberedName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("plain") << "Office"
+                               << "Office(1)";
+        QTest::newRow("counts on") << "Office(1)"
+                                   << "Office(2)";
+        QTest::newRow("carry") << "Office(9)"
+                               << "Office(10)";
+        QTest::newRow("digits inside the name stay") << "Mac2015"
+                                                     << "Mac2015(1)";
+        QTest::newRow("trailing digits without brackets") << "PC1"
+                                                          << "PC1(1)";
+        QTest::newRow("no overflow") << "A(99999999999999999999)"
+                                     << "A(100000000000000000000)";
+        QTest::newRow("empty brackets are part of the name") << "A()"
+                                                             << "A()(1)";
+    }
+
+    void numberedName()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, next);
+        QCOMPARE(ConfigurationManager::nextNumberedName(name), next);
+    }
+
     void cleanup()
     {
         m_manager.reset();
