@@ -263,9 +263,11 @@ void TestAnalyzerCompare::remote_data()
                                                               << "" << QStringList { "warning" };
     QTest::newRow("gone") << stored << ""
                           << "" << QStringList { "remove F a.txt id=doc:a.txt pid=id:", "remove D d id=id:d pid=id:" };
+    // Nothing stored below it belongs to the new folder: no removal, one warning, and the walk compares the local
+    // content with the new folder.
     QTest::newRow("folder deleted and created again under its name")
         << stored << ""
-        << "F a.txt size=1 cs=#a|D d id=fresh" << QStringList { "remove D d id=id:d pid=id:" };
+        << "F a.txt size=1 cs=#a|D d id=fresh" << QStringList { "warning" };
     QTest::newRow("new items") << stored << "" << same + "|D n|F n.txt size=2 cs=#x"
                                << QStringList { "add D n id=id:n pid=id:", "add F n.txt id=doc:n.txt pid=id:" };
     QTest::newRow("existing path refreshes the encrypt flag only")
