@@ -306,6 +306,23 @@ private slots:
             QStringLiteral("Paste the shared link here (ex: %1test/Public)").arg(m_f->webAddress()));
     }
 
+    void looks_data()
+    {
+        QTest::addColumn<bool>("frameless");
+        QTest::newRow("framed, as every opener makes it") << false;
+        QTest::newRow("frameless") << true;
+    }
+    void looks()
+    {
+        QFETCH(bool, frameless);
+        FollowWebshareDialog dialog(m_f->user(), &m_f->client(), m_f->folderModel(), m_f->controller(), frameless);
+        QCOMPARE(bool(dialog.windowFlags() & Qt::FramelessWindowHint), frameless);
+        QCOMPARE(dialog.maximumWidth(), frameless ? 500 : 488);
+        QCOMPARE(dialog.findChild<QStackedWidget*>()->currentIndex(), int(FollowWebshareDialog::PageDone));
+        QVERIFY(dialog.findChild<QLabel*>(QStringLiteral("lblOpenWeb"))->text().startsWith(QStringLiteral("<a href=")));
+        QVERIFY(dialog.findChild<QRadioButton*>(QStringLiteral("rbCopyLink"))->isChecked());
+    }
+
     // The follow window and the invitations window share the client, whose answers reach both.
     void eachWindowTakesOnlyItsOwnAnswer()
     {
