@@ -288,6 +288,37 @@ private slots:
         QTRY_COMPARE(lifeStreamDeletes().size(), 3);
     }
 
+    void backWhileFollowingKeepsTheInvitation()
+    {
+        const DevMatch follow = DevMatch::rest(QStringLiteral("POST"), QStringLiteral("/v1/users/*/favorites/"));
+        m_f->service().inject(follow, DevFault::held());
+        QSignalSpy held(&m_f->service(), &DevService::requestHeld);
+        m_dialog->newInvite(invite(QStringLiteral("Kept")));
+        widget<QPushButton>("btnNext")->click();
+        QVERIFY(held.wait());
+        QCOMPARE(widget<QPushButton>("btnBack")->text(), QStringLiteral("Cancel"));
+        widget<QPushButton>("btnBack")->click();
+        QCOMPARE(page(), int(FollowWebshareDialog::PageWebshareInvite));
+        QCOMPARE(widget<QPushButton>("btnBack")->text(), QStringLiteral("Reject"));
+        QCOMPARE(headerText(), QStringLiteral("Bob Builder has shared 'Kept' with you"));
+        QVERIFY(m_dialog->isVisible());
+        m_f->service().releaseAll();
+        QTRY_COMPARE(lifeStreamDeletes().size(), 1); // sent with the follow, not again
+    }
+
+    void failedListingAsksAgainNextTime()
+    {
+        followed(QStringLiteral("Later"));
+        m_f->service().inject(listing(), DevFault::replyWith(500));
+        m_dialog->getAllFavorites(false);
+        favouritesHandled(1);
+        QVERIFY(!m_dialog->isVisible());
+        m_dialog->getAllFavorites(false);
+        favouritesHandled(2);
+        QCOMPARE(widget<QLabel>("lblFavoriteName")->text(), QStringLiteral("Later"));
+        QVERIFY(m_dialog->isVisible());
+    }
+
     void offeredFavourites_data()
     {
         QTest::addColumn<QString>("created"); // days ago, or the text itself
