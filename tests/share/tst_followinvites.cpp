@@ -155,6 +155,15 @@ private slots:
         QVERIFY(FavoriteRejDBManager::selectRejectedFavorites().isEmpty());
     }
 
+    void linkOpensTheSharesPage()
+    {
+        m_dialog->newInvite(invite(QStringLiteral("Holiday Pics")));
+        QLabel* link = widget<QLabel>("lblOpenWeb");
+        QVERIFY(link->isVisible());
+        emit link->linkActivated(QStringLiteral("https://elsewhere.example/"));
+        QCOMPARE(m_f->opened.pages, QList<QUrl> { QUrl(m_f->webAddress() + QStringLiteral("bob/Holiday Pics")) });
+    }
+
     void countLine_data()
     {
         QTest::addColumn<int>("invitations");
