@@ -241,7 +241,8 @@ private slots:
         scanner.pauseSnapshots();
         scanner.generateDrop(&m_snapshot, folder.get()); // a second scan meets the pause at once
         QStringList log;
-        QTRY_VERIFY_WITH_TIMEOUT((log += testsupport::takeLog()).join('\n').contains("FileDB is waiting, folder: /drop"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (log += testsupport::takeLog()).join('\n').contains("FileDB is waiting, folder: /drop"), 10000);
         qInstallMessageHandler(nullptr);
         const int before = loaded.size();
         QVERIFY(scanner.isRunningRequest());

@@ -85,8 +85,13 @@ SyncModelDrop::~SyncModelDrop()
     // The scanner may still hold a folder of ours: it stops at its next check point and ends before they go.
     m_fileDB.abortSnapshots();
     m_fileDB.wait();
-    if (m_client)
+    if (m_client) {
         disconnect(m_client, nullptr, this, nullptr);
+        if (m_listingRequest)
+            m_client->abortRequest(m_listingRequest);
+        if (m_driveInfoRequest)
+            m_client->abortRequest(m_driveInfoRequest);
+    }
     delete m_currentUpload;
     delete m_currentCreatePath;
     delete m_currentRename;
@@ -247,7 +252,8 @@ void SyncModelDrop::onPathResolved(CloudPath* path)
         return;
     qDebug().noquote() << "onpathresolved: loaded: " + trueFalse(m_isLoaded)
                        << "Current Thread: " << QThread::currentThreadId();
-    CloudFolder* folder = path ? path->getFolder() : nullptr;
+    // A path whose last folders are missing resolves to the deepest one that exists: not the target.
+    CloudFolder* folder = path && path->getType() == 1 ? path->getFolder() : nullptr;
     if (!folder || m_listingRequested) {
         qDebug().noquote() << "SyncModelDrop->onPathResolved, Documents folder doesn't exist! \nisLoaded: "
                 + trueFalse(m_isLoaded);
@@ -278,7 +284,36 @@ void SyncModelDrop::stopListening()
             &SyncModelDrop::onFolderList);
         disconnect(m_client, &VellumoUnthreaded::folderListFailed, this, &SyncModelDrop::onFolderListFailed);
     }
+    releaseListingRequest();
+}
+
+// A listing answered is ours to free (the client still uses it until its signal returns); one not answered yet
+// is aborted.
+void SyncModelDrop::releaseListingRequest()
+{
+    if (!m_listingRequest)
+        return;
+    VellumoRequest* request = m_listingRequest;
     m_listingRequest = nullptr;
+    if (m_client && m_client->getDispatchingRequest() != request)
+        m_client->abortRequest(request);
+    else
+        request->deleteLater();
+}
+
+void SyncModelDrop::requestDriveInfo(CloudDrive* drive)
+{
+    if (!drive || !m_client || m_driveInfoRequest)
+        return;
+    auto answered = [this] {
+        if (m_driveInfoRequest && m_client->getDispatchingRequest() == m_driveInfoRequest) {
+            m_driveInfoRequest->deleteLater();
+            m_driveInfoRequest = nullptr;
+        }
+    };
+    connect(m_client, &VellumoUnthreaded::driveInfoUpdated, this, answered, Qt::UniqueConnection);
+    connect(m_client, &VellumoUnthreaded::driveInfoFailed, this, answered, Qt::UniqueConnection);
+    m_driveInfoRequest = m_client->getDriveInfo(drive->getId(), drive->getName(), QString());
 }
 
 // Whether the client is answering the listing this model asked for; other listings of the same client are not ours.
@@ -292,10 +327,11 @@ void SyncModelDrop::onFolderList(CloudFolder* folder, int totalResult, int, int,
     if (m_dropState == DropIdle)
         return;
     // Called by the client, it may be answering someone else's listing; called directly, it ends the listing.
-    if (sender()) {
+    if (sender() && sender() == m_client) {
         if (!isOwnListingAnswer() || folderId != m_listingFolderId)
             return;
         // The name checks must see every document of the target, not only the first page.
+        releaseListingRequest();
         m_listingOffset += listingPageSize;
         if (m_listingOffset < totalResult) {
             requestListingPage();
@@ -367,7 +403,7 @@ void SyncModelDrop::recordName(const QString& name, bool isFolder)
 
 void SyncModelDrop::onFolderListFailed(bool internetConnectionLost, bool, bool, bool)
 {
-    if (m_dropState == DropIdle || (sender() && !isOwnListingAnswer()))
+    if (m_dropState == DropIdle || (sender() && sender() == m_client && !isOwnListingAnswer()))
         return;
     qDebug() << "SyncModelDrop::onFolderListFailed: Failed to load file or folder listing";
     stopListening();
@@ -995,8 +1031,7 @@ void SyncModelDrop::onUploadFailed(UploadRequest* rq, UploadRequest::errorCode e
         return;
     case UploadRequest::DRIVE_WRITE_LOCKED:
         folder->addFailure(path, SyncPlanFailure::DriveWriteLocked);
-        if (CloudDrive* drive = folder->getDrive())
-            m_client->getDriveInfo(drive->getId(), drive->getName(), QString());
+        requestDriveInfo(folder->getDrive());
         break;
     case UploadRequest::FOLDER_EXISTS:
     case UploadRequest::CACHE_ERROR:

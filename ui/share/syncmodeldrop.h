@@ -155,6 +155,8 @@ private:
     void dropCurrentItem();
     void requestListingPage();
     void stopListening();
+    void releaseListingRequest();
+    void requestDriveInfo(CloudDrive* drive);
     bool isOwnListingAnswer() const;
     void fillListing(CloudFolder* folder);
     void recordName(const QString& name, bool isFolder);
@@ -220,6 +222,7 @@ private:
     QString m_listingFolderId;
     int m_listingOffset = 0;
     QPointer<VellumoRequest> m_listingRequest;
+    QPointer<VellumoRequest> m_driveInfoRequest;
     // The drop folders this model made and still owns.
     QSet<SyncFolder*> m_dropFolders;
     // The first folder was taken in this drop; later scans join the queue and are taken in turn.

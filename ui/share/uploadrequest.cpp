@@ -266,7 +266,7 @@ void UploadRequest::onFileUploaded(CloudFileInfo* record)
     qDebug() << "onFileUploaded->finished";
     // The record of a completion is the listener's.
     const std::unique_ptr<CloudFileInfo> info(record);
-    m_currentRequest = nullptr;
+    finishUpload();
     if (!info || info->getId().isEmpty()) {
         // A completion that names no document cannot be told from a lost one.
         fail(UPLOAD_FAILED);
@@ -279,9 +279,19 @@ void UploadRequest::onFileUploaded(CloudFileInfo* record)
     emit uploadFinished(this, info->getSize());
 }
 
+// A dispatched request is its listener's: the client has let go of it, and still uses it until its signal returns.
+void UploadRequest::finishUpload()
+{
+    if (!m_currentRequest)
+        return;
+    disconnect(m_currentRequest, nullptr, this, nullptr);
+    m_currentRequest->deleteLater();
+    m_currentRequest = nullptr;
+}
+
 void UploadRequest::onUploadFailed(bool internetConnectionLost, bool driveWriteLocked, bool, QString errorCode)
 {
-    m_currentRequest = nullptr;
+    finishUpload();
     if (errorCode.contains(QLatin1String("Term too long")))
         fail(TERM_TOO_LONG);
     else if (internetConnectionLost)

@@ -20,7 +20,8 @@ class UploadRequest : public QObject {
     Q_OBJECT
 
 public:
-    enum errorCode {
+    // Any other value is handled as UPLOAD_FAILED by the receiver, so the type holds every int.
+    enum errorCode : int {
         UPLOAD_FAILED = 0,
         CONNECTION_LOST = 1,
         DRIVE_WRITE_LOCKED = 2,
@@ -91,6 +92,7 @@ private:
     void startPathCreation(const QString& cloudPath, bool drop);
     void releasePathRequest();
     void releaseUpload();
+    void finishUpload();
     void fail(errorCode code);
 
     QString m_documentId;
