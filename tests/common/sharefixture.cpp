@@ -1,6 +1,8 @@
 #include "tests/common/sharefixture.h"
 
+#include "core/cloudfoldercache.h"
 #include "core/cloudprofile.h"
+#include "core/cloudselectfoldercache.h"
 #include "store/snapshot.h"
 #include "store/snapshotentry.h"
 #include "store/user.h"
@@ -33,13 +35,18 @@ ShareFixture::~ShareFixture()
 
 bool ShareFixture::start()
 {
-    // Each login adds the account's drives to the process-wide profile; start from an empty one.
+    // Each login adds the account's drives to the process-wide profile, and the folder caches keep the ids of
+    // an earlier service; start from empty ones, as a new login does.
     CloudProfile::getInstance()->clear();
+    CloudFolderCache::getInstance()->clear();
+    CloudSelectFolderCache::getInstance()->clear();
     if (!testsupport::isolateHome(m_home) || !m_service.start() || !m_service.logIn())
         return false;
     m_bobId = m_service.service().addAccount(QStringLiteral("bob"), QStringLiteral("builder"));
     model().setAccountDetails(
         m_bobId, QStringLiteral("Bob"), QStringLiteral("Builder"), QStringLiteral("bob@example.com"));
+    // Every account has its "Documents" folder: uploads of shared items go there.
+    model().folderIdByCloudPath(m_service.userId(), QStringLiteral("quilm://Documents"), true);
     if (!testsupport::resetDatabase({ m_service.userId().toInt() }))
         return false;
     CloudProfile::getInstance()->setProperty(CloudProfile::userid, m_service.userId());

@@ -32,8 +32,6 @@ void ShareDialog::startFolderUpload()
 
 void ShareDialog::onUploadProgress(qint64 totalSyncSize, qint64 totalCompleted, qint64, qint64, qint64, bool)
 {
-    if (!m_uploading)
-        return;
     const qint64 completed = qMin(totalCompleted, totalSyncSize);
     const double percent = totalSyncSize > 0 ? 100.0 * double(completed) / double(totalSyncSize) : 0.0;
     m_progressBar->show();
