@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -93,6 +95,7 @@ private slots:
         QVERIFY(child<QWidget>(d(), "bottomWidget")->isHidden());
         QCOMPARE(child<QWidget>(d(), "tabWidget")->property("currentIndex").toInt(), 0);
         QCOMPARE(d()->getCurrentShare()->getAccess(), QStringLiteral("read"));
+        QCoreApplication::processEvents(); // the layouts the last changes asked for
         QVERIFY(widgetshots::save(d(), QStringLiteral("share-loading-page")));
     }
 
@@ -262,8 +265,10 @@ private slots:
         auto* privateBox = child<QCheckBox>(d(), "chkPrivate");
         if (untickPrivate)
             QTest::mouseClick(privateBox, Qt::LeftButton, {}, QPoint(5, privateBox->height() / 2));
-        if (options && page(d()) == ShareDialog::SharePage && kind == QLatin1String("btnWebshare"))
+        if (options && untickPrivate && kind == QLatin1String("btnWebshare")) {
+            QCoreApplication::processEvents(); // the layouts the last changes asked for
             QVERIFY(widgetshots::save(d(), QStringLiteral("share-page-options")));
+        }
         auto* next = child<QPushButton>(d(), "btnNext");
         QCOMPARE(next->isEnabled(), nextEnabled);
         QCOMPARE(child<QLabel>(d(), "lblOptionsPass")->styleSheet(),
@@ -392,6 +397,92 @@ private slots:
         } else {
             QVERIFY(page(d()) != ShareDialog::GetLinkPage);
         }
+    }
+
+    // A window opened from a tile has no folder model: it shares the sync folder's own cloud folder.
+    void syncFolderFromATile()
+    {
+        SyncFolder* folder = m_fixture->addSyncFolder(m_fixture->home("Trip"), "Trip");
+        m_dialog.reset(m_fixture->newDialog(false));
+        d()->shareSyncFolder(nullptr);
+        QCOMPARE(page(d()), int(ShareDialog::LoadingPage));
+        auto* unlisted = new SyncFolder(m_fixture->home("Nowhere"), QStringLiteral("quilm://Nowhere"));
+        d()->shareSyncFolder(unlisted); // no cloud folder id: it stays loading
+        QTest::qWait(200);
+        QCOMPARE(page(d()), int(ShareDialog::LoadingPage));
+        delete unlisted;
+        d()->shareSyncFolder(folder);
+        QTRY_COMPARE(page(d()), int(ShareDialog::SharePage));
+        child<QPushButton>(d(), "btnNext")->click();
+        QTRY_COMPARE(page(d()), int(ShareDialog::GetLinkPage));
+        QCOMPARE(shares(*m_fixture).size(), 1);
+        QCOMPARE(shares(*m_fixture).first().name, QStringLiteral("Trip"));
+        QCOMPARE(shares(*m_fixture).first().folderId, folder->getSnapshot()->getFolderId());
+        QCOMPARE(m_fixture->user()->getFolders().size(), 1);
+    }
+
+    // A path that is gone is asked for again; a link is never shared.
+    void pathGoneOrALink_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<bool>("rejected");
+        QTest::newRow("gone, chooser cancelled") << "gone"
+                                                 << "" << true;
+        QTest::newRow("gone, folder chosen") << "gone"
+                                             << "Chosen" << false;
+        QTest::newRow("link") << "link"
+                              << "" << true;
+    }
+
+    void pathGoneOrALink()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, chosen);
+        QFETCH(bool, rejected);
+        QDir().mkpath(m_fixture->home("Chosen"));
+        QFile::link(m_fixture->home("Chosen"), m_fixture->home("link"));
+        m_fixture->prompt.answer(
+            chosen.isEmpty() ? Prompt::Answer::cancelled() : Prompt::Answer::chosen({ m_fixture->home(chosen) }));
+        m_dialog.reset(m_fixture->newDialog());
+        QSignalSpy rejects(d(), &QDialog::rejected);
+        d()->shareLocalPath(m_fixture->home(start));
+        QCOMPARE(m_fixture->prompt.questions().size(), start == QLatin1String("gone") ? 1 : 0);
+        if (!m_fixture->prompt.questions().isEmpty()) {
+            QCOMPARE(m_fixture->prompt.questions().first().title, QStringLiteral("Choose folder"));
+            QCOMPARE(m_fixture->prompt.questions().first().kind, Prompt::Folder);
+        }
+        QCOMPARE(rejects.count(), rejected ? 1 : 0);
+        if (!rejected) {
+            QTRY_COMPARE(page(d()), int(ShareDialog::SharePage));
+            QVERIFY(headerLine(d(), QStringLiteral("Share the folder 'Chosen' as")));
+        }
+    }
+
+    // A second share in the same window starts again but keeps the recipients typed for the first.
+    void secondShareKeepsTheRecipients()
+    {
+        SyncFolder* first = m_fixture->addSyncFolder(m_fixture->home("One"), "One");
+        SyncFolder* second = m_fixture->addSyncFolder(m_fixture->home("Two"), "Two");
+        m_fixture->model().addWebShare(share("One", first->getSnapshot()->getFolderId()));
+        const QString secondId = m_fixture->model().addWebShare(share("Two", second->getSnapshot()->getFolderId()));
+        m_dialog.reset(m_fixture->newDialog());
+        d()->shareLocalPath(first->getPath());
+        QTRY_COMPARE(page(d()), int(ShareDialog::GetLinkPage));
+        auto* input = d()->findChild<ClickableSpaceLineEdit*>();
+        input->setText(QStringLiteral("bob"));
+        QTest::keyClick(input, Qt::Key_Return);
+        QTRY_COMPARE(input->text(), QString());
+        d()->shareLocalPath(second->getPath());
+        QTRY_COMPARE(page(d()), int(ShareDialog::GetLinkPage));
+        QVERIFY(headerLine(d(), QStringLiteral("Share 'Two' with your friends")));
+        QCOMPARE(d()->findChild<ClickableSpaceLineEdit*>(), input);
+        QSignalSpy accepted(d(), &QDialog::accepted);
+        child<QPushButton>(d(), "btnNext")->click();
+        QTRY_COMPARE(accepted.count(), 1);
+        const DevModel::Invitation sent = m_fixture->model().invitations().last();
+        QCOMPARE(sent.webShareIds, QStringList { secondId });
+        QCOMPARE(sent.recipientUserIds, QStringList { m_fixture->bobId() });
     }
 
 private:

@@ -140,6 +140,7 @@ private slots:
         QTRY_COMPARE(tags().size(), 2);
         addRecipient(QStringLiteral("nobody"));
         QTRY_COMPARE(tags().size(), 3);
+        QCoreApplication::processEvents(); // the layouts the last changes asked for
         QVERIFY(widgetshots::save(d(), QStringLiteral("share-link-page-tags")));
         QSignalSpy accepted(d(), &QDialog::accepted);
         child<QPushButton>(d(), "btnNext")->click();
@@ -215,6 +216,7 @@ private slots:
         QCOMPARE(next->text(), QStringLiteral("Share on Facebook"));
         QCOMPARE(
             child<QLabel>(d(), "lblShareDescriptionFb")->text(), QStringLiteral("You are about to share on Facebook"));
+        QCoreApplication::processEvents(); // the layouts the last changes asked for
         QVERIFY(widgetshots::save(d(), QStringLiteral("share-facebook-panel")));
         child<QToolButton>(d(), "btnTwitter")->click();
         QCOMPARE(next->text(), QStringLiteral("Tweet"));

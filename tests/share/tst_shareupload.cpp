@@ -259,10 +259,23 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(d(), "lblUpload")->text(),
             QStringLiteral("Error when trying to share, please try again..."), 20000);
         QVERIFY(testsupport::takeLog().contains(QStringLiteral("onDropModelComplete: Failed!")));
+        QVERIFY(!child<QPushButton>(d(), "btnCopyLink")->isEnabled());
         QSignalSpy rejected(d(), &QDialog::rejected);
         child<QPushButton>(d(), "btnCancel")->click();
         QCOMPARE(rejected.count(), 1);
         QVERIFY(shares().isEmpty());
+
+        // The same window then shows a share that exists already: its link can be copied at once.
+        SyncFolder* folder = m_fixture->addSyncFolder(m_fixture->home("Shared"), "Shared");
+        DevModel::WebShare existing;
+        existing.ownerId = m_fixture->service().userId();
+        existing.name = QStringLiteral("Shared");
+        existing.folderId = m_fixture->cloudFolder(QStringLiteral("quilm://Documents/Shared"));
+        m_fixture->model().addWebShare(existing);
+        d()->shareLocalPath(folder->getPath());
+        QTRY_COMPARE(page(d()), int(ShareDialog::GetLinkPage));
+        QVERIFY(child<QPushButton>(d(), "btnCopyLink")->isEnabled());
+        QVERIFY(child<QLabel>(d(), "lblUpload")->text().isEmpty());
     }
 
 private:

@@ -193,6 +193,8 @@ void ShareDialog::resetShare()
     m_percentLabel->hide();
     m_ui->copyLinkHolder->hide();
     m_ui->lblUpload->setText(QString());
+    // An upload disabled it; the next share may be one that exists already, with a link to copy at once.
+    m_ui->btnCopyLink->setEnabled(true);
     delete m_currentShare;
     m_currentShare = new CloudWebShare;
     m_localPath.clear();
