@@ -352,6 +352,11 @@ void TestAnalyzerCompare::local_data()
            };
     QTest::newRow("hidden items and symbolic links")
         << tree << QStringList { "write .h x", "mkdir .hd", "ln a.txt l", "ln d ld" } << QStringList();
+    QTest::newRow("stored items replaced by links out of the folder")
+        << tree
+        << QStringList { "write ../outside.txt abc", "mkdir ../outside", "write ../outside/x 1", "rm a.txt",
+               "ln ../outside.txt a.txt", "rm d", "ln ../outside d" }
+        << QStringList { "warning", "warning", "warning" };
     QTest::newRow("root deleted") << tree << QStringList { "rm ." } << QStringList { "warning", "warning" };
     QTest::newRow("root replaced by an empty directory, then put back")
         << tree << QStringList { "mv . ../aside", "mkdir .", "compare", "rm .", "mv ../aside ." }
