@@ -21,6 +21,13 @@ bool isRunning(SyncFolder::SyncState state)
 
 bool needsActivation(const SyncFolder* folder) { return folder->isInactivated() || folder->isOtherDeviceFolder(); }
 
+// QMenu::clear would delete the menu's own actions, which are made once and reused.
+void removeEntries(QMenu* menu)
+{
+    for (QAction* action : menu->actions())
+        menu->removeAction(action);
+}
+
 }
 
 const QString ContextMenu::styleSheetText = QStringLiteral(
@@ -71,7 +78,7 @@ void ContextMenu::showMenuOnGlobal()
 
 void ContextMenu::execContextMenu()
 {
-    clear();
+    removeEntries(this);
     buildMainActions();
     if (!needsActivation(m_folder)) {
         buildSyncActions();
@@ -237,7 +244,7 @@ void ContextMenuFollow::showMenuOnGlobal()
 
 void ContextMenuFollow::execContextMenuFollow()
 {
-    clear();
+    removeEntries(this);
     const bool placed = !m_folder->getPath().isEmpty();
     addAction(m_open);
     addAction(m_browser);
