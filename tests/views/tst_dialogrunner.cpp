@@ -1,6 +1,7 @@
 #include "tests/common/testsupport.h"
 #include "ui/views/dialogrunner.h"
 
+#include <QDialog>
 #include <QTemporaryDir>
 #include <QtTest>
 
