@@ -18,7 +18,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -160,6 +162,56 @@ private slots:
         QTEST(m_synced->validateAddSyncFolder(path, name, favorite, selfFolder), "result");
         QTEST(texts(prompt), "asked");
         QTEST(m_tabs->names(), "left");
+    }
+
+    // The remote-folder check asks the same nesting question; "\\" separators count as "/".
+    void validateAddRemoteFolder_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<QStringList>("asked");
+        const QString syncedTo = QStringLiteral("Your files will be synced to your \"Docs\" sync folder");
+        QTest::newRow("same path") << "/a/Docs" << QStringList() << false << QStringList();
+        QTest::newRow("inside, two levels") << "/a/Docs/Sub/Deep" << QStringList() << false << QStringList();
+        QTest::newRow("inside, backslashes") << "\\a\\Docs\\Sub" << QStringList() << false << QStringList();
+        QTest::newRow("holds it, ok") << "/a" << QStringList { "ok" } << true << QStringList { syncedTo };
+        QTest::newRow("holds it, cancel") << "/a" << QStringList { "cancel" } << false << QStringList { syncedTo };
+        QTest::newRow("look-alike sibling") << "/a/Documents" << QStringList() << true << QStringList();
+    }
+    void validateAddRemoteFolder()
+    {
+        QVERIFY(m_tabs->folder(QStringLiteral("/a/Docs"), QStringLiteral("Docs")));
+        QFETCH(QStringList, answers);
+        ScriptedPrompt prompt;
+        for (const QString& answer : answers)
+            prompt.answer(
+                Prompt::Answer::pressed(answer == QLatin1String("ok") ? QMessageBox::Ok : QMessageBox::Cancel));
+        QFETCH(QString, path);
+        QTEST(m_synced->validateAddRemoteFolder(path, QStringLiteral("Remote")), "result");
+        QTEST(texts(prompt), "asked");
+        QCOMPARE(m_tabs->model().getFolderCount(), 1);
+    }
+
+    // A right click on a tile shows its menu; on an empty cell none.
+    void rightClicks()
+    {
+        m_tabs->folder(QStringLiteral("/a/Docs"), QStringLiteral("Docs"));
+        m_view->horizontalHeader()->setDefaultSectionSize(100);
+        m_view->verticalHeader()->setDefaultSectionSize(100);
+        m_view->horizontalHeader()->hide();
+        m_view->verticalHeader()->hide();
+        m_view->resize(604, 210);
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        QStringList menus;
+        MenuRunner::Override runner([&](QMenu* menu) {
+            menus << menu->actions().value(0)->text();
+            return nullptr;
+        });
+        emit m_view->customContextMenuRequested(QPoint(350, 50));
+        emit m_view->customContextMenuRequested(QPoint(50, 50));
+        QCOMPARE(menus, QStringList { QStringLiteral("Share Folder") });
     }
 
     // A path dropped or chosen becomes a folder of this device, unconfirmed, and its settings open as for a new
