@@ -8,6 +8,7 @@
 #include "ui/views/filetyperatio.h"
 #include "ui/views/loadingwidget.h"
 #include "ui/views/progressspinner.h"
+#include "ui/views/tabcontroller.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -178,6 +179,15 @@ void SyncManager::setupGlobalTabButtons()
     placeGlobalTabButtons();
 }
 
+void SyncManager::setSyncedTabController(TabController* controller)
+{
+    if (m_tabControllerSynced)
+        disconnect(m_addFolderButton, nullptr, m_tabControllerSynced, nullptr);
+    m_tabControllerSynced = controller;
+    if (controller)
+        connect(m_addFolderButton, &QToolButton::clicked, controller, qOverload<>(&TabController::onAddSyncFolder));
+}
+
 void SyncManager::placeGlobalTabButtons()
 {
     if (!m_followButton)
@@ -200,6 +210,8 @@ void SyncManager::setStackedWidgetPage(Pages page)
     if (page == MainPage) {
         if (m_header)
             m_header->showButtons();
+        if (m_tabControllerSynced)
+            m_tabControllerSynced->update();
         if (m_ui->mainPageTab->currentIndex() != 1)
             m_ui->mainPageTab->setCurrentIndex(1);
         m_ui->lblLoginStatus->hide();

@@ -12,6 +12,7 @@ class KeyFilter;
 class LoadingWidget;
 class ProgressSpinner;
 class QToolButton;
+class TabController;
 class Ui_SyncManager;
 
 // The main window. It takes its widget tree from the form, finishes the looks in code and switches between
@@ -46,6 +47,9 @@ public:
     QToolButton* followTabButton() const { return m_followButton; }
     QToolButton* addFolderTabButton() const { return m_addFolderButton; }
     QToolButton* helpTabButton() const { return m_helpButton; }
+    // The Synced tab's controller, refreshed whenever the main page is shown and fed by the tab bar's add
+    // button; the window's wiring creates it.
+    void setSyncedTabController(TabController* controller);
 
 public slots:
     void onHidePopMessage();
@@ -78,6 +82,7 @@ private:
     QToolButton* m_followButton = nullptr;
     QToolButton* m_addFolderButton = nullptr;
     QToolButton* m_helpButton = nullptr;
+    TabController* m_tabControllerSynced = nullptr;
     bool m_messageBarVisible = false;
     bool m_loginCancelled = false;
 };

@@ -3,6 +3,7 @@
 #include "app/ui_syncmanager.h"
 #include "ui/views/appheader.h"
 #include "ui/views/progressspinner.h"
+#include "ui/views/tabcontroller.h"
 
 #include "tests/common/screenshot.h"
 
@@ -36,6 +37,19 @@ public:
     bool isEmpty() const override { return false; }
 };
 
+// Counts the refreshes and add-folder requests the window hands to the Synced tab.
+class CountingTabController : public TabController {
+public:
+    CountingTabController()
+        : TabController(nullptr, nullptr, nullptr)
+    {
+    }
+    void update() override { ++updates; }
+    void showContextMenu(SyncFolder*) override { }
+    void openInBrowser(SyncFolder*) override { }
+    int updates = 0;
+};
+
 int visibleButtons(QWidget* widget)
 {
     int count = 0;
@@ -57,6 +71,7 @@ private slots:
     void pageSwitch_data();
     void pageSwitch();
     void spinnerStopsOnlyOnAnotherPage();
+    void syncedTabRefreshedOnMainPage();
     void languageChange();
     void tabBarButtons_data();
     void tabBarButtons();
@@ -268,6 +283,21 @@ void TestMainWindow::spinnerStopsOnlyOnAnotherPage()
     QVERIFY(window.spinner()->isAnimated());
     window.setStackedWidgetPage(SyncManager::NameComputer);
     QVERIFY(!window.spinner()->isAnimated());
+}
+
+void TestMainWindow::syncedTabRefreshedOnMainPage()
+{
+    SyncManager window;
+    CountingTabController synced;
+    window.setSyncedTabController(&synced);
+    window.setStackedWidgetPage(SyncManager::NameComputer);
+    QCOMPARE(synced.updates, 0);
+    window.setStackedWidgetPage(SyncManager::MainPage);
+    window.setStackedWidgetPage(SyncManager::MainPage);
+    QCOMPARE(synced.updates, 2);
+    window.setSyncedTabController(nullptr);
+    window.setStackedWidgetPage(SyncManager::MainPage);
+    QCOMPARE(synced.updates, 2);
 }
 
 void TestMainWindow::languageChange()
