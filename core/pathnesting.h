@@ -7,9 +7,8 @@
 // "/a/b/c/d" is inside "/a/b" at any depth. Sync folders must not nest, and every place that checks it
 // (adding, following, taking a folder up from another device) asks this one question so they agree.
 //
-// Paths are plain local paths; "\" and "/" separators, trailing slashes and "." / ".." segments are
-// normalised first. Comparison is case-sensitive, as the file system here is. Empty paths are inside
-// nothing and contain nothing.
+// Paths are plain local paths; trailing slashes and "." / ".." segments are normalised first. Comparison is
+// case-sensitive, as the file system here is. Empty paths are inside nothing and contain nothing.
 namespace PathNesting {
 
 // True when `inner` is `outer` followed by "/" and more (a folder is not inside itself).

@@ -34,8 +34,6 @@ void TestPathNesting::nesting_data()
                                     << "/home/a" << false << false;
     QTest::newRow("dot-dot stays") << "/home/a/x/../y"
                                    << "/home/a" << true << false;
-    QTest::newRow("backslashes") << "C:\\Users\\a\\Docs"
-                                 << "C:/Users/a" << true << false;
     QTest::newRow("below the root") << "/x"
                                     << "/" << true << false;
     QTest::newRow("case differs") << "/home/A/b"

@@ -2,11 +2,13 @@
 #define VELLUMO_UI_DIALOGS_HELPDIALOG_H
 
 #include <QDialog>
+#include <QString>
 
-class QLabel;
-class QPushButton;
+class Ui_HelpDialog;
 
-// The about box: the product name, its version and a line on what it does. Only the about variant so far.
+// The about box: the product name, its version, a line on what it does and a link to the online help. Built with
+// `updated` it is the notice that an update was installed; with a text of the caller's it shows the caller's
+// headline, text and title instead (shown as plain text, whatever they hold).
 class HelpDialog : public QDialog {
     Q_OBJECT
 public:
@@ -14,16 +16,18 @@ public:
         QWidget* parent = nullptr);
     ~HelpDialog() override;
 
+    // The service's public web site ("https://host/"), which the help link lies below.
+    void setWebAddress(const QString& address);
+    QString helpAddress() const;
+
 protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void retranslateUi();
+    void updateLink();
 
-    QLabel* m_productNameLabel;
-    QLabel* m_versionLabel;
-    QLabel* m_helpLabel;
-    QPushButton* m_okButton;
+    Ui_HelpDialog* m_ui;
+    QString m_webAddress;
 };
 
 #endif // VELLUMO_UI_DIALOGS_HELPDIALOG_H

@@ -57,6 +57,9 @@ void DesktopNotificationPresenter::showBalloon(const QString& title, const QStri
     call << QStringLiteral("Vellumo Sync") << uint(0) << QString() << title << body
          << QStringList { QStringLiteral("default"), tr("Open") } << QVariantMap() << displayMsecs;
     const quint64 sent = ++m_sent;
+    // The manager's current request is this balloon's from now on: a click on the previous one must not
+    // open this one's folder.
+    m_shownId = 0;
     // Not waited for: the server answers in its own time, and the window goes on meanwhile.
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, sent](QDBusPendingCallWatcher* finished) {

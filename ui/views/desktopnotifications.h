@@ -15,7 +15,7 @@ public:
     ~DesktopNotificationPresenter() override;
 
     void showBalloon(const QString& title, const QString& body, int displayMsecs) override;
-    // The server's id of the balloon shown last, once it answered; 0 before.
+    // The server's id of the balloon shown last, once it answered; 0 until then.
     uint shownId() const { return m_shownId; }
 
     // A server runs on the bus or the bus starts one on demand.

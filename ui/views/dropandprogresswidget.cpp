@@ -98,8 +98,7 @@ DropAndProgressWidget::DropAndProgressWidget(QWidget* parent)
     bottomRow->addWidget(m_abortButton);
     grid->addLayout(bottomRow, 4, 0, 1, 3);
     m_abortButton->setText(tr("Abort Upload"));
-    m_abortButton->setFlat(true);
-    m_abortButton->setCursor(Qt::PointingHandCursor);
+    Utility::styleButton(m_abortButton, Utility::LinkButton);
     connect(m_abortButton, &QPushButton::clicked, this, &DropAndProgressWidget::abortProgress);
 
     auto* layout = new QVBoxLayout(this);
