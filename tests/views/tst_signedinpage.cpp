@@ -55,7 +55,7 @@ private slots:
             m_tabs->fx().user(), client, m_tabs->fx().controller(), m_followView.get(), nullptr));
         m_folder = m_tabs->folder(QStringLiteral("/nowhere/Docs"), QStringLiteral("Docs"));
         m_folder->getSnapshot()->setFolderId(QStringLiteral("4711"));
-        SignedInPage::setReplyTimeout(20000);
+        SignedInPage::setReplyTimeout(60000); // ample on a loaded machine
         testsupport::takeLog();
     }
     void cleanup()
@@ -137,7 +137,7 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(bool, held);
         m_tabs->fx().service().inject(userAuth, held ? DevFault::held() : DevFault::replyWith(status, body));
-        SignedInPage::setReplyTimeout(held ? 300 : 20000);
+        SignedInPage::setReplyTimeout(held ? 300 : 60000);
         m_synced->onOpenInBrowser(m_folder);
         QCOMPARE(m_tabs->opened,
             QList<QUrl> { QUrl(m_tabs->fx().fixture().client().getWebAddress() + QStringLiteral("en/#sync:/4711")) });

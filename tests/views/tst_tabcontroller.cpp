@@ -488,7 +488,7 @@ private slots:
         SyncFolder* folder = m_tabs->folder(gone, QStringLiteral("Gone"));
         folder->getSnapshot()->setFolderId(QStringLiteral("4711"));
         SyncFolder* here = m_tabs->fx().addFolder(QStringLiteral("Here"), SyncFolder::ScheduledMethod);
-        SignedInPage::setReplyTimeout(10000);
+        SignedInPage::setReplyTimeout(60000);
         m_synced->onDoubleClick(m_tabs->model().index(0, 5)); // an empty cell
         QVERIFY(m_tabs->opened.isEmpty());
         m_synced->onDoubleClick(

@@ -205,6 +205,13 @@ private slots:
         QCOMPARE(names(), QStringList { "Other" });
     }
 
+    // The window may delete the grid before the tab's controller.
+    void theViewMayGoFirst()
+    {
+        m_followView.reset();
+        m_following.reset();
+    }
+
 private:
     QStringList names() const
     {

@@ -17,6 +17,7 @@
 TabControllerFollowing::TabControllerFollowing(
     User* user, VellumoUnthreaded* client, SyncController* controller, ClickableTableView* view, QObject* parent)
     : TabController(user, client, controller, view, parent)
+    , m_followView(view)
     , m_followModel(std::make_unique<FolderModelFollow>())
     , m_request(std::make_unique<FavoriteRequest>(client))
 {
@@ -40,8 +41,8 @@ TabControllerFollowing::TabControllerFollowing(
 TabControllerFollowing::~TabControllerFollowing()
 {
     // The view outlives this controller in the window; it must not paint from a model that is gone.
-    if (m_view && m_view->model() == m_followModel.get())
-        m_view->setModel(nullptr);
+    if (m_followView && m_followView->model() == m_followModel.get())
+        m_followView->setModel(nullptr);
 }
 
 void TabControllerFollowing::update()

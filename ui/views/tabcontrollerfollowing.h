@@ -5,6 +5,7 @@
 #include "ui/views/tabcontroller.h"
 
 #include <QList>
+#include <QPointer>
 #include <memory>
 #include <optional>
 
@@ -45,6 +46,7 @@ private:
     void fetch();
     void rebuild(const QList<Utility::Favorite>& favorites);
 
+    QPointer<ClickableTableView> m_followView; // the window may delete it first
     std::unique_ptr<FolderModelFollow> m_followModel;
     std::unique_ptr<FavoriteRequest> m_request;
     bool m_fetching = false;
