@@ -1,4 +1,5 @@
-// Draws the pictures of the main window into app/resources/window. They are committed; run this only to
+// Draws the pictures of the main window into app/resources/window (the tabs share their check mark and close
+// cross with the Home tab, ui/views/resources/tabs). They are committed; run this only to
 // change them:
 //   g++ -std=c++17 -fPIC scripts/window_images.cpp $(pkg-config --cflags --libs Qt5Gui) -o /tmp/window_images
 //   QT_QPA_PLATFORM=offscreen /tmp/window_images app/resources/window
@@ -71,33 +72,6 @@ QImage pause()
     p.setBrush(Qt::white);
     p.drawRoundedRect(QRectF(34, 28, 10, 40), 2, 2);
     p.drawRoundedRect(QRectF(52, 28, 10, 40), 2, 2);
-    return image;
-}
-
-QImage checkMark()
-{
-    QImage image = blank(64, 64);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    glossyDisc(p, QRectF(3, 3, 58, 58), green);
-    QPainterPath tick;
-    tick.moveTo(18, 33);
-    tick.lineTo(28, 43);
-    tick.lineTo(46, 22);
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(Qt::white, 7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.drawPath(tick);
-    return image;
-}
-
-QImage cross()
-{
-    QImage image = blank(48, 48);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(120, 120, 120), 7, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(12, 12, 36, 36);
-    p.drawLine(36, 12, 12, 36);
     return image;
 }
 
@@ -212,8 +186,6 @@ int main(int argc, char** argv)
     QDir().mkpath(root);
     save(play(), QStringLiteral("PlayDarkerGlare2.png"));
     save(pause(), QStringLiteral("PauseDarkerGlare2.png"));
-    save(checkMark(), QStringLiteral("GreenCheckMark_64.png"));
-    save(cross(), QStringLiteral("delete2_48.png"));
     save(plus(), QStringLiteral("add2_48.png"));
     save(help(), QStringLiteral("help2.png"));
     save(star(), QStringLiteral("favorite_16.png"));
