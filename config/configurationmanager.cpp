@@ -748,7 +748,9 @@ void ConfigurationManager::onGetConfigXmlRequestLoaded(QByteArray byteArray, QSt
 
 void ConfigurationManager::onConfigurationXmlChanged(CloudFileInfo* file)
 {
+    // The sync controller hands the record over; nothing keeps it until changed documents are applied.
     log(QStringLiteral("onConfigurationXmlChanged: ") + (file ? file->getName() : QString()));
+    delete file;
 }
 
 void ConfigurationManager::onCheckConfigForRemove(QByteArray response, QString url, QString, QString)
