@@ -30,6 +30,8 @@ QUrl PollThread::aliveUrlFor(const QString& webHost)
 void PollThread::StartPoll()
 {
     qDebug() << "Init Alive Poll";
+    if (m_stopped.load())
+        return;
     m_connected = true;
     m_currentReply = nullptr;
     m_stallCount = 0;
@@ -46,6 +48,8 @@ void PollThread::StartPoll()
 
 void PollThread::NextPoll()
 {
+    if (m_stopped.load())
+        return;
     if (m_currentReply && m_currentReply->isRunning()) {
         if (m_connected) {
             m_connected = false;
@@ -64,7 +68,9 @@ void PollThread::NextPoll()
 void PollThread::finishedSlot(QNetworkReply* reply)
 {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && status.toInt() == 200) {
+    if (m_stopped.load()) {
+        // An aborted or late probe after the stop changes nothing.
+    } else if (status.isValid() && status.toInt() == 200) {
         if (!m_connected) {
             m_connected = true;
             emit ConnectionUp();
@@ -79,3 +85,17 @@ void PollThread::finishedSlot(QNetworkReply* reply)
 }
 
 void PollThread::syncRequestFailed() { m_connected = false; }
+
+void PollThread::stopPoll()
+{
+    m_stopped.store(true);
+    QMetaObject::invokeMethod(this, &PollThread::endProbing, Qt::QueuedConnection);
+}
+
+void PollThread::endProbing()
+{
+    if (m_timer)
+        m_timer->stop();
+    if (m_currentReply && m_currentReply->isRunning())
+        m_currentReply->abort();
+}

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QUrl>
 
+#include <atomic>
+
 class QNetworkAccessManager;
 class QNetworkReply;
 class QTimer;
@@ -31,10 +33,15 @@ public slots:
     void StartPoll();
     // Another part of the program saw a request fail for want of a connection: the next good probe reports up.
     void syncRequestFailed();
+    // Callable from any thread. No edge is reported once it returns (the program is quitting and the receiver
+    // may be waiting for this thread); the timer and a running probe end on the poll's own thread.
+    void stopPoll();
+    bool isStopped() const { return m_stopped.load(); }
 
 private slots:
     void NextPoll();
     void finishedSlot(QNetworkReply* reply);
+    void endProbing();
 
 signals:
     void ConnectionDown();
@@ -48,6 +55,7 @@ private:
     int m_interval = defaultInterval;
     bool m_connected = true;
     int m_stallCount = 0;
+    std::atomic<bool> m_stopped { false };
 };
 
 #endif // VELLUMO_SERVICE_POLLTHREAD_H

@@ -48,6 +48,9 @@ public:
             QMetaObject::invokeMethod(m_poll, "syncRequestFailed", Qt::QueuedConnection);
     }
 
+    PollThread* poll() const { return m_poll; }
+    QThread& thread() { return m_thread; }
+
 private:
     QThread m_thread;
     PollThread* m_poll;
@@ -128,6 +131,25 @@ private slots:
         const qint64 gap = received.at(1) - received.at(0);
         QVERIFY2(gap >= interval * 9 / 2, QByteArray::number(gap));
         QCOMPARE(m_service->heldRequests().size(), 1);
+    }
+
+    // Quitting: a stop from another thread while a probe hangs reports nothing more, sends no further probe and
+    // leaves the thread free to end at once.
+    void stopWhileProbeHangs()
+    {
+        m_service->inject(DevMatch::rest(QStringLiteral("GET"), QStringLiteral("/v1/alive")), DevFault::held(), 1);
+        int received = 0;
+        connect(m_service.get(), &DevService::requestReceived, this, [&](int) { ++received; });
+        PollRun run(m_service->aliveUrl());
+        run.start();
+        QTRY_COMPARE_WITH_TIMEOUT(received, 1, 30000);
+        run.poll()->stopPoll();
+        QVERIFY(run.poll()->isStopped());
+        QTest::qWait(interval * 4); // ticks that would report down and send the next probe had the poll gone on
+        QCOMPARE(run.edges, QStringList());
+        QCOMPARE(received, 1);
+        run.thread().quit();
+        QVERIFY(run.thread().wait(5000));
     }
 
     void statuses_data()
