@@ -19,7 +19,9 @@
 
 // The keyed store behind the folder caches: folders of type T by path and by id in one map, and the folders it owns.
 // Every public operation holds the store's mutex; a cache built on it takes the same mutex for its own operations
-// and uses the *Locked members only while holding it. Each cache is its own store, so each has its own mutex.
+// and uses the *Locked members only while holding it. Each cache is its own store, so each has its own mutex. The
+// folders' own child and file lists are shared by every thread that uses the store: change or walk them inside
+// withTrees.
 template <class T> class CloudFolderIndex {
 public:
     CloudFolderIndex(const CloudFolderIndex&) = delete;
@@ -27,9 +29,7 @@ public:
 
     T* getFolder(const QString& path)
     {
-        QString key = path;
-        if ((key.endsWith(QLatin1Char('/')) && !key.endsWith(QLatin1String("//"))) || key.endsWith(QLatin1Char('\\')))
-            key.chop(1);
+        const QString key = pathKey(path);
         QMutexLocker lock(&m_mutex);
         return m_folders.value(key);
     }
@@ -45,6 +45,34 @@ public:
         QMutexLocker lock(&m_mutex);
         addFolderLocked(folder, path);
     }
+
+    // Caches a folder made on the service under path and its id, and hangs it below the cached folder at parentPath
+    // (a path or an id) when there is one, in one step; false, with nothing kept, when its id is cached already.
+    bool addChildFolder(T* folder, const QString& path, const QString& parentPath)
+    {
+        const QString parentKey = pathKey(parentPath);
+        QMutexLocker lock(&m_mutex);
+        if (m_folders.contains(folder->getId()))
+            return false;
+        addFolderLocked(folder, path);
+        if (T* parent = m_folders.value(parentKey)) {
+            parent->appendChild(folder);
+            folder->setParent(parent);
+        }
+        return true;
+    }
+
+    // Runs call with the store's mutex held. Changes to the children and files of cached folders, and walks over
+    // them, go through here: another thread caching a reply into the same tree, or clearing the store, waits
+    // meanwhile. Inside, only lookUpLocked and ownsLocked may be used, and nothing may be emitted.
+    template <class Call> void withTrees(const Call& call)
+    {
+        QMutexLocker lock(&m_mutex);
+        call();
+    }
+    T* lookUpLocked(const QString& pathOrId) const { return m_folders.value(pathKey(pathOrId)); }
+    // Whether the folder is one of the store's own (compares the pointer only: it may be gone otherwise).
+    bool ownsLocked(const T* folder) const { return m_owned.contains(const_cast<T*>(folder)); }
 
     // Drops the folder's keys only; the folder stays owned by the cache and is deleted by clear().
     bool removeFolder(T* folder)
@@ -266,6 +294,15 @@ private:
     }
 
     static constexpr int maxPathBytes = 4096;
+
+    // A path without its trailing separator, except the "//" of a drive root's key.
+    static QString pathKey(const QString& path)
+    {
+        QString key = path;
+        if ((key.endsWith(QLatin1Char('/')) && !key.endsWith(QLatin1String("//"))) || key.endsWith(QLatin1Char('\\')))
+            key.chop(1);
+        return key;
+    }
 
     const char* const m_name;
     // Keys of a deep tree are long paths sharing their beginnings: hashed once each instead of compared at every

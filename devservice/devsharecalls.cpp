@@ -427,6 +427,9 @@ DevReply invite(const DevCall& call)
             }
         }
     }
+    // The service refuses an invitation to nobody with this plain text, which the client shows.
+    if (inv.recipientUserIds.isEmpty() && inv.recipientEmails.isEmpty())
+        return DevReply(400, "Missing recipients for invite", "text/plain");
     inv.id = call.model.addInvitation(inv);
     for (const QString& userId : qAsConst(recipients)) {
         for (const DevModel::WebShare& w : qAsConst(shares)) {

@@ -3,7 +3,8 @@
 
 class DevRouter;
 
-// The plain-HTTP alive probe ("/v1/alive"), answered without authentication.
+// The plain-HTTP alive probe ("/v1/alive"), answered without authentication, and the sign-in token of the
+// logged-in account for the web pages ("/v1/userauth").
 class DevSiteCalls {
 public:
     static void install(DevRouter& router);

@@ -127,8 +127,7 @@ int main(int argc, char* argv[])
     save(folder(128, yellow, yellowDark, 2), QStringLiteral("folder_favplusB128.png"));
     save(folder(128, yellow, yellowDark, 3), QStringLiteral("folder_FavCollabB128.png"));
     save(folder(48, yellow, yellowDark, 1), QStringLiteral("favFolderD_48.png"));
-    save(folder(96, blue, blueDark, 1), QStringLiteral("folder_webshare_96.png"));
-    save(folder(96, blue, blueDark, 2), QStringLiteral("folder_webshareplus96.png"));
+    // The read and upload kinds' pictures come with the share window's resources.
     save(folder(96, blue, blueDark, 3), QStringLiteral("folder_col96.png"));
     save(help(), QStringLiteral("help16x16.png"));
     save(avatar(), QStringLiteral("pictures/avatar.png"));

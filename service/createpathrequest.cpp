@@ -231,6 +231,7 @@ bool CreatePathRequest::runEntryMode(bool drop)
         }
         listen(false);
         m_currentRequest = m_client->createFolderInFavorite(favoriteId, parentId, entry->getName());
+        endOnReset();
         m_index = m_components.size();
         return true;
     }
@@ -281,6 +282,23 @@ void CreatePathRequest::create(bool drop, const QString& parentId, const QString
 {
     listen(drop);
     m_currentRequest = m_client->createFolder(parentId, parentPath, name, noCache, chooser, QStringLiteral("true"));
+    endOnReset();
+}
+
+void CreatePathRequest::endOnReset()
+{
+    if (!m_currentRequest)
+        return;
+    // A reset of the client ends the creation only through the request itself. A failure the client dispatches
+    // comes as its own signal too, with the flags that matter here: that one is left to onFolderCreateFailed.
+    connect(m_currentRequest, &VellumoRequest::failed, this, [this, request = m_currentRequest] {
+        if (request != m_currentRequest || (m_client && m_client->getDispatchingRequest() == request))
+            return;
+        stopListening();
+        m_currentRequest->deleteLater();
+        m_currentRequest = nullptr;
+        emit failedCreatePath(this, false, false);
+    });
 }
 
 void CreatePathRequest::listen(bool drop)

@@ -55,6 +55,8 @@ private slots:
     void onFolderCreateFailed(bool internetConnectionLost, bool folderAlreadyExist);
 
 private:
+    // Ends the walk with failedCreatePath when the client forgets the creation in flight (a reset, a logout).
+    void endOnReset();
     void runRequest(CloudFolder* created);
     void runDropRequest(CloudFolder* created);
     bool runEntryMode(bool drop);

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 class CloudFolder;
 class VellumoRequest;
@@ -39,7 +40,8 @@ private:
     QString m_currentFolderId;
     QPointer<VellumoUnthreaded> m_client;
     VellumoRequest* m_request = nullptr; // the fetch in flight
-    QList<CloudFolder*> m_linkQueue; // not owned: the folders belong to the folder cache
+    // By id: the folders belong to the folder cache, which another thread may clear between two fetches.
+    QStringList m_linkQueue;
     QSet<QString> m_seen; // folder ids fetched or queued
 };
 

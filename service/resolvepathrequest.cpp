@@ -53,27 +53,40 @@ void ResolvePathRequest::execute(VellumoUnthreaded* client)
 
 void ResolvePathRequest::walk()
 {
+    // The cached folders are shared with the other threads' clients: read under the cache's lock, the calls made
+    // and the outcome told once it is free.
     CloudFolderCache* cache = CloudFolderCache::getInstance();
-    while (m_index < m_components.size()) {
-        const QString component = m_components.at(m_index);
-        if (CloudPath::isSpecialDoc(component) || CloudDrive::isActionURL(component)) {
-            // Such a component names no folder to resolve to; the caller still hears an outcome.
-            m_path->setType(CloudPath::isSpecialDoc(component) ? 2 : 3);
-            qWarning().noquote() << "ResolvePathRequest: no folder can stand for" << component << "in" << m_pathString;
-            emit pathResolveFailed(false, false);
-            return;
+    QString unresolvable;
+    QStringList links;
+    cache->withTrees([&] {
+        while (m_index < m_components.size()) {
+            const QString component = m_components.at(m_index);
+            if (CloudPath::isSpecialDoc(component) || CloudDrive::isActionURL(component)) {
+                m_path->setType(CloudPath::isSpecialDoc(component) ? 2 : 3);
+                unresolvable = component;
+                return;
+            }
+            m_prefix += QLatin1Char('/') + component;
+            CloudFolder* folder = cache->lookUpLocked(m_prefix);
+            if (!folder) {
+                m_path->setType(0);
+                return;
+            }
+            m_path->setFolder(folder);
+            if (folder->isLink())
+                links << folder->getId();
+            ++m_index;
         }
-        m_prefix += QLatin1Char('/') + component;
-        CloudFolder* folder = cache->getFolder(m_prefix);
-        if (!folder) {
-            m_path->setType(0);
-            emit pathResolved(m_path);
-            return;
-        }
-        m_path->setFolder(folder);
-        if (folder->isLink() && m_client)
-            m_linkRequests.append(m_client->getFoldersXML(m_path->getDriveName(), folder->getId(), QString()));
-        ++m_index;
+    });
+    for (const QString& id : qAsConst(links)) {
+        if (m_client)
+            m_linkRequests.append(m_client->getFoldersXML(m_path->getDriveName(), id, QString()));
+    }
+    if (!unresolvable.isEmpty()) {
+        // Such a component names no folder to resolve to; the caller still hears an outcome.
+        qWarning().noquote() << "ResolvePathRequest: no folder can stand for" << unresolvable << "in" << m_pathString;
+        emit pathResolveFailed(false, false);
+        return;
     }
     emit pathResolved(m_path);
 }

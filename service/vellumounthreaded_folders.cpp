@@ -164,23 +164,25 @@ void VellumoUnthreaded::handleNewFolderResponse(QNetworkReply* reply, VellumoReq
         const QString& favoriteId = f.at(1);
         const QString& name = f.at(3);
         CloudFolderFavCache* cache = CloudFolderFavCache::getInstance();
-        CloudFavoriteFolder* result = cache->getFolderById(newId);
-        if (result) {
-            result->setName(name);
-            result->setId(newId);
-        } else {
-            CloudFavoriteFolder* parent = cache->getFolderById(f.at(2));
-            result = new CloudFavoriteFolder(
-                parent ? parent->getInboundAccess() : CloudFavoriteFolder::InboundRead, name, favoriteId);
-            result->setId(newId);
-            if (parent) {
-                parent->appendChild(result);
-                result->setParent(parent);
+        CloudFavoriteFolder* result = nullptr;
+        CloudFavoriteFolder* made = nullptr;
+        cache->withTrees([&] {
+            result = cache->lookUpLocked(newId);
+            if (result) {
+                result->setName(name);
+                return;
             }
-            // Kept by id only, so that clear() frees it with the tree it hangs in; no path key is made for it.
-            cache->addFolder(result, newId);
+            CloudFavoriteFolder* parent = cache->lookUpLocked(f.at(2));
+            made = new CloudFavoriteFolder(
+                parent ? parent->getInboundAccess() : CloudFavoriteFolder::InboundRead, name, favoriteId);
+            made->setId(newId);
+        });
+        // Kept by id only, so that clear() frees it with the tree it hangs in; no path key is made for it.
+        if (made && !cache->addChildFolder(made, newId, f.at(2))) {
+            delete made;
+            made = cache->getFolderById(newId);
         }
-        emit folderCreated(result);
+        emit folderCreated(result ? result : made);
         return;
     }
 
@@ -207,15 +209,8 @@ void VellumoUnthreaded::handleNewFolderResponse(QNetworkReply* reply, VellumoReq
         CloudFolderIndex<CloudFolder>* cache = chooser
             ? static_cast<CloudFolderIndex<CloudFolder>*>(CloudSelectFolderCache::getInstance())
             : static_cast<CloudFolderIndex<CloudFolder>*>(CloudFolderCache::getInstance());
-        if (!cache->getFolderById(newId)) {
-            cache->addFolder(folder, fullPath);
-            if (CloudFolder* parent = cache->getFolder(parentPath)) {
-                parent->appendChild(folder);
-                folder->setParent(parent);
-            }
-        } else {
+        if (!cache->addChildFolder(folder, fullPath, parentPath))
             cache->renameFolder(newId, name);
-        }
     }
     emit folderCreated(folder);
 }
@@ -248,12 +243,9 @@ void VellumoUnthreaded::handleRenameDocumentResponse(VellumoRequest* request)
     const QString& folderId = f.at(0);
     const QString& documentId = f.at(1);
     const QString& name = f.at(2);
-    CloudFolder* folder = nullptr;
-    if (favorite)
-        folder = CloudFolderFavCache::getInstance()->getFolderById(folderId);
-    else if (!f.at(3).isEmpty())
-        folder = CloudFolderCache::getInstance()->getFolderById(folderId);
-    if (folder) {
+    const auto rename = [&](CloudFolder* folder) {
+        if (!folder)
+            return;
         CloudFileInfo* file = folder->getFileById(documentId);
         if (!file) {
             file = new CloudFileInfo();
@@ -271,6 +263,14 @@ void VellumoUnthreaded::handleRenameDocumentResponse(VellumoRequest* request)
         file->setFolderId(folderId);
         file->setId(documentId);
         file->setName(name);
+    };
+    // The cached folder's records are shared with the other threads' clients.
+    if (favorite) {
+        CloudFolderFavCache* cache = CloudFolderFavCache::getInstance();
+        cache->withTrees([&] { rename(cache->lookUpLocked(folderId)); });
+    } else if (!f.at(3).isEmpty()) {
+        CloudFolderCache* cache = CloudFolderCache::getInstance();
+        cache->withTrees([&] { rename(cache->lookUpLocked(folderId)); });
     }
     emit documentRenamed(folderId, documentId);
 }

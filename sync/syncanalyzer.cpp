@@ -100,6 +100,9 @@ bool SyncAnalyzer::Analyze(SyncFolder* folder, CloudFolder* remoteFolder, Snapsh
         return false;
     Snapshot* snapshot = folder->getSnapshot();
     clearAbort();
+    // A walk begins at the root: the trash is given another chance.
+    if (snapshot && entry == snapshot->getRoot())
+        m_trashRefused.remove(folder);
     if (stopRightNow(snapshot))
         return false;
     if (entry)

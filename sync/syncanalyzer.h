@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPair>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -153,6 +154,11 @@ private:
     void retire(SyncRequest* request, SyncRequestQueue* list);
     void reportRetired();
     void pause();
+    // Moves a file to the trash. A refused move is tried once more after the pause (a watcher may have held the
+    // file), unless the trash has refused one of the folder's items since its walk began: then it fails at once,
+    // so that a trash that cannot be made costs one pause and one log line per run, not one per file.
+    bool trashFile(SyncFolder* folder, const QString& path);
+    bool trashRefused(SyncFolder* folder) const { return folder && m_trashRefused.contains(folder); }
     qint64 freeSpace(const QString& path) const;
     Trashed trashSynchronised(SyncFolder* folder, const QString& path, SnapshotEntry* entry, Snapshot* snapshot);
 
@@ -167,6 +173,8 @@ private:
     // Running requests the duplicate test stopped, whose failure is reported once the mutex is free.
     QList<QPointer<SyncRequest>> m_retired;
     int m_removeDirPause = 500;
+    // Folders whose trash refused an item since their walk began (compared by pointer only).
+    QSet<SyncFolder*> m_trashRefused;
     std::function<qint64(const QString&)> m_freeSpace;
     std::function<QDateTime()> m_clock;
 };

@@ -139,15 +139,20 @@ bool SyncAnalyzer::analyzeLocalFolders(
         for (int i = 0; i < files.size(); ++i)
             fileIndex.insert(files.at(i).fileName(), i);
     }
-    const auto infoOf = [&](const QString& path, bool isFile) {
-        if (path.size() > directory.size() + 1 && path.at(directory.size()) == QLatin1Char('/')
-            && path.startsWith(directory)) {
-            const QString name = path.mid(directory.size() + 1);
-            const auto found = isFile ? fileIndex.constFind(name) : dirIndex.constFind(name);
-            if (found != (isFile ? fileIndex.constEnd() : dirIndex.constEnd()))
-                return isFile ? files.at(found.value()) : dirs.at(found.value());
-        }
-        return QFileInfo(path);
+    const QString prefix = directoryRelative.isEmpty() ? QString() : directoryRelative + QLatin1Char('/');
+    // A stored child the listing holds, as the listing read it. The listing takes no links, and the directory's
+    // own path was checked above, so its path needs no walk of lstat calls (two per file, the largest cost of a
+    // rescan's compare); anything else is checked on its own.
+    const auto listedChild = [&](const QString& relative, bool isFile) -> const QFileInfo* {
+        if (relative.size() <= prefix.size() || !relative.startsWith(prefix))
+            return nullptr;
+        const QString name = relative.mid(prefix.size());
+        if (!Utility::isSafeRemoteName(name))
+            return nullptr;
+        const auto found = isFile ? fileIndex.constFind(name) : dirIndex.constFind(name);
+        if (found == (isFile ? fileIndex.constEnd() : dirIndex.constEnd()))
+            return nullptr;
+        return isFile ? &files.at(found.value()) : &dirs.at(found.value());
     };
 
     for (int i = 0; i < entry->getChildCount(); ++i) {
@@ -155,14 +160,16 @@ bool SyncAnalyzer::analyzeLocalFolders(
             return false;
         SnapshotEntry* child = entry->getChild(i);
         const QString relative = child->getPath(false);
-        const QString path = Utility::safeLocalPath(root, relative);
+        const QFileInfo* listedInfo = listedChild(relative, child->isFile());
+        const QString path = listedInfo ? directory + QLatin1Char('/') + listedInfo->fileName()
+                                        : Utility::safeLocalPath(root, relative);
         if (path.isEmpty()) {
             qWarning().noquote() << "SyncAnalyzer::analyzeLocalFolders - stored item skipped, its path leaves the "
                                     "folder: "
                     + QString(relative).replace(QChar(0), QLatin1String("\\0"));
             continue;
         }
-        const QFileInfo info = infoOf(path, child->isFile());
+        const QFileInfo info = listedInfo ? *listedInfo : QFileInfo(path);
 
         if (!child->isFile()) {
             if (info.exists())
@@ -229,7 +236,6 @@ bool SyncAnalyzer::analyzeLocalFolders(
 
     std::vector<bool> taken(missing.size(), false);
     if (listed) {
-        const QString prefix = directoryRelative.isEmpty() ? QString() : directoryRelative + QLatin1Char('/');
         for (const QFileInfo& dir : qAsConst(dirs)) {
             if (stopRightNow(snapshot))
                 return false;

@@ -166,6 +166,22 @@ void SyncAnalyzer::pause()
     condition.wait(&m_mutex, static_cast<unsigned long>(m_removeDirPause));
 }
 
+bool SyncAnalyzer::trashFile(SyncFolder* folder, const QString& path)
+{
+    if (Trashcan::moveToTrashcan(path))
+        return true;
+    if (!folder || trashRefused(folder))
+        return false;
+    folder->removeWatchedPath(path, true, false);
+    pause();
+    if (Trashcan::moveToTrashcan(path))
+        return true;
+    m_trashRefused.insert(folder);
+    qWarning().noquote() << "The trash refused " + path + "; the removals of " + folder->getPath()
+            + " wait for its next run";
+    return false;
+}
+
 bool SyncAnalyzer::removeDir(SyncFolder* folder, const QString& path)
 {
     const QFileInfo info(path);
@@ -183,16 +199,16 @@ bool SyncAnalyzer::removeDir(SyncFolder* folder, const QString& path)
     for (const QFileInfo& item : items) {
         const QString itemPath = item.absoluteFilePath();
         const bool isDirectory = item.isDir() && !item.isSymLink();
-        bool gone = isDirectory ? removeDir(folder, itemPath) : Trashcan::moveToTrashcan(itemPath);
-        if (!gone && folder) {
-            folder->removeWatchedPath(itemPath, !isDirectory, false);
-            if (!isDirectory)
-                pause();
-            gone = isDirectory ? removeDir(folder, itemPath) : Trashcan::moveToTrashcan(itemPath);
+        bool gone = isDirectory ? removeDir(folder, itemPath) : trashFile(folder, itemPath);
+        if (!gone && isDirectory && folder && !trashRefused(folder)) {
+            folder->removeWatchedPath(itemPath, false, false);
+            gone = removeDir(folder, itemPath);
         }
-        if (!gone)
+        if (!gone && !trashRefused(folder))
             qWarning().noquote() << "Couldn't delete: " + itemPath;
     }
+    if (trashRefused(folder))
+        return false;
     pause();
     return Trashcan::moveToTrashcan(path);
 }
@@ -231,20 +247,15 @@ SyncAnalyzer::Trashed SyncAnalyzer::trashSynchronised(
             outcome.kept = true;
             continue;
         }
-        bool gone = Trashcan::moveToTrashcan(itemPath);
-        if (!gone) {
-            folder->removeWatchedPath(itemPath, true, false);
-            pause();
-            gone = Trashcan::moveToTrashcan(itemPath);
-        }
-        if (!gone) {
-            qWarning().noquote() << "Couldn't delete: " + itemPath;
+        if (!trashFile(folder, itemPath)) {
+            if (!trashRefused(folder))
+                qWarning().noquote() << "Couldn't delete: " + itemPath;
             outcome.failed = true;
         }
     }
-    pause();
     if (outcome.kept || outcome.failed)
         return outcome;
+    pause();
     if (!Trashcan::moveToTrashcan(path))
         outcome.failed = true;
     return outcome;

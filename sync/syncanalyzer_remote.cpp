@@ -7,6 +7,7 @@
 #include "core/utility.h"
 #include "store/snapshot.h"
 #include "store/snapshotentry.h"
+#include "store/snapshotentrymanager.h"
 #include "sync/syncfolder.h"
 
 #include <QDebug>
@@ -69,6 +70,52 @@ SyncEvent* remoteFileEvent(SyncEvent::Action action, const QString& path, const 
     return event;
 }
 
+// A stored folder whose cloud folder is gone while another stands under its name (removed and made again, or
+// renamed away and replaced, on another device): nothing stored below it belongs to the new folder. Taken for a
+// removal, every synchronised file below it would go to the trash; instead its stored subtree is forgotten and
+// the folder takes the new id, so that the walk compares the local files with the new folder as on a first sync.
+// An entry of the subtree that a waiting event still points to keeps the subtree as it is for this run (nothing
+// is removed either way). False when left alone.
+bool forgetReplacedFolder(Snapshot* snapshot, SnapshotEntry* stored, const QString& newId)
+{
+    if (!stored->isDbLoaded())
+        SnapshotEntryManager::loadSnapshotEntry(stored);
+    QList<SnapshotEntry*> pending { stored };
+    while (!pending.isEmpty()) {
+        SnapshotEntry* current = pending.takeLast();
+        if (!current->isFree())
+            return false;
+        for (int i = 0; i < current->getChildCount(); ++i)
+            pending.append(current->getChild(i));
+    }
+    qWarning().noquote() << "SyncAnalyzer::analyzeRemoteFolders - the cloud folder \"" + stored->getPath(false)
+            + "\" was replaced by another of its name; its local content is compared with the new one";
+    // The stored rows go with the folder's row (the keys cascade); the row comes back under the new id.
+    SnapshotEntryManager::removeAllChildrenFromDB(stored);
+    while (stored->getChildCount() > 0) {
+        SnapshotEntry* child = stored->getChild(stored->getChildCount() - 1);
+        if (child->isFile() && snapshot) {
+            snapshot->decrementBytes(child->getSize());
+            snapshot->decrementFiles(1);
+        }
+        stored->removeChild(child);
+    }
+    stored->setDbLoaded(true);
+    SnapshotEntryManager::updateSnapshotEntry(stored, newId);
+    return true;
+}
+
+// Whether no stored folder of the level has the id: a listed folder of that id is then new to this device.
+bool unknownFolderId(SnapshotEntry* level, const QString& id)
+{
+    for (int i = 0; i < level->getChildCount(); ++i) {
+        SnapshotEntry* child = level->getChild(i);
+        if (!child->isFile() && child->getVellumoFolderId() == id)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool SyncAnalyzer::analyzeRemoteFolders(SyncFolder* folder, SnapshotEntry* entry, CloudFolder* remoteFolder)
@@ -102,6 +149,14 @@ bool SyncAnalyzer::analyzeRemoteFolders(SyncFolder* folder, SnapshotEntry* entry
         if (!child->isFile()) {
             const QString folderId = child->getVellumoFolderId();
             CloudFolder* match = ids.folder(folderId);
+            CloudFolder* replacement
+                = match || folderId.isEmpty() ? nullptr : remoteFolder->getChildByName(child->getName());
+            if (replacement && !replacement->getId().isEmpty() && !matchedFolders.contains(replacement)
+                && unknownFolderId(entry, replacement->getId())) {
+                matchedFolders.insert(replacement);
+                forgetReplacedFolder(snapshot, child, replacement->getId());
+                continue;
+            }
             if (!match) {
                 append(new SyncEvent(SyncEvent::Remove, childPath, folderId, directoryId, child));
                 continue;

@@ -148,9 +148,7 @@ void SyncController::setupObjects()
     connect(m_remoteManager, &SyncRemoteManager::folderFetched, this, &SyncController::onRemoteFetched);
     connect(m_remoteManager, &SyncRemoteManager::folderFetchFailed, this, &SyncController::onRemoteFetchFailed);
     connect(m_remoteManager, &SyncRemoteManager::remoteFetchComplete, this, &SyncController::onRemoteFetchComplete);
-    if (m_analyzer)
-        m_analyzer->deleteLater();
-    m_analyzer = new SyncAnalyzer(m_client, m_user, this);
+    replaceAnalyzer(new SyncAnalyzer(m_client, m_user, this));
     m_analyzer->setQueues(&m_normalRequests, &m_folderRequests, &m_activeRequests, &m_liveRequests);
     connect(m_analyzer, &SyncAnalyzer::fileSizeToBig, this, &SyncController::fileSizeToBig);
     connect(m_analyzer, &SyncAnalyzer::driveNotFound, this, &SyncController::driveNotFound);
@@ -246,8 +244,7 @@ void SyncController::logOut()
         if (m_remoteManager)
             m_remoteManager->abort();
     }
-    if (m_analyzer)
-        m_analyzer->Abort();
+    abortAnalyzer();
     m_pausing = false;
     m_uploadsPaused = false;
     onLogOut();
@@ -268,10 +265,7 @@ void SyncController::onLogOut()
         m_remoteManager->deleteLater();
         m_remoteManager = nullptr;
     }
-    if (m_analyzer) {
-        m_analyzer->deleteLater();
-        m_analyzer = nullptr;
-    }
+    replaceAnalyzer(nullptr);
     UploadManager::getInstance()->resetManager();
     DownloadManager::getInstance()->resetManager();
     if (m_client) {
@@ -398,8 +392,7 @@ bool SyncController::startFolders(StartKind kind)
         qDebug() << (started ? "startIndexFolders started!" : "startIndexFolders not started!");
     for (SyncFolder* folder : qAsConst(withoutDrive))
         emit driveNotFound(folder);
-    for (SyncFolder* folder : qAsConst(queued))
-        emit updateFolder(folder);
+    announceFolders(queued);
     if (started)
         post(&SyncController::beginRun);
     return started;
@@ -423,9 +416,48 @@ bool SyncController::startSyncFolder(SyncFolder* folder)
             m_pausing = false;
         }
     }
-    emit updateFolder(folder);
+    announceFolders({ folder });
     post(runNeeded ? &SyncController::beginRun : &SyncController::takeNextSyncFolder);
     return runNeeded;
+}
+
+void SyncController::announceFolders(const QList<SyncFolder*>& folders)
+{
+    if (folders.isEmpty())
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, folders] {
+            for (SyncFolder* folder : folders) {
+                {
+                    QMutexLocker lock(&m_mutex);
+                    if (!isQueuedOrActiveLocked(folder))
+                        continue;
+                }
+                emit updateFolder(folder);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void SyncController::replaceAnalyzer(SyncAnalyzer* analyzer)
+{
+    SyncAnalyzer* old = nullptr;
+    {
+        QMutexLocker lock(&m_mutex);
+        old = m_analyzer;
+        m_analyzer = analyzer;
+    }
+    if (old)
+        old->deleteLater();
+}
+
+void SyncController::abortAnalyzer()
+{
+    // Held while aborting: the sync thread cannot let go of the analyzer in between.
+    QMutexLocker lock(&m_mutex);
+    if (m_analyzer)
+        m_analyzer->Abort();
 }
 
 // ---- Shared folder-state rules ----

@@ -38,7 +38,8 @@ class VellumoRequest;
 // Threads: the GUI thread calls the entry points, the pause and stop calls, the connection handlers and the elapsed
 // tick; they change shared state under m_mutex and post the real work to the sync thread. Everything else runs on
 // the sync thread. m_mutex is not recursive: nothing that holds it calls a member that takes it, and nothing is
-// emitted while it is held (a directly connected GUI slot could call back in).
+// emitted while it is held (a directly connected GUI slot could call back in). Folder pointers are emitted from the
+// sync thread only, where folders are released: a GUI-thread caller hands its folders to announceFolders.
 class SyncController : public QObject {
     Q_OBJECT
 
@@ -216,6 +217,12 @@ private:
     // Step R of the progress: the completed bytes from the running requests. Call with m_mutex held.
     void refreshCompletedLocked(SyncFolder* folder);
     void post(void (SyncController::*slot)());
+    // Emits updateFolder on the sync thread for each of the folders that is still queued or active there when its
+    // turn comes; a folder that left both lists may already be freed.
+    void announceFolders(const QList<SyncFolder*>& folders);
+    // The analyzer is replaced on the sync thread and aborted from any thread: both under m_mutex.
+    void replaceAnalyzer(SyncAnalyzer* analyzer);
+    void abortAnalyzer();
     void setupTimers();
     void setupObjects();
     void connectRequest(SyncRequest* request);

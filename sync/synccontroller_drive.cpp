@@ -248,8 +248,7 @@ void SyncController::onConnectionLost()
             folder->setAnalyzeAborted(true);
     }
     // An analysis that runs long never gets to a queued call; its abort flag has a lock of its own.
-    if (m_analyzer)
-        m_analyzer->Abort();
+    abortAnalyzer();
     QMetaObject::invokeMethod(
         this,
         [this] {

@@ -55,11 +55,19 @@ void SyncController::takeNextSyncFolder()
         return;
     }
     SyncFolder* folder = m_folderQueue.takeFirst();
+    // Active from the moment it leaves the queue: a start call from the GUI thread in between would find it in
+    // neither list and queue it again, resetting the walk this run is taking.
+    if (!m_activeFolders.contains(folder))
+        m_activeFolders.append(folder);
+    // Under a lost connection the folder is marked, so that the restart after the return runs it again.
+    if (m_state == CONNECTION_LOST)
+        folder->setAnalyzeAborted(true);
     const QString path = folder->getPath();
     bool recreated = false;
     if (!QFile::exists(path)) {
         qWarning() << "takeNextSyncFolder: Local folder not found.";
         if (!QDir().mkpath(path)) {
+            m_activeFolders.removeAll(folder);
             lock.unlock();
             onStopFolder(folder, true, false);
             emit updateFolder(folder);
@@ -80,15 +88,6 @@ void SyncController::takeNextSyncFolder()
     emit updateFolder(folder);
     if (shouldAbort(folder))
         return;
-    {
-        QMutexLocker relock(&m_mutex);
-        if (!m_activeFolders.contains(folder))
-            m_activeFolders.append(folder);
-        // A connection lost since the folder left the queue found it in neither list; marked now, the restart
-        // after the return runs it again.
-        if (m_state == CONNECTION_LOST)
-            folder->setAnalyzeAborted(true);
-    }
     fetchNextRemote(folder);
 }
 

@@ -139,8 +139,7 @@ void SyncController::onElapsedTimeCounter()
         folder->updateProgressAngle();
     lock.unlock();
     emit timeElapsed(e + 1, estimated - e);
-    for (SyncFolder* folder : folders)
-        emit updateFolder(folder);
+    announceFolders(folders);
 }
 
 bool SyncController::stillSearchingForFiles()

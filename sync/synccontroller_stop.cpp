@@ -34,8 +34,7 @@ void SyncController::setSyncAbort()
             }
         }
     }
-    for (SyncFolder* folder : qAsConst(changed))
-        emit updateFolder(folder);
+    announceFolders(changed);
 }
 
 void SyncController::onStopSync(bool log)

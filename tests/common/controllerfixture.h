@@ -23,8 +23,11 @@ public:
     void setupVellumoSyncFolder() override { calls << QStringLiteral("setup"); }
     void removeFolder(SyncFolder* folder) override
     {
-        folder->setFolderState(SyncFolder::STATE_REMOVING);
         calls << QStringLiteral("remove ") + folder->getName();
+        if (forwardTo)
+            forwardTo->removeFolder(folder);
+        else
+            folder->setFolderState(SyncFolder::STATE_REMOVING);
     }
     void removeFolderIds(const QString& path, const QString& name) override
     {
@@ -32,6 +35,8 @@ public:
         calls << QStringLiteral("ids ") + name;
     }
     QStringList calls;
+    // A test's real folder model, which then takes the removals (after they are remembered).
+    SyncFolderModel* forwardTo = nullptr;
 };
 
 // Lines of what the controller told the main window, collected on the test's thread: "syncFinished()",
@@ -69,6 +74,8 @@ public:
     // made then).
     SyncFolder* addFolder(const QString& name, SyncFolder::FolderMethod method = SyncFolder::HotsyncMethod,
         SyncFolder::FolderMode mode = SyncFolder::BidirectionalMode, const QString& cloudPath = QString());
+    // Frees the folder with the fixture's own, after the controller stopped (a folder the test made itself).
+    void own(SyncFolder* folder) { m_folders << folder; }
     // Runs the call on the sync thread and waits for it.
     void onSyncThread(const std::function<void()>& call);
     // Lets every call posted to the sync thread so far run, and what they posted back.

@@ -259,6 +259,38 @@ private slots:
             QVERIFY(!QFileInfo::exists(marker(path, "N")));
     }
 
+    void userFileJobs()
+    {
+        const QString userFile = folder() + QStringLiteral("/ada.xml");
+        const QString backup = LoadingThread::backupPath(userFile);
+        QVERIFY(backup.endsWith(QLatin1String("/ada_backup.xml")));
+        LoadingThread thread;
+        QSignalSpy loaded(&thread, &LoadingThread::userLoaded);
+        QSignalSpy saved(&thread, &LoadingThread::userSaved);
+
+        // Neither the file nor its backup opens: both failures are reported, then the load ends.
+        thread.generateUserXML(2, nullptr, userFile, true, false);
+        QTRY_COMPARE(loaded.size(), 3);
+        QCOMPARE(loaded.at(0).first().toInt(), -1);
+        QCOMPARE(loaded.at(1).first().toInt(), -1);
+        QCOMPARE(loaded.at(2).first().toInt(), 0);
+
+        touch(backup);
+        thread.generateUserXML(3, nullptr, userFile, true, false);
+        QTRY_COMPARE(saved.size(), 1);
+        QVERIFY(!QFileInfo::exists(backup));
+
+        // After an abort a user job waits until a folder job clears the flag.
+        thread.setAbort(true);
+        touch(backup);
+        thread.generateUserXML(3, nullptr, userFile, true, false);
+        QVERIFY(thread.wait(10000));
+        QVERIFY(QFileInfo::exists(backup));
+        thread.generateRemoveFolderIds(m_dir.filePath(QStringLiteral("none")), QStringLiteral("N"));
+        QTRY_VERIFY(!QFileInfo::exists(backup));
+        QTRY_COMPARE(saved.size(), 2);
+    }
+
     void folderListingGoesToTheChosenCache()
     {
         QDomDocument document;

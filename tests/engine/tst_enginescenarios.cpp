@@ -128,38 +128,51 @@ private slots:
     {
         QTest::addColumn<Steps>("before");
         QTest::addColumn<Steps>("after");
-        QTest::newRow("first sync, local only") << nestedTree(true, QString()) << Steps();
-        QTest::newRow("first sync, remote only") << nestedTree(false, QString()) << Steps();
+        QTest::addColumn<QStringList>("kept"); // on both sides after the last run
+        QTest::newRow("first sync, local only") << nestedTree(true, QString()) << Steps() << QStringList();
+        QTest::newRow("first sync, remote only") << nestedTree(false, QString()) << Steps() << QStringList();
         QTest::newRow("first sync, both")
-            << (nestedTree(true, QStringLiteral("mine/")) + nestedTree(false, QStringLiteral("theirs/"))) << Steps();
+            << (nestedTree(true, QStringLiteral("mine/")) + nestedTree(false, QStringLiteral("theirs/"))) << Steps()
+            << QStringList();
         QTest::newRow("edits on both sides")
             << (nestedTree(true, QString()) + Steps { remoteFile(QStringLiteral("r.txt"), "r") })
             << Steps { localFile(QStringLiteral("a/one.txt"), "one, edited here"),
                    remoteFile(QStringLiteral("r.txt"), "r, edited there"),
                    localFile(QStringLiteral("new/here.txt"), "new here"),
-                   remoteFile(QStringLiteral("new2/there.txt"), "new there") };
+                   remoteFile(QStringLiteral("new2/there.txt"), "new there") }
+            << QStringList();
         QTest::newRow("cloud root removed") << nestedTree(true, QString()) << Steps { [](EngineFixture& e) {
             DevModel::ChangeOrigin origin(EngineFixture::otherDevice, e.service().baseUrl().toString());
             return e.model().removeFolder(e.cloudRootId());
-        } };
-        QTest::newRow("cloud root replaced by a new folder of its name")
-            << nestedTree(true, QString()) << Steps { [](EngineFixture& e) {
-                   DevModel::ChangeOrigin origin(EngineFixture::otherDevice, e.service().baseUrl().toString());
-                   return e.model().renameFolder(e.cloudRootId(), QStringLiteral("Sync-old"))
-                       && !e.model().createFolder(e.homeRootId(), QStringLiteral("Sync")).isEmpty();
-               } };
+        } } << QStringList();
+        QTest::newRow("cloud root replaced by a new folder of its name") << nestedTree(
+            true, QString()) << Steps { [](EngineFixture& e) {
+            DevModel::ChangeOrigin origin(EngineFixture::otherDevice, e.service().baseUrl().toString());
+            return e.model().renameFolder(e.cloudRootId(), QStringLiteral("Sync-old"))
+                && !e.model().createFolder(e.homeRootId(), QStringLiteral("Sync")).isEmpty();
+        } } << QStringList();
+        QTest::newRow("cloud sub-folder replaced by a new folder of its name") << nestedTree(
+            true, QString()) << Steps { [](EngineFixture& e) {
+            DevModel::ChangeOrigin origin(EngineFixture::otherDevice, e.service().baseUrl().toString());
+            const QString old = e.remoteFolderId(QStringLiteral("a"));
+            return !old.isEmpty() && e.model().removeFolder(old)
+                && !e.model().createFolder(e.cloudRootId(), QStringLiteral("a")).isEmpty();
+        } } << QStringList { "F a/one.txt 3 " + md5("one"), "F a/b/two.bin 5000 " + md5(QByteArray(5000, 't')) };
         QTest::newRow("removals on both sides")
             << nestedTree(true, QString())
-            << Steps { localRemoved(QStringLiteral("top.txt")), remoteRemoved(QStringLiteral("c/three.txt")) };
+            << Steps { localRemoved(QStringLiteral("top.txt")), remoteRemoved(QStringLiteral("c/three.txt")) }
+            << QStringList();
         QTest::newRow("remote folder removed around a new local file")
             << nestedTree(true, QString())
-            << Steps { localFile(QStringLiteral("a/b/new.txt"), "new here"), remoteRemoved(QStringLiteral("a")) };
+            << Steps { localFile(QStringLiteral("a/b/new.txt"), "new here"), remoteRemoved(QStringLiteral("a")) }
+            << QStringList { "F a/b/new.txt 8 " + md5("new here") };
     }
 
     void converges()
     {
         QFETCH(Steps, before);
         QFETCH(Steps, after);
+        QFETCH(QStringList, kept);
         setUpFolder(SyncFolder::BidirectionalMode);
         if (QTest::currentTestFailed())
             return;
@@ -176,11 +189,9 @@ private slots:
         report = m_e->checkTrees();
         QVERIFY2(report.isEmpty(), qPrintable(report));
         QVERIFY(m_e->sentinelUntouched());
-        // Work that was never synchronised is never lost to a removal on the other side.
-        if (QString::fromLatin1(QTest::currentDataTag()).contains(QLatin1String("new local file")))
-            QVERIFY2(m_e->remoteTree().contains(QStringLiteral("F a/b/new.txt 8 ")
-                         + QString::fromLatin1(QCryptographicHash::hash("new here", QCryptographicHash::Md5).toHex())),
-                qPrintable(m_e->remoteTree().join('\n')));
+        // Work that was never synchronised, or whose cloud folder was replaced, is never lost.
+        QVERIFY2(holds(m_e->localTree(), kept), qPrintable(m_e->localTree().join('\n')));
+        QVERIFY2(holds(m_e->remoteTree(), kept), qPrintable(m_e->remoteTree().join('\n')));
     }
 
     // Hotsync folders, told of changes by the real watcher and the ports. The port may be dropped (its calls held)

@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <thread>
+
 Q_DECLARE_METATYPE(CloudPath*)
 Q_DECLARE_METATYPE(GetFolderTree*)
 Q_DECLARE_METATYPE(CreatePathRequest*)
@@ -177,6 +179,33 @@ private slots:
         QVERIFY(CloudFolderCache::getInstance()->getFolder(QStringLiteral("quilm://Shared/Inner/Deep/Leaf")));
     }
 
+    // The folder cache cleared on another thread (a logout) while a linked tree is fetched: the walk goes on with
+    // the links it found by their ids, never through the folders the clear freed.
+    void cacheClearedBetweenFetches()
+    {
+        const QString first = folderAt(QStringLiteral("quilm://One"));
+        const QString second = folderAt(QStringLiteral("quilm://Two"));
+        QVERIFY(model().setFolderLink(first, true));
+        QVERIFY(model().setFolderLink(second, true));
+        const DevMatch fetch = DevMatch::soap(QStringLiteral("getFolderXML"));
+        service().inject(fetch, DevFault::latency(0), 1);
+        service().inject(fetch, DevFault::held(), 1);
+        QSignalSpy held(&service(), &DevService::requestHeld);
+        GetFolderTree tree(QStringLiteral("quilm"), root());
+        QSignalSpy done(&tree, &GetFolderTree::folderTree);
+        QSignalSpy failed(&tree, &GetFolderTree::foldersXMLFailed);
+        tree.execute(&client());
+        QVERIFY(held.wait(20000));
+        std::thread([] { CloudFolderCache::getInstance()->clear(); }).join();
+        QCOMPARE(service().releaseAll(), 1);
+        QVERIFY(done.wait(20000));
+        QCOMPARE(failed.size(), 0);
+        QStringList asked;
+        for (const DevRequestLog::Record& r : m_fixture->answered(fetch))
+            asked << soapOperation(r).section(QLatin1Char('"'), 1, 1);
+        QCOMPARE(asked, QStringList({ root(), first, second }));
+    }
+
     // Two linked trees that link back to each other are each fetched once.
     void linkCycle()
     {
@@ -217,6 +246,44 @@ private slots:
         QCOMPARE(service().releaseAll(), 1);
         QVERIFY(done.wait(20000));
         QCOMPARE(failed.size(), 0);
+    }
+
+    // A reset of the client (a logout, a new login) forgets the call in flight: the walk waiting on it ends with
+    // its failure, once, and the held answer released afterwards does not revive it.
+    void resetEndsTheWalk_data()
+    {
+        QTest::addColumn<QString>("walk");
+        QTest::newRow("path resolution fetching the tree") << "resolve";
+        QTest::newRow("path creation") << "create";
+    }
+
+    void resetEndsTheWalk()
+    {
+        QFETCH(QString, walk);
+        const bool resolving = walk == QLatin1String("resolve");
+        folderAt(QStringLiteral("quilm://Docs"));
+        service().inject(
+            DevMatch::soap(resolving ? QStringLiteral("getFolderXML") : QStringLiteral("newFolder")), DevFault::held());
+        QSignalSpy held(&service(), &DevService::requestHeld);
+        ResolvePathRequest resolve(QStringLiteral("quilm://Docs"));
+        CreatePathRequest create(QStringLiteral("quilm://New"), false);
+        QSignalSpy resolveFailed(&resolve, &ResolvePathRequest::pathResolveFailed);
+        QSignalSpy createFailed(&create, &CreatePathRequest::failedCreatePath);
+        QSignalSpy resolved(&resolve, &ResolvePathRequest::pathResolved);
+        QSignalSpy created(&create, &CreatePathRequest::pathCreated);
+        if (resolving)
+            resolve.execute(&client());
+        else
+            create.execute(&client());
+        QVERIFY(held.wait(20000));
+        client().resetNetworkAccessManager();
+        QSignalSpy& failed = resolving ? resolveFailed : createFailed;
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 20000);
+        QCOMPARE(failed.at(0).at(resolving ? 0 : 1).toBool(), false);
+        QCOMPARE(service().releaseAll(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(resolved.size() + created.size(), 0);
     }
 
     // Two missing levels: the first below the drive root, the second below the first.

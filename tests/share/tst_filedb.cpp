@@ -72,6 +72,9 @@ std::unique_ptr<SyncFolder> makeDropFolder(const QString& path, const QString& c
 
 } // namespace
 
+// The scanner's signals come from its own thread and reach the spies at once, possibly before a wait() would
+// begin, so the tests poll the spies.
+//
 // The drop scanner: folders and file lists into plan queues, first in first out on its own thread, with its
 // check point (pause, abort, cancel), and the snapshot scans it also offers.
 class TestFileDB : public QObject {
@@ -142,7 +145,7 @@ private slots:
         QSignalSpy steps(&scanner, &FileDB::traversedDirProgress);
         testsupport::Watchdog watchdog(20000, QStringLiteral("a folder scan with links"));
         scanner.generateDrop(&m_snapshot, folder.get());
-        QVERIFY(loaded.wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 10000);
         QCOMPARE(loaded.first().first().value<SyncFolder*>(), folder.get());
         QCOMPARE(stopped.size(), 0);
         QCOMPARE(plan(folder.get()), planned);
@@ -183,7 +186,7 @@ private slots:
         QSignalSpy loaded(&scanner, &FileDB::dropLoaded);
         QSignalSpy steps(&scanner, &FileDB::traversedDirProgress);
         scanner.generateDrop(&m_snapshot, &folder, paths);
-        QVERIFY(loaded.wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 10000);
         QCOMPARE(plan(&folder), expected);
         QCOMPARE(counts(steps), progress);
         if (!progress.isEmpty())
@@ -219,7 +222,7 @@ private slots:
         QSignalSpy loaded(&scanner, &FileDB::dropLoaded);
         QSignalSpy stopped(&scanner, &FileDB::traverseStopped);
         scanner.generateDrop(&m_snapshot, folder.get());
-        QVERIFY(stopped.wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!stopped.isEmpty(), 10000);
         QCOMPARE(stopped.size(), 1);
         QCOMPARE(stopped.first().first().value<SyncFolder*>(), folder.get());
         QCOMPARE(loaded.size(), 0);
@@ -254,8 +257,13 @@ private slots:
     // The requests not begun are handed back unprocessed; the one in hand stops and reports its folder.
     void cancelDrops()
     {
+        // Each request queued wakes a paused check point once; with this many entries the scan in hand cannot end
+        // on those wakes alone.
         const QString root = fresh(QStringLiteral("Trip"));
-        QVERIFY(writeTree(root, { "a", "b" }));
+        QStringList many;
+        for (int i = 0; i < 50; ++i)
+            many << QStringLiteral("f%1").arg(i);
+        QVERIFY(writeTree(root, many));
         auto inHand = makeDropFolder(root, droppedFiles);
         auto queued = makeDropFolder(root, droppedFiles);
         SyncFolder files(QString(), QStringLiteral("quilm://Documents"));
@@ -271,12 +279,12 @@ private slots:
         QList<SyncFolder*> expected;
         expected << queued.get() << &files;
         QCOMPARE(dropped, expected);
-        QVERIFY(stopped.wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!stopped.isEmpty(), 10000);
         QCOMPARE(stopped.first().first().value<SyncFolder*>(), inHand.get());
         scanner.resumeSnapshots();
         // A request queued after the cancel runs as usual.
         scanner.generateDrop(&m_snapshot, queued.get());
-        QVERIFY(loaded.wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 10000);
         QCOMPARE(loaded.size(), 1);
         QCOMPARE(loaded.first().first().value<SyncFolder*>(), queued.get());
         QCOMPARE(stopped.size(), 1);
@@ -310,7 +318,7 @@ private slots:
         QSignalSpy added(&scanner, &FileDB::filesAdded);
         QSignalSpy generated(&scanner, &FileDB::snapshotGenerated);
         scanner.generateSnapshot(FileDB::FULL_SNAPSHOT, root, snapshot, nullptr);
-        QVERIFY(generated.wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!generated.isEmpty(), 10000);
         QCOMPARE(added.size(), 1);
         QCOMPARE(added.first().at(1).toLongLong(), 0LL);
         QCOMPARE(added.first().at(2).toLongLong(), 0LL);

@@ -155,6 +155,15 @@ private slots:
         QVERIFY(FavoriteRejDBManager::selectRejectedFavorites().isEmpty());
     }
 
+    void linkOpensTheSharesPage()
+    {
+        m_dialog->newInvite(invite(QStringLiteral("Holiday Pics")));
+        QLabel* link = widget<QLabel>("lblOpenWeb");
+        QVERIFY(link->isVisible());
+        emit link->linkActivated(QStringLiteral("https://elsewhere.example/"));
+        QCOMPARE(m_f->opened.pages, QList<QUrl> { QUrl(m_f->webAddress() + QStringLiteral("bob/Holiday Pics")) });
+    }
+
     void countLine_data()
     {
         QTest::addColumn<int>("invitations");
@@ -286,6 +295,37 @@ private slots:
         widget<QPushButton>("btnBack")->click();
         QCOMPARE(rejected.count(), 1);
         QTRY_COMPARE(lifeStreamDeletes().size(), 3);
+    }
+
+    void backWhileFollowingKeepsTheInvitation()
+    {
+        const DevMatch follow = DevMatch::rest(QStringLiteral("POST"), QStringLiteral("/v1/users/*/favorites/"));
+        m_f->service().inject(follow, DevFault::held());
+        QSignalSpy held(&m_f->service(), &DevService::requestHeld);
+        m_dialog->newInvite(invite(QStringLiteral("Kept")));
+        widget<QPushButton>("btnNext")->click();
+        QVERIFY(held.wait());
+        QCOMPARE(widget<QPushButton>("btnBack")->text(), QStringLiteral("Cancel"));
+        widget<QPushButton>("btnBack")->click();
+        QCOMPARE(page(), int(FollowWebshareDialog::PageWebshareInvite));
+        QCOMPARE(widget<QPushButton>("btnBack")->text(), QStringLiteral("Reject"));
+        QCOMPARE(headerText(), QStringLiteral("Bob Builder has shared 'Kept' with you"));
+        QVERIFY(m_dialog->isVisible());
+        m_f->service().releaseAll();
+        QTRY_COMPARE(lifeStreamDeletes().size(), 1); // sent with the follow, not again
+    }
+
+    void failedListingAsksAgainNextTime()
+    {
+        followed(QStringLiteral("Later"));
+        m_f->service().inject(listing(), DevFault::replyWith(500));
+        m_dialog->getAllFavorites(false);
+        favouritesHandled(1);
+        QVERIFY(!m_dialog->isVisible());
+        m_dialog->getAllFavorites(false);
+        favouritesHandled(2);
+        QCOMPARE(widget<QLabel>("lblFavoriteName")->text(), QStringLiteral("Later"));
+        QVERIFY(m_dialog->isVisible());
     }
 
     void offeredFavourites_data()

@@ -306,6 +306,55 @@ private slots:
             QStringLiteral("Paste the shared link here (ex: %1test/Public)").arg(m_f->webAddress()));
     }
 
+    void looks_data()
+    {
+        QTest::addColumn<bool>("frameless");
+        QTest::newRow("framed, as every opener makes it") << false;
+        QTest::newRow("frameless") << true;
+    }
+    void looks()
+    {
+        QFETCH(bool, frameless);
+        FollowWebshareDialog dialog(m_f->user(), &m_f->client(), m_f->folderModel(), m_f->controller(), frameless);
+        QCOMPARE(bool(dialog.windowFlags() & Qt::FramelessWindowHint), frameless);
+        QCOMPARE(dialog.maximumWidth(), frameless ? 500 : 488);
+        QCOMPARE(dialog.findChild<QStackedWidget*>()->currentIndex(), int(FollowWebshareDialog::PageDone));
+        QVERIFY(dialog.findChild<QLabel*>(QStringLiteral("lblOpenWeb"))->text().startsWith(QStringLiteral("<a href=")));
+        QVERIFY(dialog.findChild<QRadioButton*>(QStringLiteral("rbCopyLink"))->isChecked());
+    }
+
+    // The follow window and the invitations window share the client, whose answers reach both.
+    void eachWindowTakesOnlyItsOwnAnswer()
+    {
+        m_f->share(QStringLiteral("Mine"));
+        Utility::WebShareInvite invite;
+        invite.webShare.id = m_f->share(QStringLiteral("Invited"));
+        invite.webShare.name = QStringLiteral("Invited");
+        invite.webShare.sharingUsername = QStringLiteral("bob");
+        FollowWebshareDialog other(m_f->user(), &m_f->client(), m_f->folderModel(), m_f->controller(), false);
+        m_f->service().inject(followCall(), DevFault::held());
+        QSignalSpy held(&m_f->service(), &DevService::requestHeld);
+        QSignalSpy mine(m_dialog, &FollowWebshareDialog::webshareFollowed);
+        QSignalSpy theirs(&other, &FollowWebshareDialog::webshareFollowed);
+        pasteAndFollow(m_f->webAddress() + QStringLiteral("bob/Mine"));
+        QVERIFY(held.wait());
+
+        other.newInvite(invite);
+        other.findChild<QPushButton*>(QStringLiteral("btnNext"))->click();
+        QVERIFY(theirs.wait());
+        QCOMPARE(theirs.first().first().value<Utility::Favorite>().name, QStringLiteral("Invited"));
+        QCOMPARE(mine.count(), 0);
+        QCOMPARE(page(), int(FollowWebshareDialog::PageInput));
+        QCOMPARE(pendingFollows(), 1);
+
+        m_f->service().releaseAll();
+        QVERIFY(mine.wait());
+        QCOMPARE(mine.first().first().value<Utility::Favorite>().name, QStringLiteral("Mine"));
+        QCOMPARE(theirs.count(), 1);
+        QCOMPARE(widget<QLabel>("lblFavoriteName")->text(), QStringLiteral("Mine"));
+        QCOMPARE(other.findChild<QLabel*>(QStringLiteral("lblFavoriteName"))->text(), QStringLiteral("Invited"));
+    }
+
     // The user gives up while the service still holds the follow; its late answer must change nothing.
     void droppedFollowStaysDropped_data()
     {

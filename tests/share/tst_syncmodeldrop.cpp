@@ -559,6 +559,32 @@ private slots:
         QCOMPARE(calls(uploadCall), 0);
     }
 
+    void lostWhileListing_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("connectionLost");
+        // The target's tree fetch: tried again after the wait, with connectionLost heard.
+        QTest::newRow("resolve") << "getFolderXML" << 1;
+        // The listing: the drop goes on after the wait without the names of the target.
+        QTest::newRow("listing") << "queryFolder" << 0;
+    }
+
+    void lostWhileListing()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, connectionLost);
+        folderAt(QStringLiteral("quilm://Documents/Shared Files"));
+        service().inject(DevMatch::soap(action), DevFault::dropAfter(0));
+        auto drop = makeModel(QStringLiteral("quilm://Documents"));
+        QSignalSpy synchronized(drop.get(), &SyncModelDrop::synchronized);
+        QSignalSpy lost(drop.get(), &SyncModelDrop::connectionLost);
+        drop->startDrop({ local(QStringLiteral("a.txt")) }, QStringLiteral("Shared Files"));
+        QVERIFY(waitForEnd(synchronized));
+        QCOMPARE(lost.size(), connectionLost);
+        QCOMPARE(m_notices, QStringList());
+        QCOMPARE(cloudTree(QStringLiteral("quilm://Documents/Shared Files")), QStringList { "F a.txt a.txt" });
+    }
+
     void ticks_data()
     {
         QTest::addColumn<qint64>("completed"); // bytes of the held 1000-byte file reported done

@@ -263,9 +263,11 @@ void TestAnalyzerCompare::remote_data()
                                                               << "" << QStringList { "warning" };
     QTest::newRow("gone") << stored << ""
                           << "" << QStringList { "remove F a.txt id=doc:a.txt pid=id:", "remove D d id=id:d pid=id:" };
+    // Nothing stored below it belongs to the new folder: no removal, one warning, and the walk compares the local
+    // content with the new folder.
     QTest::newRow("folder deleted and created again under its name")
         << stored << ""
-        << "F a.txt size=1 cs=#a|D d id=fresh" << QStringList { "remove D d id=id:d pid=id:" };
+        << "F a.txt size=1 cs=#a|D d id=fresh" << QStringList { "warning" };
     QTest::newRow("new items") << stored << "" << same + "|D n|F n.txt size=2 cs=#x"
                                << QStringList { "add D n id=id:n pid=id:", "add F n.txt id=doc:n.txt pid=id:" };
     QTest::newRow("existing path refreshes the encrypt flag only")
@@ -350,6 +352,11 @@ void TestAnalyzerCompare::local_data()
            };
     QTest::newRow("hidden items and symbolic links")
         << tree << QStringList { "write .h x", "mkdir .hd", "ln a.txt l", "ln d ld" } << QStringList();
+    QTest::newRow("stored items replaced by links out of the folder")
+        << tree
+        << QStringList { "write ../outside.txt abc", "mkdir ../outside", "write ../outside/x 1", "rm a.txt",
+               "ln ../outside.txt a.txt", "rm d", "ln ../outside d" }
+        << QStringList { "warning", "warning", "warning" };
     QTest::newRow("root deleted") << tree << QStringList { "rm ." } << QStringList { "warning", "warning" };
     QTest::newRow("root replaced by an empty directory, then put back")
         << tree << QStringList { "mv . ../aside", "mkdir .", "compare", "rm .", "mv ../aside ." }

@@ -74,6 +74,7 @@ private slots:
     void remoteFolderRemovalKeepsLocalWork();
     void localRenameNeverOverwrites();
     void removeDir();
+    void refusedTrashPausesOncePerWalk();
 
 private:
     // The stored tree: d (101) with d/x (501, "abc"), and f.txt (502, "abc"), all mirrored on disk.
@@ -767,6 +768,53 @@ void TestAnalyzerPlanners::removeDir()
     QVERIFY(QDir().mkpath(m_dir->path() + "/other/y"));
     QVERIFY(!m_analyzer->removeDir(m_folder.get(), m_dir->path() + "/other"));
     QVERIFY(QFileInfo::exists(m_dir->path() + "/other/y"));
+}
+
+// A trash that cannot be made refuses every removal: the first refused file costs one pause, the rest of the walk
+// none, and nothing leaves the disk. The next walk of the folder tries again.
+void TestAnalyzerPlanners::refusedTrashPausesOncePerWalk()
+{
+    Snapshot* snapshot = m_folder->getSnapshot();
+    treefixture::fill(snapshot,
+        { "F d/y1 data=abc cs=#abc did=601", "F d/y2 data=abc cs=#abc did=602", "F d/y3 data=abc cs=#abc did=603",
+            "F d/y4 data=abc cs=#abc did=604" });
+    QVERIFY(treefixture::mirror(snapshot));
+    // A file holds the home trash's place.
+    const QString trash = m_home.path() + "/data/Trash";
+    QDir(trash).removeRecursively();
+    QVERIFY(QDir().mkpath(m_home.path() + "/data"));
+    QFile blocker(trash);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const auto unblock = qScopeGuard([&] {
+        QFile::remove(trash);
+        m_analyzer->setRemoveDirPause(0);
+    });
+    m_analyzer->setRemoveDirPause(300);
+
+    QElapsedTimer timer;
+    timer.start();
+    SyncEvent event(SyncEvent::Remove, "d", "101", "100", m_folder->getEntryByFilePath("d"));
+    event.setParentEntry(snapshot->getRoot());
+    m_analyzer->addRemoveLocalFolder(m_folder.get(), &event);
+    QVERIFY(event.hasFailed());
+    // Five files: one pause of 300 ms, where a pause per file took 1.5 s and more.
+    QVERIFY2(timer.elapsed() < 1200, qPrintable(QString::number(timer.elapsed())));
+    for (const char* name : { "x", "y1", "y2", "y3", "y4" })
+        QVERIFY(QFileInfo::exists(m_root + "/d/" + name));
+    timer.restart();
+    QVERIFY(!m_analyzer->removeDir(m_folder.get(), m_root + "/d"));
+    QVERIFY2(timer.elapsed() < 250, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(QFileInfo::exists(m_root + "/d/y4"));
+
+    // A new walk: the trash is tried again, and works once it can be made.
+    QFile::remove(trash);
+    snapshot->setAbort(true); // the walk's start is all this needs of it
+    m_analyzer->Analyze(m_folder.get(), nullptr, snapshot->getRoot());
+    snapshot->setAbort(false);
+    m_analyzer->setRemoveDirPause(0);
+    QVERIFY(m_analyzer->removeDir(m_folder.get(), m_root + "/d"));
+    QVERIFY(!QFileInfo::exists(m_root + "/d"));
 }
 
 QTEST_GUILESS_MAIN(TestAnalyzerPlanners)

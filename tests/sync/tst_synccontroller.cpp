@@ -20,6 +20,7 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QThread>
 #include <QtTest>
 
 #include <atomic>
@@ -786,6 +787,96 @@ private slots:
         QVERIFY(c()->restartSync());
         QTRY_COMPARE(int(b->getFolderState()), int(SyncFolder::STATE_DONE));
         QVERIFY(m_f->waitIdle());
+    }
+
+    // A start call that comes while a folder leaves the queue for its listing finds it active, not free to be
+    // queued again (which would reset the walk the run is taking).
+    void folderLeavingTheQueueStaysTaken()
+    {
+        SyncFolder* b = m_f->addFolder("B", SyncFolder::ScheduledMethod);
+        std::atomic<bool> tried { false };
+        std::atomic<bool> requeued { false };
+        // On the sync thread, inside the step that takes the folder from the queue, after it let go of the mutex.
+        const QMetaObject::Connection hook = connect(
+            c(), &SyncController::updateFolder, c(),
+            [&](SyncFolder* folder) {
+                if (!tried && folder == b && b->getFolderState() == SyncFolder::STATE_ANALYZING) {
+                    tried = true;
+                    c()->startSyncFolder(b);
+                    requeued = c()->getFolderQueue().contains(b);
+                }
+            },
+            Qt::DirectConnection);
+        QVERIFY(c()->startSync());
+        QTRY_VERIFY(tried);
+        QVERIFY(m_f->waitIdle());
+        disconnect(hook);
+        QVERIFY(!requeued);
+        QCOMPARE(int(b->getFolderState()), int(SyncFolder::STATE_DONE));
+    }
+
+    // Calls made on the GUI thread hand folders on only while the sync thread still has them: a folder the sync
+    // thread frees between the call's look at its lists and the signal never reaches a slot. The slot below reads
+    // every folder it is given (under the sanitizer build a freed one is a use-after-free).
+    void folderSignalsOnlyForLiveFolders_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::newRow("start all") << "start";
+        QTest::newRow("elapsed tick") << "tick";
+        QTest::newRow("abort all") << "abort";
+    }
+
+    void folderSignalsOnlyForLiveFolders()
+    {
+        QFETCH(QString, call);
+        SyncFolder* a = m_f->addFolder("A", SyncFolder::ScheduledMethod);
+        SyncFolder* b = m_f->addFolder("B", SyncFolder::ScheduledMethod);
+        // Freed on the sync thread, as folders loaded there are.
+        a->moveToThread(ControllerFixture::syncThread());
+        b->moveToThread(ControllerFixture::syncThread());
+        QPointer<SyncFolder> pa(a);
+        QPointer<SyncFolder> pb(b);
+        if (call != QLatin1String("start")) {
+            // Both stay queued or active, and the controller busy, while the calls below run.
+            m_f->onSyncThread([&] {
+                QVERIFY(c()->startSync());
+                c()->onConnectionLost();
+            });
+            m_f->flush();
+        }
+        QStringList seen;
+        SyncFolder* removed = nullptr;
+        std::atomic<bool> done { false };
+        QObject receiver;
+        // The first folder handed on has the other one freed on the sync thread before the call goes on.
+        connect(
+            c(), &SyncController::updateFolder, &receiver,
+            [&](SyncFolder* folder) {
+                seen << folder->getName();
+                if (done)
+                    return;
+                done = true;
+                removed = folder == a ? b : a;
+                const auto remove = [&] {
+                    c()->onRemoveFolder(removed);
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                };
+                if (QThread::currentThread() == ControllerFixture::syncThread())
+                    remove();
+                else
+                    m_f->onSyncThread(remove);
+            },
+            Qt::DirectConnection);
+        if (call == QLatin1String("start"))
+            QVERIFY(c()->startSync());
+        else if (call == QLatin1String("tick"))
+            c()->onElapsedTimeCounter();
+        else
+            c()->setSyncAbort();
+        QTRY_VERIFY(done);
+        m_f->flush();
+        QVERIFY((removed == a ? pa : pb).isNull());
+        QVERIFY(!seen.isEmpty());
     }
 
     // The stop a restart begins with takes in pending events; a look that comes in then finds the controller

@@ -348,7 +348,15 @@ void SelectFolderDialog::onloadedFavorites(CloudFavoriteFolder* folder)
     disconnect(m_favoritesConnection);
     if (!m_followingItem)
         return;
-    qDeleteAll(m_followingItem->takeChildren());
+    const QList<QTreeWidgetItem*> old = m_followingItem->takeChildren();
+    // A creation or rename under way must not reach back into an item that is gone.
+    if (old.contains(m_newFolderParent))
+        m_newFolderParent = nullptr;
+    if (old.contains(m_renamingItem)) {
+        m_renamingItem = nullptr;
+        m_renaming = false;
+    }
+    qDeleteAll(old);
     if (!folder)
         return;
     QList<QTreeWidgetItem*> items;

@@ -78,7 +78,8 @@ void SelectFolderDialog::createFolderXMLLoaded()
     m_askFolderName = false;
 
     QString name;
-    if (!m_newFolderParent || !askName(qdialogTr("Create New Remote Folder"), &name)) {
+    // The question runs an event loop: the parent may be gone when it returns.
+    if (!m_newFolderParent || !askName(qdialogTr("Create New Remote Folder"), &name) || !m_newFolderParent) {
         m_creatingRemoteFolder = false;
         return;
     }

@@ -39,7 +39,7 @@ FollowWebshareDialog::FollowWebshareDialog(User* user, VellumoUnthreaded* client
     m_ui->webAddress = webAddress();
     m_ui->setupUi(this);
     if (frameless) {
-        setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::CustomizeWindowHint);
+        setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::CustomizeWindowHint);
         setAttribute(Qt::WA_TranslucentBackground);
         m_ui->centralWidget->setStyleSheet(QStringLiteral(
             "QWidget #centralWidget{background:#fff; border-radius: 10px; border: 1px solid #000; margin: 6px;}"));

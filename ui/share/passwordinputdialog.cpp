@@ -24,6 +24,10 @@ PasswordInputDialog::PasswordInputDialog(VellumoUnthreaded* client, const QStrin
         m_ui->lblReason->setText(tr("Remember, changing password to the wrong one will make this ZozEdeda "
                                     "inaccessible.")
             + QLatin1Char('\n') + tr("The old password is not stored on this computer."));
+    // Room for the wrapped texts, never smaller than the form.
+    const QSize formSize = size();
+    adjustSize();
+    resize(size().expandedTo(formSize));
     connect(m_ui->btnOk, &QPushButton::clicked, this, &PasswordInputDialog::onBtnOk);
     connect(m_ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     if (m_client) {

@@ -14,9 +14,8 @@ TagNameWidget::TagNameWidget(QString text, QString id, QWidget* parent)
     , m_text(std::move(text))
     , m_id(std::move(id))
     , m_signalMapper(new QSignalMapper(this))
-    , m_tagLayout(new QHBoxLayout)
+    , m_tagLayout(new QHBoxLayout(this))
 {
-    m_tagLayout->setParent(this);
 }
 
 TagNameWidget::~TagNameWidget() = default;

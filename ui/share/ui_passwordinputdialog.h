@@ -36,8 +36,10 @@ public:
         dialog->setStyleSheet(QString::fromUtf8("QDialog { background: white; }"));
         QFont tahoma;
         tahoma.setFamily(QString::fromUtf8("Tahoma"));
+        tahoma.setPixelSize(11);
         QFont bold = tahoma;
         bold.setBold(true);
+        bold.setPixelSize(12);
 
         verticalLayout = new QVBoxLayout(dialog);
         verticalLayout->setObjectName(QString::fromUtf8("verticalLayout"));
@@ -59,11 +61,13 @@ public:
         lblReason->setObjectName(QString::fromUtf8("lblReason"));
         lblReason->setWordWrap(true);
         lblReason->setMargin(0);
+        lblReason->setFont(tahoma);
         verticalLayout->addWidget(lblReason);
 
         passwordLayout = new QHBoxLayout();
         label_4 = new QLabel(dialog);
         label_4->setObjectName(QString::fromUtf8("label_4"));
+        label_4->setFont(tahoma);
         passwordLayout->addWidget(label_4);
         txtPassword = new QLineEdit(dialog);
         txtPassword->setObjectName(QString::fromUtf8("txtPassword"));

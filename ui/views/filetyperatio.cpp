@@ -28,8 +28,8 @@ FiletypeRatio::FiletypeRatio(int width, int height)
 
 FiletypeRatio::~FiletypeRatio()
 {
-    // The chart and the layout are members: take them out of the frame before it would delete them as children.
-    setLayout(nullptr);
+    // The chart and the layout are members and go before the frame does: a layout leaving detaches itself from
+    // its widget, and the chart is taken out of the frame's children here.
     m_chart.setParent(nullptr);
 }
 

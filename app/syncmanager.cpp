@@ -1,0 +1,259 @@
+#include "app/syncmanager.h"
+
+#include "app/keyfilter.h"
+#include "app/ui_syncmanager.h"
+#include "core/utility.h"
+#include "ui/views/appheader.h"
+#include "ui/views/draganddropwidget.h"
+#include "ui/views/filetyperatio.h"
+#include "ui/views/loadingwidget.h"
+#include "ui/views/progressspinner.h"
+#include "ui/views/tabcontroller.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+SyncManager::SyncManager(QWidget* parent)
+    : QMainWindow(parent)
+    , m_ui(new Ui_SyncManager)
+    , m_storageBar(false, true)
+{
+    m_ui->setupUi(this);
+    setupObjectsAndEventFilters();
+    setupHeader();
+    setupUIStyles();
+    setupWidgets();
+    setupMessagingService();
+    setupGlobalTabButtons();
+    setStackedWidgetPage(Login);
+}
+
+SyncManager::~SyncManager()
+{
+    // These have no parent: the window is theirs to delete.
+    delete m_loginKeyFilter;
+    delete m_deviceNameKeyFilter;
+    delete m_categoryChart;
+    delete m_spinner;
+    delete m_ui;
+}
+
+void SyncManager::setupObjectsAndEventFilters()
+{
+    m_loginKeyFilter = new KeyFilter;
+    m_deviceNameKeyFilter = new KeyFilter;
+    m_categoryChart = new FiletypeRatio(300, 195);
+    m_ui->txtPass->installEventFilter(m_loginKeyFilter);
+    m_ui->txtUser->installEventFilter(m_loginKeyFilter);
+    m_ui->txtComputerName->installEventFilter(m_deviceNameKeyFilter);
+}
+
+void SyncManager::setupHeader()
+{
+    m_header = new AppHeader(0, &m_user, QString(), false, this);
+    m_ui->headerLayout->addWidget(m_header, 0, 0);
+}
+
+void SyncManager::setupUIStyles()
+{
+    m_ui->syncIconStatus->setPixmap(
+        QPixmap(QStringLiteral(":/vellumo/resources/Icons for Vellumo/Green Check Mark_64.png"))
+            .scaled(64, 53, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    m_ui->syncIconStatus->setFixedSize(64, 53);
+
+    setupButtonStyles();
+
+    // Only the pixel size is set, so the family still comes from the window.
+    QFont pixelFont;
+    pixelFont.setPixelSize(12);
+    m_ui->labelLgnUser->setFont(pixelFont);
+    m_ui->labelLgnPassword->setFont(pixelFont);
+
+    m_ui->rightLoginWidget->setStyleSheet(QStringLiteral(
+        "QWidget {background-image: url(:/vellumo/resources/loginscreen.png); background-repeat: no-repeat;}"));
+    m_ui->rightSideWidget->setStyleSheet(
+        QStringLiteral("QWidget {background-image: url(:/resources/Connectivity.png); background-repeat: no-repeat; "
+                       "background-position: top-left; margin-top: 10px;}"));
+    const QString signupSheet = QStringLiteral(
+        "QToolButton {border: none;background:transparent;}QToolButton:pressed {border:none;padding-bottom:0px;}"
+        "QToolButton {color: black; font-family:\"Tahoma\"; font-size:%1px;}");
+    m_ui->signupLabel->setStyleSheet(signupSheet.arg(19));
+    m_ui->undersignupLabel->setStyleSheet(signupSheet.arg(12));
+    m_ui->rightcompNameWidget->setStyleSheet(
+        QStringLiteral("QWidget {background-image: url(:/vellumo/resources/Icons for Vellumo/NameComputer2.png); "
+                       "background-repeat: no-repeat;}"));
+    m_ui->rightWizWidget->setStyleSheet(
+        QStringLiteral("QWidget {background-image: url(:/vellumo/resources/Icons for Vellumo/icloudShare249.png); "
+                       "background-repeat: no-repeat;}"));
+}
+
+void SyncManager::setupButtonStyles()
+{
+    Utility::styleButton(m_ui->btnCreateAccountNow, Utility::FlatBlueButton);
+    Utility::styleButton(m_ui->btnBackToLogin, Utility::FlatBlueButton);
+
+    auto bigButton = [](QPushButton* button, const char* icon) {
+        button->setFixedSize(310, 110);
+        button->setIcon(QIcon(QStringLiteral(":/vellumo/resources/Icons for Vellumo/") + QLatin1String(icon)));
+        button->setIconSize(QSize(96, 96));
+        button->setCursor(Qt::PointingHandCursor);
+    };
+    bigButton(m_ui->btnSyncNow, "PlayDarkerGlare2.png");
+    m_ui->btnSyncNow->setText(tr(" Sync Now"));
+    m_ui->btnSyncNow->hide();
+    bigButton(m_ui->btnPauseSync, "PauseDarkerGlare2.png");
+    bigButton(m_ui->btnResumeSync, "PlayDarkerGlare2.png");
+
+    // Set once, in the start-up language: the form's own retranslation does not touch these two.
+    m_ui->btnLogin->setText(tr("Login"));
+    Utility::styleButton(m_ui->btnLogin, Utility::FlatBlueButton);
+    m_ui->btnPage2Next->setText(tr("Continue"));
+    Utility::styleButton(m_ui->btnPage2Next, Utility::FlatBlueButton);
+    m_ui->btnCompNameCancel->setText(tr("Cancel"));
+    Utility::styleButton(m_ui->btnCompNameCancel, Utility::FlatBlueButton);
+    m_ui->btnCompNameCancel->hide();
+    m_ui->btnFinishWizard->setText(tr("Open Vellumo"));
+    Utility::styleButton(m_ui->btnFinishWizard, Utility::FlatBlueButton);
+}
+
+void SyncManager::setupWidgets()
+{
+    m_spinner = new ProgressSpinner;
+    m_spinner->setColor(QColor(52, 121, 195, 255));
+    m_loadingWidget = new LoadingWidget(m_ui->centralWidget);
+    m_loadingWidget->hide();
+    m_storageBar.setIsStorageProgress(true);
+}
+
+void SyncManager::setupMessagingService()
+{
+    m_ui->verticalLayout_35->setAlignment(m_ui->popMessageWidget2, Qt::AlignTop);
+    m_ui->btnPopMessage->setCursor(Qt::PointingHandCursor);
+    connect(m_ui->btnPopMessage, &QPushButton::clicked, this, &SyncManager::onHidePopMessage, Qt::UniqueConnection);
+    m_ui->lblPopMessageRecieved->clear();
+    m_ui->popMessageWidget2->hide();
+    m_messageBarVisible = false;
+}
+
+void SyncManager::showRemoteMessageInfo(const QString& message)
+{
+    m_ui->lblPopMessageRecieved->setText(message);
+    m_ui->popMessageWidget2->show();
+    m_messageBarVisible = true;
+}
+
+void SyncManager::onHidePopMessage()
+{
+    m_ui->popMessageWidget2->hide();
+    m_messageBarVisible = false;
+}
+
+void SyncManager::on_btnLogin_clicked() { }
+
+void SyncManager::on_btnShareFolder_clicked() { }
+
+void SyncManager::setupGlobalTabButtons()
+{
+    auto makeButton = [this](const QString& text, const char* icon) {
+        auto* button = new QToolButton(m_ui->mainPageTab);
+        button->setText(text);
+        button->setIcon(QIcon(QLatin1String(icon)));
+        Utility::styleToolButton(button, Utility::LinkToolButton);
+        button->show();
+        return button;
+    };
+    m_followButton = makeButton(tr("Follow"), ":/resources/icons/16x16/favorite_16.png");
+    m_followButton->adjustSize();
+    m_addFolderButton = makeButton(tr("Add folder"), ":/vellumo/resources/Icons for Vellumo/add2_48.png");
+    m_addFolderButton->adjustSize();
+    m_helpButton = makeButton(QString(), ":/vellumo/resources/Icons for Vellumo/help2.png");
+    m_helpButton->setToolTip(tr("Open Help Page"));
+    placeGlobalTabButtons();
+}
+
+void SyncManager::setSyncedTabController(TabController* controller)
+{
+    if (m_tabControllerSynced)
+        disconnect(m_addFolderButton, nullptr, m_tabControllerSynced, nullptr);
+    m_tabControllerSynced = controller;
+    if (controller)
+        connect(m_addFolderButton, &QToolButton::clicked, controller, qOverload<>(&TabController::onAddSyncFolder));
+}
+
+void SyncManager::placeGlobalTabButtons()
+{
+    if (!m_followButton)
+        return;
+    const int w = width();
+    const int wf = m_followButton->width();
+    const int wa = m_addFolderButton->width();
+    const int wh = m_helpButton->width();
+    const int hf = m_followButton->height();
+    m_helpButton->setGeometry(w - wh - 5, -6, wh, hf);
+    m_addFolderButton->setGeometry(w - wa - wh - 10, -6, wa, hf);
+    m_followButton->setGeometry(w - wa - wf - wh - 20, -6, wf, hf);
+}
+
+void SyncManager::setStackedWidgetPage(Pages page)
+{
+    const int current = m_ui->stackedWidget->currentIndex();
+    if (page != current && m_spinner)
+        m_spinner->stopAnimation();
+    if (page == MainPage) {
+        if (m_header)
+            m_header->showButtons();
+        if (m_tabControllerSynced)
+            m_tabControllerSynced->update();
+        if (m_ui->mainPageTab->currentIndex() != 1)
+            m_ui->mainPageTab->setCurrentIndex(1);
+        m_ui->lblLoginStatus->hide();
+    } else {
+        if (m_header)
+            m_header->hideButtons();
+        if (page == Login && current == MainPage) {
+            m_ui->lblLoginStatus->show();
+            resetLoginPage();
+        }
+    }
+    m_ui->stackedWidget->setCurrentIndex(page);
+    m_ui->stackedWidget->setFixedSize(630, 400);
+    adjustSize();
+    setupMessagingService();
+}
+
+void SyncManager::resetLoginPage()
+{
+    m_loginCancelled = false;
+    m_ui->txtUser->setEnabled(true);
+    m_ui->txtPass->setEnabled(true);
+    m_ui->txtUser->selectAll();
+    m_ui->txtUser->setFocus();
+    m_ui->btnCompNameCancel->hide();
+    m_ui->signupLabel->setEnabled(true);
+    m_ui->undersignupLabel->setEnabled(true);
+    m_ui->btnFinishWizard->setEnabled(true);
+    m_ui->lblLoginStatus->setText(tr("Sign in with your account"));
+    m_ui->lblLoginError->clear();
+    m_ui->lblLoginInfo->clear();
+    m_ui->btnLogin->setText(tr("Login"));
+    m_ui->btnLogin->setEnabled(true);
+    m_ui->chbHideAfterLogin->setChecked(false);
+    m_ui->chbInactivateBlueFolder->setChecked(false);
+}
+
+QSize SyncManager::sizeHint() const { return minimumSize(); }
+
+void SyncManager::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        m_ui->retranslateUi(this);
+}
