@@ -1,5 +1,20 @@
 #include "app/syncmanager.h"
 
+#include "app/platform/powernotifier.h"
+#include "sync/synccontroller.h"
+#include "ui/dialogs/updatedialog.h"
+#include "ui/views/foldermodelsync.h"
+#include "ui/views/notificationmanager.h"
+#include "ui/views/notificationpresenter.h"
+#include "ui/views/statusbarcontroller.h"
+#include "ui/views/systemtrayicon.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QStandardPaths>
+#include <QTranslator>
+
 #include "app/keyfilter.h"
 #include "app/ui_syncmanager.h"
 #include "core/utility.h"
@@ -21,26 +36,123 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-SyncManager::SyncManager(QWidget* parent)
+ServiceAddresses SyncManager::s_addresses;
+
+void SyncManager::setServiceAddresses(const ServiceAddresses& addresses) { s_addresses = addresses; }
+
+ServiceAddresses SyncManager::serviceAddresses() { return s_addresses; }
+
+SyncManager::SyncManager(bool start, const QString& baseAddress, QTranslator* translator, QString language,
+    QString appFolder, QString autoPlay, QString addFolderList, QString uploadNowList, QString sharePaths,
+    QString reserved, QWidget* parent)
     : QMainWindow(parent)
     , m_ui(new Ui_SyncManager)
     , m_storageBar(false, true)
+    , m_settings(QStringLiteral("Vellumo"), QStringLiteral("Sync"))
 {
+    Q_UNUSED(start)
+    Q_UNUSED(sharePaths)
+    Q_UNUSED(reserved)
     m_ui->setupUi(this);
+    m_ui->centralWidget->setStyleSheet(QStringLiteral("QWidget #centralWidget { background: #fff;}"));
+    m_ui->centralLayout->setContentsMargins(0, 0, 0, 0);
+    setMaximumWidth(630);
+
+    qRegisterMetaType<LiveSyncMap>("LiveSyncMap");
+    qRegisterMetaType<WebShareInviteType>("WebShareInviteType");
+
+    setWindowTitle(tr("Vellumo Sync"));
+    qDebug() << "MainWindow geometry: (" << width() << "," << height() << ")";
+    qDebug() << "SyncManager lives in: " << QThread::currentThreadId();
+
+    m_appFolder = appFolder;
+    m_buildVersion = QCoreApplication::applicationVersion() + QStringLiteral(".1");
+    m_userAgent = QStringLiteral("Vellumo Sync %1 MAC").arg(QCoreApplication::applicationVersion());
+    Utility::appFolderPath = appFolder;
+    m_client.setAppFolderAbsPath(m_appFolder);
+    m_client.setUserAgent(m_userAgent);
+
+    m_language = language;
+    m_translator = translator;
+    m_baseAddress = baseAddress.isEmpty() ? s_addresses.base() : baseAddress;
+    m_client.setHost(m_baseAddress);
+    m_client.setWebAddress(s_addresses.web());
+    m_loadingThread.setAppFolderAbsPath(m_appFolder);
+
+    m_autoPlay = autoPlay;
+    m_addFolderList = addFolderList;
+    m_uploadNowList = uploadNowList;
+
+    if (!QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::DataLocation)))
+        qDebug() << "Couldn't create path to settings!";
+
+    auto tahoma = [](int px) {
+        QFont font(QStringLiteral("Tahoma"));
+        font.setPixelSize(px);
+        return font;
+    };
+    setFont(tahoma(13));
+    for (QWidget* w : { static_cast<QWidget*>(m_ui->mainPageTab), static_cast<QWidget*>(m_ui->btnCompName),
+             static_cast<QWidget*>(m_ui->btnAbortSync), static_cast<QWidget*>(m_ui->lblSignUpInfomative),
+             static_cast<QWidget*>(m_ui->lblPopMessageRecieved) })
+        w->setFont(tahoma(11));
+    for (QWidget* w : { static_cast<QWidget*>(m_ui->btnAddFolder), static_cast<QWidget*>(m_ui->btnFollowWebShare),
+             static_cast<QWidget*>(m_ui->btnShareFolder), static_cast<QWidget*>(m_ui->btnOnlineHelp),
+             static_cast<QWidget*>(m_ui->btnOpenVellumo), static_cast<QWidget*>(m_ui->btnViewSyncFolders) })
+        w->setFont(tahoma(13));
+    m_ui->lblLoginStatus->setFont(tahoma(17));
+    m_ui->recoverPassword->setFont(tahoma(9));
+    m_ui->lblSignUp->setFont(tahoma(15));
+
+    m_language = m_settings.value(QStringLiteral("language")).toString();
+    setLanguage(m_language);
+
+    m_ui->btnPauseSync->hide();
+    m_ui->btnResumeSync->hide();
+    m_ui->chbHideAfterLogin->hide();
+    m_ui->chbHideAfterLogin->setChecked(false);
+
     setupObjectsAndEventFilters();
     setupHeader();
     setupUIStyles();
+    setupTrayIcon();
     setupWidgets();
     setupMessagingService();
     setupGlobalTabButtons();
+
+    m_folderModel = new FolderModelSync(&m_user, this);
+    setupSyncThread();
+
+    connect(PowerNotifier::getInstance(), &PowerNotifier::SystemWake, this, &SyncManager::onPowerBroadCast);
+    qApp->installEventFilter(this);
+
+    // The tab controllers are created here once they exist.
+
+    m_statusBar = new StatusBarController(m_ui->gridStatusNormal, m_ui->gridStatusProgress);
+    m_statusBar->showProgressBars(false);
+
+    setupConnections();
     setStackedWidgetPage(Login);
+    startWorkerThread();
+    initiateSettings();
 }
 
 SyncManager::~SyncManager()
 {
+    stopThreads();
+    qApp->removeEventFilter(this);
+    delete m_updateDialog;
+    // The translator in use is the window's since the last language switch.
+    if (m_translator) {
+        QCoreApplication::removeTranslator(m_translator);
+        delete m_translator;
+    }
+    delete m_trayIcon;
+    delete m_notificationManager;
     // These have no parent: the window is theirs to delete.
     delete m_loginKeyFilter;
     delete m_deviceNameKeyFilter;
+    delete m_statusBar;
     delete m_categoryChart;
     delete m_spinner;
     delete m_ui;
@@ -141,6 +253,7 @@ void SyncManager::setupMessagingService()
     m_ui->lblPopMessageRecieved->clear();
     m_ui->popMessageWidget2->hide();
     m_messageBarVisible = false;
+    armServiceMessages();
 }
 
 void SyncManager::showRemoteMessageInfo(const QString& message)

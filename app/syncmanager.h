@@ -4,9 +4,33 @@
 #include "store/user.h"
 #include "ui/views/transferprogress.h"
 
+#include "app/serviceaddresses.h"
+#include "core/utility.h"
+#include "service/vellumounthreaded.h"
+#include "sync/scheduler.h"
+#include "ui/dialogs/loadingthread.h"
 #include <QMainWindow>
 
+#include <QMutex>
+#include <QPointer>
+#include <QSettings>
+#include <QSystemTrayIcon>
+#include <QThread>
+#include <QTimer>
+
 class AppHeader;
+class CloudDrive;
+class FolderModelSync;
+class HelpDialog;
+class NotificationManager;
+class PollThread;
+class QSessionManager;
+class QTranslator;
+class StatusBarController;
+class SyncController;
+class SyncFolder;
+class SystemTrayIcon;
+class Updatedialog;
 class FiletypeRatio;
 class KeyFilter;
 class LoadingWidget;
@@ -22,7 +46,6 @@ class SyncManager : public QMainWindow {
 public:
     enum Pages { Login = 0, CreateAccount = 1, Wizard = 2, NameComputer = 3, WizardFinished = 4, MainPage = 5 };
 
-    explicit SyncManager(QWidget* parent = nullptr);
     ~SyncManager() override;
 
     // The only way the window changes its page.
@@ -85,6 +108,206 @@ private:
     TabController* m_tabControllerSynced = nullptr;
     bool m_messageBarVisible = false;
     bool m_loginCancelled = false;
+
+    // --- construction, threads, shut-down and the update check ---
+public:
+    // Every value may be left out: the base address then comes from the service addresses.
+    explicit SyncManager(bool start = false, const QString& baseAddress = QString(), QTranslator* translator = nullptr,
+        QString language = QString(), QString appFolder = QString(), QString autoPlay = QString(),
+        QString addFolderList = QString(), QString uploadNowList = QString(), QString sharePaths = QString(),
+        QString reserved = QString(), QWidget* parent = nullptr);
+    // Where the window finds the web site, the alive address and the forum; set before the window is built.
+    static void setServiceAddresses(const ServiceAddresses& addresses);
+    static ServiceAddresses serviceAddresses();
+    // How long the quit waits for the poll thread before it gives up on it (ms).
+    void setPollWaitLimit(int ms) { m_pollWaitLimit = ms; }
+    void setServiceMessageInterval(int ms) { m_serviceMessageInterval = ms; }
+    bool isServiceMessageCheckPending() const { return m_serviceMessageTimer.isActive(); }
+    int serviceMessageChecks() const { return m_serviceMessageChecks; }
+
+    void setTitle(bool unused);
+    void setupTrayIcon();
+    void setupSyncThread();
+    void setupSyncThreadInfo();
+    void startWorkerThread();
+    void setupConnections();
+    void initiateSettings();
+    void handleNewAutodrive(const QString& path);
+    bool checkUserAutomaticLogin();
+
+    SyncController* syncController() const { return m_syncController; }
+    QThread* syncThread() { return &m_syncThread; }
+    QThread* pollThread() const { return m_pollThread; }
+    PollThread* poll() const { return m_poll; }
+    FolderModelSync* folderModel() const { return m_folderModel; }
+    SystemTrayIcon* trayIcon() const { return m_trayIcon; }
+    VellumoUnthreaded* client() { return &m_client; }
+    Updatedialog* updateDialog() const { return m_updateDialog; }
+    bool isClosing() const { return m_closing; }
+    bool isSyncAborted() const { return m_syncAborted; }
+    QString language() const { return m_language; }
+    User* user() { return &m_user; }
+
+public slots:
+    void setLanguage(QString locale);
+    void checkForAnyServiceMessages();
+    void onStop();
+    void onTrayExit();
+    void hardExit();
+    void onAboutToQuit();
+    void onStopComplete();
+    void onCommitData(QSessionManager& manager);
+    void onInternetConnectionDown();
+    void onTrayShow();
+    void checkForVellumoSyncUpdate();
+    void checkForNewVersion(bool unused = false);
+    void onGetRequestLoaded(const QByteArray& document);
+    void onGetFailed(bool internetConnectionLost, bool sslError);
+    void onUpdateWindowClosed();
+
+signals:
+    void createdPhotosSyncFolder();
+    void createdMusicSyncFolder();
+    void createdMoviesSyncFolder();
+    void startPoll();
+    void syncLogout();
+    void stopSync(bool log);
+    void msgAddFolder(QString localPath);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void stopThreads();
+    void waitForPollThread();
+
+    LoadingThread m_loadingThread;
+    SyncController* m_syncController = nullptr;
+    QThread m_syncThread;
+    QThread* m_pollThread = nullptr;
+    PollThread* m_poll = nullptr;
+    VellumoUnthreaded m_client;
+    QMutex m_folderMutex;
+    FolderModelSync* m_folderModel = nullptr;
+    NotificationManager* m_notificationManager = nullptr;
+    QTranslator* m_translator = nullptr;
+    Scheduler m_scheduler;
+    StatusBarController* m_statusBar = nullptr;
+    QTimer m_serviceMessageTimer;
+    SystemTrayIcon* m_trayIcon = nullptr;
+    Updatedialog* m_updateDialog = nullptr;
+    Utility::GlobalStates m_appState = Utility::NotLoggedIn;
+    Utility::GlobalLaunchStates m_launchState = Utility::LaunchNone;
+    QSettings m_settings;
+    bool m_closing = false;
+    bool m_logoutPending = false;
+    bool m_settingsInitiated = false;
+    bool m_systemLogout = false;
+    bool m_syncAborted = false;
+    bool m_loginInProgress = false;
+    QString m_buildVersion;
+    QString m_userAgent;
+    QString m_appFolder;
+    QString m_baseAddress;
+    QString m_language;
+    QString m_addFolderList;
+    QString m_uploadNowList;
+    QString m_autoPlay;
+    QString m_trayIconName;
+    int m_initiateCount = 0;
+    static ServiceAddresses s_addresses;
+    void armServiceMessages();
+    QFont m_windowFont;
+    int m_pollWaitLimit = 5000;
+    int m_serviceMessageInterval = 1800000;
+    int m_serviceMessageChecks = 0;
+    int m_versionChecks = 0;
+    QPointer<QWidget> m_updateNotice;
+
+public:
+    int versionChecks() const { return m_versionChecks; }
+    int initiateCount() const { return m_initiateCount; }
+    QString trayIconName() const { return m_trayIconName; }
+    QWidget* updateNotice() const { return m_updateNotice; }
+
+    // --- later reactions (login, progress, errors, folders, sharing, options, tray) ---
+public slots:
+    void onMigratingToDatabase(bool migrating);
+    void updateSpaceLeftProgress();
+    void onFileSizeToBig(CloudDrive* drive, QString path, qint64 size);
+    void onDriveIsNotFull(CloudDrive* drive);
+    void onDriveIsFull(CloudDrive* drive, SyncFolder* folder);
+    void onDriveIsWriteLocked(CloudDrive* drive, SyncFolder* folder);
+    void onDriveNotFound(SyncFolder* folder);
+    void onRemoteFolderNotFound(SyncFolder* folder);
+    void onSyncProgress(QString currentTypeStr, QString currentFolder, QString currentFilePath,
+        qint64 currentFilesCount, int activeSyncFolders, qint64 totalSyncSize, qint64 totalCompleted, qint64 totalFiles,
+        qint64 totalFilesRemaining, qint64 analyzedFolderCount, qint64 totalFolderCount, qint64 currentFilesCompleted,
+        qint64 currentFilesTotal, qint64 syncSpeed, int requestType);
+    void onSynchronized();
+    void onUpdateFolder(SyncFolder* folder);
+    void onAuthenticateFailure();
+    void onFavoriteAuthenticationFailure(QString favoriteId, QString errorCode);
+    void onFavoriteNotFound(QString favoriteId);
+    void onTimeElapsed(qint64 elapsed, qint64 remaining);
+    void onTimeElapsedTimeout();
+    void onFailedUploads(QString folderPath, QString description);
+    void onSyncFolderRemoved(QString cloudPath, QString id);
+    void onNewWebShareInvites(WebShareInviteType invites);
+    void onNotificationClicked(QString folderPath);
+    void onLoadUserSettingsSuccess(bool deviceNameMissing);
+    void onLogoutComplete();
+    void onInternetConnectionUp();
+    void onSetupComplete(bool complete);
+    void onPowerBroadCast();
+    void onAbout();
+    void onOptions();
+    void onLogoutNow();
+    void onOpenWebsite();
+    void onBuyStorage();
+    void onSignup();
+    void onPasswordRecover();
+    void onSwitchMainTabPage(int index);
+    void onKeyPressedOnLoginScreen(int key);
+    void onCAFEditingFinished();
+    void onCALEditingFinished();
+    void onCAEEditingFinished();
+    void onCAPEditingFinished();
+    void onCARPEditingFinished();
+    void onCAUEditingFinished();
+    void onCreateAccountCancel();
+    void onCAAgreement();
+    void onCAShowAgreement(QString link);
+    void onCreateAccountNow();
+    void onVerifyUsernameSuccess();
+    void onVerifyUsernameFailed(bool internetConnectionLost, bool occupied);
+    void onCategorySizeChanged(Utility::FileCategory category, qint64 size);
+    void onConnectionStatusChange(int status);
+    void onLoginFailed(bool internetConnectionLost, QString errorCode, bool sslError);
+    void onPopServiceMessageRecieved(QString message);
+    void startTimerTouchLogin();
+    void onTourCompleted();
+    void onFinishWizard();
+    void onWizardWelcomeFinished();
+    void onWizardUpdate();
+    void onCreatePhotosSyncFolder(QString path);
+    void onCreateMusicSyncFolder(QString path);
+    void onCreateMoviesSyncFolder(QString path);
+    void onTrayActivation(QSystemTrayIcon::ActivationReason reason);
+    void onTrayAddFolder();
+    void onTrayOptions();
+    void onTrayViewSync();
+    void onTrayShareFolder();
+    void onTrayFollowWebshare();
+    void onLoginRequest();
+    void onLoginCancel();
+    void checkForServiceMessage();
+    void onFolderAdded(SyncFolder* folder);
+    void onExecuteSyncNow(int mode);
+    void onShowNameDevice();
+
+private:
 };
 
 #endif // VELLUMO_APP_SYNCMANAGER_H

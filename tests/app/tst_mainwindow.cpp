@@ -246,6 +246,8 @@ void TestMainWindow::pageSwitch()
     QFETCH(bool, loginReset);
 
     SyncManager window;
+    // Nobody is signed in, so the window shows itself at start; the sizes below are those of the form alone.
+    window.hide();
     Ui_SyncManager* ui = window.form();
     window.setStackedWidgetPage(SyncManager::Pages(from));
     ui->mainPageTab->setCurrentIndex(2);

@@ -1,0 +1,286 @@
+#include "app/serviceaddresses.h"
+#include "app/syncmanager.h"
+#include "app/ui_syncmanager.h"
+#include "devservice/devservice.h"
+#include "service/pollthread.h"
+#include "store/user.h"
+#include "sync/synccontroller.h"
+#include "ui/dialogs/updatedialog.h"
+#include "ui/views/prompt.h"
+#include "ui/views/systemtrayicon.h"
+
+#include "tests/common/testsupport.h"
+
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSessionManager>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QtTest>
+
+// The main window's life: what it builds, how its threads cross and end, closing, the language switch and the
+// update check. Real sync and poll threads against the development service, settings in a temporary home.
+class TestWindowLifecycle : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    std::unique_ptr<DevService> m_service;
+    bool m_tray = true;
+
+    QSettings settings() const { return QSettings(QStringLiteral("Vellumo"), QStringLiteral("Sync")); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(testsupport::isolateHome(m_home));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.path() + "/config"));
+        QCoreApplication::setApplicationVersion(QStringLiteral("1.11.9"));
+        QCoreApplication::setOrganizationName(QStringLiteral("Vellumo"));
+        SystemTrayIcon::setSystemTrayAvailableFunction([this] { return m_tray; });
+    }
+
+    void init()
+    {
+        m_service = std::make_unique<DevService>();
+        QVERIFY(m_service->start());
+        SyncManager::setServiceAddresses(ServiceAddresses(m_service->baseUrl().toString(),
+            m_service->webUrl().toString(), m_service->aliveUrl().toString(), m_service->webUrl().toString()));
+        settings().clear();
+        m_tray = true;
+    }
+
+    void cleanup() { m_service.reset(); }
+
+    void constructionAndQuit()
+    {
+        auto* window = new SyncManager;
+        QCOMPARE(window->form()->stackedWidget->currentIndex(), 0);
+        // No stored user: the login page waits for the user, nothing is being sent.
+        QVERIFY(window->form()->btnLogin->isEnabled());
+        QVERIFY(window->form()->txtUser->isEnabled());
+        QVERIFY(window->syncThread()->isRunning());
+        QVERIFY(window->pollThread()->isRunning());
+        QCOMPARE(window->syncController()->thread(), window->syncThread());
+        QCOMPARE(window->poll()->thread(), window->pollThread());
+        // The poll probes the service's alive address.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !m_service->requests(DevMatch::rest(QStringLiteral("GET"), "/v1/alive")).isEmpty(), 30000);
+
+        window->onTrayExit();
+        QCOMPARE(window->trayIcon()->toolTip(), QStringLiteral("Vellumo\nClosing app..."));
+        QVERIFY(window->isClosing());
+        window->onAboutToQuit();
+        QVERIFY(window->syncThread()->isFinished());
+        QVERIFY(window->pollThread()->isFinished());
+        delete window;
+    }
+
+    // The poll's loss report blocks its thread until the window answered; a report on its way while the window
+    // quits is answered by the quit's own wait, so both threads end.
+    void lossDuringQuitEnds()
+    {
+        SyncManager window;
+        QThread* pollThread = window.pollThread();
+        PollThread* poll = window.poll();
+        bool returned = false;
+        QMetaObject::invokeMethod(poll, [poll, &returned] {
+            emit poll->ConnectionDown();
+            returned = true;
+        });
+        QTest::qWait(50); // the report is now waiting for this thread
+        QElapsedTimer clock;
+        clock.start();
+        window.onAboutToQuit();
+        QVERIFY(pollThread->isFinished());
+        QVERIFY(returned);
+        QVERIFY2(clock.elapsed() < 4000, QByteArray::number(clock.elapsed()));
+    }
+
+    void crossings()
+    {
+        SyncManager window;
+        // A report of the controller, sent on the sync thread, is handled on the window's thread.
+        QThread* handledOn = nullptr;
+        connect(window.syncController(), &SyncController::logoutComplete, &window,
+            [&] { handledOn = QThread::currentThread(); });
+        SyncController* controller = window.syncController();
+        QMetaObject::invokeMethod(controller, [controller] { emit controller->logoutComplete(); });
+        QTRY_COMPARE(handledOn, QThread::currentThread());
+        // The poll's loss report returns only after the window's handler ran.
+        bool handled = false;
+        connect(
+            window.poll(), &PollThread::ConnectionDown, &window, [&] { handled = true; }, Qt::BlockingQueuedConnection);
+        PollThread* poll = window.poll();
+        bool returnedAfter = false;
+        QMetaObject::invokeMethod(poll, [&] {
+            emit poll->ConnectionDown();
+            returnedAfter = handled;
+        });
+        QTRY_VERIFY(returnedAfter);
+    }
+
+    void stopAbort_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("login page") << 0 << int(QMessageBox::Yes) << 0 << false;
+        QTest::newRow("No keeps the tab") << 5 << int(QMessageBox::No) << 0 << true;
+        QTest::newRow("Yes shows Synced") << 5 << int(QMessageBox::Yes) << 1 << true;
+    }
+
+    void stopAbort()
+    {
+        QFETCH(int, page);
+        QFETCH(int, answer);
+        QFETCH(int, tab);
+        QFETCH(bool, asked);
+        SyncManager window;
+        window.setStackedWidgetPage(SyncManager::Pages(page));
+        window.form()->mainPageTab->setCurrentIndex(0);
+        QStringList titles;
+        Prompt::Override answers([&](const Prompt::Question& q) {
+            titles << q.title;
+            return Prompt::Answer::pressed(QMessageBox::StandardButton(answer));
+        });
+        window.onStop();
+        QCOMPARE(!titles.isEmpty(), asked);
+        QCOMPARE(window.isSyncAborted(), asked);
+        QCOMPARE(window.form()->mainPageTab->currentIndex(), tab);
+        if (asked)
+            QCOMPARE(titles.first(), QStringLiteral("Sync has been aborted!"));
+    }
+
+    void closing()
+    {
+        SyncManager window;
+        window.show();
+        QCloseEvent withTray;
+        QCoreApplication::sendEvent(&window, &withTray);
+        QVERIFY(!withTray.isAccepted());
+        QVERIFY(window.isHidden());
+        QVERIFY(!window.isClosing());
+
+        // No tray: the window would be unreachable once hidden, so closing it quits.
+        m_tray = false;
+        window.show();
+        QCloseEvent noTray;
+        QCoreApplication::sendEvent(&window, &noTray);
+        QVERIFY(window.isClosing());
+        QCOMPARE(window.trayIcon()->toolTip(), QStringLiteral("Vellumo\nClosing app..."));
+    }
+
+    void languageAndLooks_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QList<int>>("sizes");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("de") << "de"
+                            << "fifteen-chars-x" << QList<int> { 21, 18, 18 } << "for computer fifteen-chars-x";
+        QTest::newRow("sv_SE") << "sv_SE"
+                               << "sixteen-chars-xy" << QList<int> { 32, 32, 26 } << "for computer sixteen-chars-x...";
+    }
+
+    void languageAndLooks()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, device);
+        QFETCH(QList<int>, sizes);
+        QFETCH(QString, label);
+        SyncManager window;
+        // The device name is the logged-in user's; the window shows whatever its user holds.
+        window.user()->setDeviceName(device);
+        window.setLanguage(language);
+        Ui_SyncManager* ui = window.form();
+        const QList<QPushButton*> buttons { ui->btnSyncNow, ui->btnPauseSync, ui->btnResumeSync };
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(buttons[i]->styleSheet().contains(QStringLiteral("font-size:%1px;").arg(sizes[i])),
+                qPrintable(buttons[i]->objectName()));
+        QCOMPARE(ui->btnCompName->text(), label);
+        QCOMPARE(settings().value("language").toString(), language);
+    }
+
+    void onceOnlyAndCycles()
+    {
+        settings().setValue("menuIconMac", true);
+        SyncManager window;
+        QCOMPARE(window.trayIconName(), QStringLiteral(":/resources/vellumoBW.png"));
+        QCOMPARE(window.initiateCount(), 1);
+        window.initiateSettings();
+        QCOMPARE(window.initiateCount(), 1);
+        QCOMPARE(window.versionChecks(), 1);
+
+        const int before = window.serviceMessageChecks();
+        window.setServiceMessageInterval(300);
+        for (int i = 0; i < 5; ++i)
+            window.setStackedWidgetPage(SyncManager::Pages(i % 2 ? 0 : 1));
+        QCOMPARE(window.serviceMessageChecks(), before + 5);
+        QVERIFY(window.isServiceMessageCheckPending());
+        // One cycle: within two intervals at most two more checks, not one per page switch.
+        QTest::qWait(700);
+        const int later = window.serviceMessageChecks() - before - 5;
+        QVERIFY2(later >= 1 && later <= 2, QByteArray::number(later));
+    }
+
+    void updateCheck_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("newer") << QByteArray("<v><revision version=\"1.11.10\">https://x.invalid/i</revision></v>")
+                               << true;
+        QTest::newRow("same") << QByteArray("<v><revision version=\"1.11.9\">https://x.invalid/i</revision></v>")
+                              << false;
+    }
+
+    void updateCheck()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(bool, offered);
+        SyncManager window;
+        window.onGetRequestLoaded(document);
+        QCOMPARE(window.updateDialog() != nullptr, offered);
+        if (!offered)
+            return;
+        Updatedialog* first = window.updateDialog();
+        QVERIFY(first->isVisible());
+        // A dialog on screen is kept when another offer arrives.
+        window.onGetRequestLoaded("<v><revision version=\"2.0.0\">https://x.invalid/j</revision></v>");
+        QCOMPARE(window.updateDialog(), first);
+        // Closing the offer installs nothing: no "updated" mark, and the program goes on.
+        first->reject();
+        QVERIFY(!settings().contains("updated"));
+        QVERIFY(!window.isClosing());
+    }
+
+    void startAfterUpdate()
+    {
+        const QString updates = QStandardPaths::writableLocation(QStandardPaths::DataLocation) + "/updates";
+        QVERIFY(QDir().mkpath(updates));
+        settings().setValue("updated", "true");
+        settings().setValue("checkForUpdates", "false");
+        SyncManager window;
+        QVERIFY(window.updateNotice());
+        QVERIFY(window.updateNotice()->isVisible());
+        window.updateNotice()->close();
+        QCOMPARE(settings().value("updated").toString(), QStringLiteral("false"));
+        QVERIFY(!QDir(updates).exists());
+        QCOMPARE(window.versionChecks(), 0);
+    }
+
+    void noCheckWhenDisabledNoRetryWithoutTls()
+    {
+        settings().setValue("checkForUpdates", "false");
+        SyncManager window;
+        QCOMPARE(window.versionChecks(), 0);
+        window.onGetFailed(false, true);
+        QCOMPARE(window.versionChecks(), 0);
+    }
+};
+
+QTEST_MAIN(TestWindowLifecycle)
+#include "tst_windowlifecycle.moc"
