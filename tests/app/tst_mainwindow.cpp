@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTranslator>
@@ -63,6 +64,7 @@ int visibleButtons(QWidget* widget)
 class TestMainWindow : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void formInterface_data();
     void formInterface();
     void formEndsOnMainPage();
@@ -78,6 +80,12 @@ private slots:
     void alertIsPlainText();
     void screenshots();
 };
+
+void TestMainWindow::initTestCase()
+{
+    // The window reads and writes its settings: keep them away from the user's own.
+    QStandardPaths::setTestModeEnabled(true);
+}
 
 void TestMainWindow::formInterface_data()
 {
