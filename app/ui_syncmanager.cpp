@@ -378,68 +378,52 @@ void Ui_SyncManager::setupCreateAccountPage()
         return edit;
     };
 
-    horizontalLayout_301 = layout<QHBoxLayout>("horizontalLayout_301", 6, d, 0, 0, d);
-    verticalLayout_240 = layout<QVBoxLayout>("verticalLayout_240", 0, d, 0, 0, 0);
-    lblCAFullNameError = errorLabel("lblCAFullNameError");
-    verticalLayout_240->addWidget(lblCAFullNameError);
+    // A field group: a row holding one column, the group's error line above its row of fields.
+    auto fieldGroup = [this, &errorLabel](const char* rowName, const char* columnName, int columnTop, int columnBottom,
+                          const char* errorName, const char* fieldsName, int fieldsSpacing, QHBoxLayout*& row,
+                          QVBoxLayout*& column, QLabel*& error, QHBoxLayout*& fields) {
+        row = layout<QHBoxLayout>(rowName, 6, d, 0, 0, d);
+        column = layout<QVBoxLayout>(columnName, 0, d, columnTop, 0, columnBottom);
+        error = errorLabel(errorName);
+        column->addWidget(error);
+        fields = layout<QHBoxLayout>(fieldsName, fieldsSpacing, d, 0, d, d);
+        column->addLayout(fields);
+        row->addLayout(column);
+        verticalLayout_24->addLayout(row);
+    };
+
+    fieldGroup("horizontalLayout_301", "verticalLayout_240", 0, 0, "lblCAFullNameError", "horizontalLayout_410", 6,
+        horizontalLayout_301, verticalLayout_240, lblCAFullNameError, horizontalLayout_410);
     horizontalLayout_25 = layout<QHBoxLayout>("horizontalLayout_25", 6, d, 0, d, d);
-    verticalLayout_240->addLayout(horizontalLayout_25);
-    horizontalLayout_410 = layout<QHBoxLayout>("horizontalLayout_410", 6, d, 0, d, d);
+    verticalLayout_240->insertLayout(1, horizontalLayout_25);
     txtCAFirstName = field("txtCAFirstName");
     horizontalLayout_410->addWidget(txtCAFirstName);
     txtCALastName = field("txtCALastName");
     txtCALastName->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     horizontalLayout_410->addWidget(txtCALastName);
-    verticalLayout_240->addLayout(horizontalLayout_410);
-    horizontalLayout_301->addLayout(verticalLayout_240);
-    verticalLayout_24->addLayout(horizontalLayout_301);
 
-    horizontalLayout_18 = layout<QHBoxLayout>("horizontalLayout_18", 6, d, 0, 0, d);
-    verticalLayout_241 = layout<QVBoxLayout>("verticalLayout_241", 0, d, d, 0, d);
-    lblCAUsernameError = errorLabel("lblCAUsernameError");
-    verticalLayout_241->addWidget(lblCAUsernameError);
-    horizontalLayout_401 = layout<QHBoxLayout>("horizontalLayout_401", 6, d, 0, d, d);
+    fieldGroup("horizontalLayout_18", "verticalLayout_241", d, d, "lblCAUsernameError", "horizontalLayout_401", 6,
+        horizontalLayout_18, verticalLayout_241, lblCAUsernameError, horizontalLayout_401);
     txtCAUsername = field("txtCAUsername");
     txtCAUsername->setMinimumSize(210, 25);
     horizontalLayout_401->addWidget(txtCAUsername);
-    verticalLayout_241->addLayout(horizontalLayout_401);
-    horizontalLayout_18->addLayout(verticalLayout_241);
-    verticalLayout_24->addLayout(horizontalLayout_18);
 
-    horizontalLayout_302 = layout<QHBoxLayout>("horizontalLayout_302", 6, d, 0, 0, d);
-    verticalLayout_242 = layout<QVBoxLayout>("verticalLayout_242", 0, d, 0, 0, d);
-    lblCAPasswordError = errorLabel("lblCAPasswordError");
-    verticalLayout_242->addWidget(lblCAPasswordError);
-    horizontalLayout_404 = layout<QHBoxLayout>("horizontalLayout_404", 6, d, 0, d, d);
+    fieldGroup("horizontalLayout_302", "verticalLayout_242", 0, d, "lblCAPasswordError", "horizontalLayout_404", 6,
+        horizontalLayout_302, verticalLayout_242, lblCAPasswordError, horizontalLayout_404);
     txtCAPassword = field("txtCAPassword");
     txtCAPassword->setEchoMode(QLineEdit::Password);
     horizontalLayout_404->addWidget(txtCAPassword);
-    verticalLayout_242->addLayout(horizontalLayout_404);
-    horizontalLayout_302->addLayout(verticalLayout_242);
-    verticalLayout_24->addLayout(horizontalLayout_302);
 
-    horizontalLayout_210 = layout<QHBoxLayout>("horizontalLayout_210", 6, d, 0, 0, d);
-    verticalLayout_22 = layout<QVBoxLayout>("verticalLayout_22", 0, d, 0, 0, d);
-    lblCAPasswordRepeatError = errorLabel("lblCAPasswordRepeatError");
-    verticalLayout_22->addWidget(lblCAPasswordRepeatError);
-    horizontalLayout_406 = layout<QHBoxLayout>("horizontalLayout_406", 6, d, 0, d, d);
+    fieldGroup("horizontalLayout_210", "verticalLayout_22", 0, d, "lblCAPasswordRepeatError", "horizontalLayout_406", 6,
+        horizontalLayout_210, verticalLayout_22, lblCAPasswordRepeatError, horizontalLayout_406);
     txtCARepeatPassword = field("txtCARepeatPassword");
     txtCARepeatPassword->setEchoMode(QLineEdit::Password);
     horizontalLayout_406->addWidget(txtCARepeatPassword);
-    verticalLayout_22->addLayout(horizontalLayout_406);
-    horizontalLayout_210->addLayout(verticalLayout_22);
-    verticalLayout_24->addLayout(horizontalLayout_210);
 
-    horizontalLayout_304 = layout<QHBoxLayout>("horizontalLayout_304", 6, d, 0, 0, d);
-    verticalLayout_243 = layout<QVBoxLayout>("verticalLayout_243", 0, d, 0, 0, d);
-    lblCAEmailError = errorLabel("lblCAEmailError");
-    verticalLayout_243->addWidget(lblCAEmailError);
-    horizontalLayout_409 = layout<QHBoxLayout>("horizontalLayout_409", 0, d, 0, d, d);
+    fieldGroup("horizontalLayout_304", "verticalLayout_243", 0, d, "lblCAEmailError", "horizontalLayout_409", 0,
+        horizontalLayout_304, verticalLayout_243, lblCAEmailError, horizontalLayout_409);
     txtCAEmail = field("txtCAEmail");
     horizontalLayout_409->addWidget(txtCAEmail);
-    verticalLayout_243->addLayout(horizontalLayout_409);
-    horizontalLayout_304->addLayout(verticalLayout_243);
-    verticalLayout_24->addLayout(horizontalLayout_304);
 
     horizontalLayout_300 = layout<QHBoxLayout>("horizontalLayout_300", 6, d, 0, 0, d);
     verticalLayout_250 = layout<QVBoxLayout>("verticalLayout_250", 6, d, 0, 0, d);
