@@ -231,15 +231,13 @@ public:
     QString trayIconName() const { return m_trayIconName; }
     QWidget* updateNotice() const { return m_updateNotice; }
 
-    // --- later reactions (login, progress, errors, folders, sharing, options, tray) ---
+    // --- sync progress and status, error reporting, logout, sleep and wake ---
 public slots:
-    void onMigratingToDatabase(bool migrating);
     void updateSpaceLeftProgress();
     void onFileSizeToBig(CloudDrive* drive, QString path, qint64 size);
     void onDriveIsNotFull(CloudDrive* drive);
     void onDriveIsFull(CloudDrive* drive, SyncFolder* folder);
     void onDriveIsWriteLocked(CloudDrive* drive, SyncFolder* folder);
-    void onDriveNotFound(SyncFolder* folder);
     void onRemoteFolderNotFound(SyncFolder* folder);
     void onSyncProgress(QString currentTypeStr, QString currentFolder, QString currentFilePath,
         qint64 currentFilesCount, int activeSyncFolders, qint64 totalSyncSize, qint64 totalCompleted, qint64 totalFiles,
@@ -247,29 +245,56 @@ public slots:
         qint64 currentFilesTotal, qint64 syncSpeed, int requestType);
     void onSynchronized();
     void onUpdateFolder(SyncFolder* folder);
-    void onAuthenticateFailure();
     void onFavoriteAuthenticationFailure(QString favoriteId, QString errorCode);
     void onFavoriteNotFound(QString favoriteId);
     void onTimeElapsed(qint64 elapsed, qint64 remaining);
     void onTimeElapsedTimeout();
     void onFailedUploads(QString folderPath, QString description);
+    void onLogoutComplete();
+    void onInternetConnectionUp();
+    void onPowerBroadCast();
+    void onLogoutNow();
+    void onCategorySizeChanged(Utility::FileCategory category, qint64 size);
+    void onPopServiceMessageRecieved(QString message);
+    void onTrayViewSync();
+    void onExecuteSyncNow(int mode);
+
+private:
+    // --- start-up, login, from login to first sync, the first-run wizard ---
+public slots:
+    void onDriveNotFound(SyncFolder* folder);
+    void onAuthenticateFailure();
+    void onLoadUserSettingsSuccess(bool deviceNameMissing);
+    void onSetupComplete(bool complete);
+    void onKeyPressedOnLoginScreen(int key);
+    void onConnectionStatusChange(int status);
+    void onLoginFailed(bool internetConnectionLost, QString errorCode, bool sslError);
+    void startTimerTouchLogin();
+    void onTourCompleted();
+    void onFinishWizard();
+    void onWizardWelcomeFinished();
+    void onWizardUpdate();
+    void onCreatePhotosSyncFolder(QString path);
+    void onCreateMusicSyncFolder(QString path);
+    void onCreateMoviesSyncFolder(QString path);
+    void onLoginRequest();
+    void onLoginCancel();
+    void checkForServiceMessage();
+    void onShowNameDevice();
+
+private:
+    // --- adding folders, sharing and following, options, account creation, tray and web actions ---
+public slots:
+    void onMigratingToDatabase(bool migrating);
     void onSyncFolderRemoved(QString cloudPath, QString id);
     void onNewWebShareInvites(WebShareInviteType invites);
     void onNotificationClicked(QString folderPath);
-    void onLoadUserSettingsSuccess(bool deviceNameMissing);
-    void onLogoutComplete();
-    void onInternetConnectionUp();
-    void onSetupComplete(bool complete);
-    void onPowerBroadCast();
     void onAbout();
     void onOptions();
-    void onLogoutNow();
     void onOpenWebsite();
     void onBuyStorage();
     void onSignup();
     void onPasswordRecover();
-    void onSwitchMainTabPage(int index);
-    void onKeyPressedOnLoginScreen(int key);
     void onCAFEditingFinished();
     void onCALEditingFinished();
     void onCAEEditingFinished();
@@ -282,30 +307,21 @@ public slots:
     void onCreateAccountNow();
     void onVerifyUsernameSuccess();
     void onVerifyUsernameFailed(bool internetConnectionLost, bool occupied);
-    void onCategorySizeChanged(Utility::FileCategory category, qint64 size);
-    void onConnectionStatusChange(int status);
-    void onLoginFailed(bool internetConnectionLost, QString errorCode, bool sslError);
-    void onPopServiceMessageRecieved(QString message);
-    void startTimerTouchLogin();
-    void onTourCompleted();
-    void onFinishWizard();
-    void onWizardWelcomeFinished();
-    void onWizardUpdate();
-    void onCreatePhotosSyncFolder(QString path);
-    void onCreateMusicSyncFolder(QString path);
-    void onCreateMoviesSyncFolder(QString path);
     void onTrayActivation(QSystemTrayIcon::ActivationReason reason);
     void onTrayAddFolder();
     void onTrayOptions();
-    void onTrayViewSync();
     void onTrayShareFolder();
     void onTrayFollowWebshare();
-    void onLoginRequest();
-    void onLoginCancel();
-    void checkForServiceMessage();
     void onFolderAdded(SyncFolder* folder);
-    void onExecuteSyncNow(int mode);
-    void onShowNameDevice();
+
+private:
+    // --- tab controllers, wizard set-up and the rest of the window's wiring ---
+public slots:
+    void onSwitchMainTabPage(int index);
+
+private:
+    // --- the device configuration: name check, uploads, other devices' documents ---
+public slots:
 
 private:
 };
