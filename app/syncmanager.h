@@ -260,6 +260,7 @@ public slots:
     void onExecuteSyncNow(int mode);
 
 private:
+    void setupProgressConnections();
     // --- start-up, login, from login to first sync, the first-run wizard ---
 public slots:
     void onDriveNotFound(SyncFolder* folder);
@@ -283,6 +284,7 @@ public slots:
     void onShowNameDevice();
 
 private:
+    void setupLoginConnections();
     // --- adding folders, sharing and following, options, account creation, tray and web actions ---
 public slots:
     void onMigratingToDatabase(bool migrating);
@@ -315,6 +317,7 @@ public slots:
     void onFolderAdded(SyncFolder* folder);
 
 private:
+    void setupFolderConnections();
     // --- tab controllers, wizard set-up and the rest of the window's wiring ---
 public slots:
     void onSwitchMainTabPage(int index);

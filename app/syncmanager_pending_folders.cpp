@@ -97,3 +97,5 @@ void SyncManager::onFolderAdded(SyncFolder* folder)
     Q_UNUSED(folder)
     qDebug() << "onFolderAdded: not handled yet";
 }
+
+void SyncManager::setupFolderConnections() { }

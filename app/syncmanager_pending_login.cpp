@@ -83,3 +83,5 @@ void SyncManager::onLoginCancel() { qDebug() << "onLoginCancel: not handled yet"
 void SyncManager::checkForServiceMessage() { qDebug() << "checkForServiceMessage: not handled yet"; }
 
 void SyncManager::onShowNameDevice() { qDebug() << "onShowNameDevice: not handled yet"; }
+
+void SyncManager::setupLoginConnections() { }

@@ -132,3 +132,5 @@ void SyncManager::onExecuteSyncNow(int mode)
     Q_UNUSED(mode)
     qDebug() << "onExecuteSyncNow: not handled yet";
 }
+
+void SyncManager::setupProgressConnections() { }

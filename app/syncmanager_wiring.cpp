@@ -161,6 +161,10 @@ void SyncManager::setupConnections()
     connect(&m_loadingThread, &LoadingThread::setupComplete, this, &SyncManager::onSetupComplete);
     connect(m_ui->btnPage2Next, SIGNAL(clicked()), this, SLOT(onTourCompleted()));
     connect(m_ui->btnFinishWizard, SIGNAL(clicked()), this, SLOT(onFinishWizard()));
+    // Each area of the window adds its own connections in its own file.
+    setupProgressConnections();
+    setupLoginConnections();
+    setupFolderConnections();
 }
 
 void SyncManager::initiateSettings()
