@@ -324,9 +324,52 @@ public slots:
 
 private:
     // --- the device configuration: name check, uploads, other devices' documents ---
+public:
+    // Made once, after the user's settings are loaded; later calls keep the first manager.
+    void setupConfigurationManager();
+    class ConfigurationManager* configurationManager() const { return m_configManager.get(); }
+    // The once-per-user check of the stored device name at login; false without a manager (the login goes on).
+    bool startLoginDeviceCheck();
+    // Checks a name typed on the name page; when renaming, the old document goes once the new name is accepted.
+    void checkTypedDeviceName(const QString& name, bool renaming);
+    int deviceCount() const { return m_deviceCount; }
+    // The pause before a lost upload or a failed login check is tried again (5000 ms).
+    void setConfigRetryDelay(int ms);
+
 public slots:
+    void uploadUserSyncFile();
+    void onConfigCreating();
+    void onConfigCreateFailed(bool internetConnectionLost, bool driveWriteLocked);
+    void onCheckDeviceNameFailed();
+    void onDeviceNameOk(QString deviceName);
+    void onDeviceTakenLoaded(const QByteArray& response);
+    void onFolderDeviceList(class CloudFolder* folder, int totalResult);
+    void onDeviceNameEdit(const QString& newName);
+    void onKeyPressedCompNamePage(int key);
+    void onKeyReleased(int key);
+    void uploadUserNotSyncedFile();
+    void onGetConfigXmlId(QString id);
 
 private:
+    friend class TestWindowConfig;
+    struct ConfigManagerDeleter {
+        void operator()(class ConfigurationManager* manager) const;
+    };
+    void setupConfigConnections();
+    void onLoginDeviceCheckDone();
+    void onTypedDeviceNameAccepted(const QString& name, bool renaming);
+    void onTypedDeviceNameTaken();
+    void onTypedDeviceNameFailed();
+    class TabControllerHome* homeController() const;
+    bool isRunUnderWay() const;
+
+    // Deleted before the client it sends through (members go in reverse order); a child of the window as well.
+    std::unique_ptr<class ConfigurationManager, ConfigManagerDeleter> m_configManager;
+    class DeviceNameCheck* m_nameCheck = nullptr;
+    QString m_configXmlId;
+    int m_deviceCount = 0;
+    int m_configRetryDelay = 5000;
+    bool m_syncCompleted = false;
 };
 
 #endif // VELLUMO_APP_SYNCMANAGER_H

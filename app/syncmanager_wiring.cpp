@@ -165,6 +165,7 @@ void SyncManager::setupConnections()
     setupProgressConnections();
     setupLoginConnections();
     setupFolderConnections();
+    setupConfigConnections();
 }
 
 void SyncManager::initiateSettings()
