@@ -327,7 +327,9 @@ private:
 public:
     // Made once, after the user's settings are loaded; later calls keep the first manager.
     void setupConfigurationManager();
-    class ConfigurationManager* configurationManager() const { return m_configManager.get(); }
+    class ConfigurationManager* configurationManager() const;
+    // Logout: the manager goes with the account; the next login makes a new one.
+    void dropConfigurationManager();
     // The once-per-user check of the stored device name at login; false without a manager (the login goes on).
     bool startLoginDeviceCheck();
     // Checks a name typed on the name page; when renaming, the old document goes once the new name is accepted.
@@ -352,8 +354,12 @@ public slots:
 
 private:
     friend class TestWindowConfig;
-    struct ConfigManagerDeleter {
-        void operator()(class ConfigurationManager* manager) const;
+    // Deletes, at the latest when the window's members go (before the client they send through), the current
+    // manager and those dropped at a logout whose deferred deletion has not run yet.
+    struct ConfigManagerHolder {
+        ~ConfigManagerHolder();
+        QPointer<class ConfigurationManager> current;
+        QList<QPointer<class ConfigurationManager>> dropped;
     };
     void setupConfigConnections();
     void onLoginDeviceCheckDone();
@@ -363,8 +369,7 @@ private:
     class TabControllerHome* homeController() const;
     bool isRunUnderWay() const;
 
-    // Deleted before the client it sends through (members go in reverse order); a child of the window as well.
-    std::unique_ptr<class ConfigurationManager, ConfigManagerDeleter> m_configManager;
+    ConfigManagerHolder m_configManager;
     class DeviceNameCheck* m_nameCheck = nullptr;
     QString m_configXmlId;
     int m_deviceCount = 0;

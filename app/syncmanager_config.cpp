@@ -24,7 +24,26 @@
 #include <QStackedWidget>
 #include <QToolButton>
 
-void SyncManager::ConfigManagerDeleter::operator()(ConfigurationManager* manager) const { delete manager; }
+SyncManager::ConfigManagerHolder::~ConfigManagerHolder()
+{
+    delete current.data();
+    for (const QPointer<ConfigurationManager>& manager : qAsConst(dropped))
+        delete manager.data();
+}
+
+ConfigurationManager* SyncManager::configurationManager() const { return m_configManager.current.data(); }
+
+void SyncManager::dropConfigurationManager()
+{
+    ConfigurationManager* manager = m_configManager.current.data();
+    if (!manager)
+        return;
+    m_configManager.current.clear();
+    m_nameCheck = nullptr;
+    m_configManager.dropped.removeAll(nullptr);
+    m_configManager.dropped << manager;
+    manager->deleteLater();
+}
 
 void SyncManager::setupConfigConnections()
 {
@@ -35,11 +54,11 @@ void SyncManager::setupConfigConnections()
 
 void SyncManager::setupConfigurationManager()
 {
-    if (m_configManager)
+    if (m_configManager.current)
         return;
-    m_configManager.reset(
-        new ConfigurationManager(&m_client, &m_user, m_folderModel, m_syncController, m_language, this));
-    ConfigurationManager* manager = m_configManager.get();
+    // A child of the window, so that it can be found from any area; deleted by the holder before the client.
+    auto* manager = new ConfigurationManager(&m_client, &m_user, m_folderModel, m_syncController, m_language, this);
+    m_configManager.current = manager;
     connect(manager, &ConfigurationManager::fileSaveFailure, this, &SyncManager::onConfigCreateFailed);
     connect(manager, &ConfigurationManager::updateDevice, this, &SyncManager::onFolderDeviceList);
     connect(manager, &ConfigurationManager::folderAdded, this, &SyncManager::onFolderAdded);
@@ -97,8 +116,8 @@ void SyncManager::uploadUserSyncFile()
 {
     if (m_syncCompleted && m_ui->stackedWidget->currentIndex() != Wizard) {
         qDebug() << "upload user sync file!";
-        if (m_configManager)
-            m_configManager->executeUploadConfigFile();
+        if (ConfigurationManager* manager = configurationManager())
+            manager->executeUploadConfigFile();
     }
     onConfigCreating();
 }
@@ -151,8 +170,8 @@ void SyncManager::uploadUserNotSyncedFile()
     if (m_ui->stackedWidget->currentIndex() == Wizard)
         return;
     qDebug() << "upload user sync file!";
-    if (m_configManager)
-        m_configManager->executeUploadConfigFile();
+    if (ConfigurationManager* manager = configurationManager())
+        manager->executeUploadConfigFile();
 }
 
 void SyncManager::onCheckDeviceNameFailed()

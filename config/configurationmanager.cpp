@@ -88,9 +88,11 @@ ConfigurationManager::~ConfigurationManager()
     for (const QPointer<VellumoRequest>& request : qAsConst(m_sent)) {
         if (!request)
             continue;
-        if (client->getRequests().contains(request.data()))
+        if (client->getRequests().contains(request.data())) {
+            // Unanswered, its listing's temporary entry was never handed back to be freed.
+            dropEntry(request.data());
             client->abortRequest(request.data());
-        else
+        } else
             delete request.data();
     }
     delete requestCreateFolder;

@@ -106,12 +106,27 @@ private slots:
         m_fixture.reset();
     }
 
-    void managerMadeOnce()
+    // Made once; a logout drops it and the next login makes a new one. A dropped manager whose deferred deletion
+    // has not run goes with the window, before the client it sends through.
+    void managerLifetime()
     {
-        ConfigurationManager* first = window().configurationManager();
+        QPointer<ConfigurationManager> first = window().configurationManager();
         QVERIFY(first);
+        QCOMPARE(first->parent(), &window());
         window().setupConfigurationManager();
-        QCOMPARE(window().configurationManager(), first);
+        QCOMPARE(window().configurationManager(), first.data());
+
+        window().configurationManager()->executeUploadConfigFile();
+        window().dropConfigurationManager();
+        QVERIFY(!window().configurationManager());
+        QTRY_VERIFY(!first);
+        window().setupConfigurationManager();
+        QPointer<ConfigurationManager> second = window().configurationManager();
+        QVERIFY(second);
+        second->executeUploadConfigFile();
+        window().dropConfigurationManager();
+        m_window.reset();
+        QVERIFY(!second);
     }
 
     void postSyncStep_data()
