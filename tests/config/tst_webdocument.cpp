@@ -191,6 +191,30 @@ private slots:
             QCOMPARE(startedSpy.at(0).at(0).value<SyncFolder*>(), outer);
     }
 
+    // Documents arriving while another one's question is open add nothing and leave the adding to that one;
+    // once it is done, the same document is applied.
+    void secondDocumentWhileAdding()
+    {
+        doc().ownFolder(QStringLiteral("Outer"), SyncFolder::ScheduledMethod);
+        const QByteArray second = DocumentFixture::document({ pictures("quilm://Campaign/Later") });
+        doc().replies << DocumentFixture::Reply { 0, false,
+            [&] {
+                manager().onGetConfigXmlRequestLoaded(second, QStringLiteral("true"));
+                manager().onGetConfigXmlRequestLoaded(second, QStringLiteral("true"));
+            } };
+        manager().onGetConfigXmlRequestLoaded(
+            DocumentFixture::document({ { { "cloudPath", "quilm://Web/Inner" },
+                { "path", doc().home() + QStringLiteral("/Outer/Inner") }, { "newFolder", "true" } } }),
+            QStringLiteral("false"));
+        QCOMPARE(doc().dialogs.size(), 1);
+        QVERIFY(!doc().byCloudPath(QStringLiteral("quilm://Campaign/Later")));
+        QVERIFY(!QDir(doc().pictures() + QStringLiteral("/Later")).exists());
+
+        manager().onGetConfigXmlRequestLoaded(second, QStringLiteral("true"));
+        QVERIFY(doc().byCloudPath(QStringLiteral("quilm://Campaign/Later")));
+        QVERIFY(doc().settled());
+    }
+
     // A folder asked for at the place of the root folder, under its name.
     void rootFolderConflict()
     {
