@@ -39,6 +39,13 @@ class QToolButton;
 class TabController;
 class Ui_SyncManager;
 
+// Dialogs of adding folders, sharing and following, and the options.
+class FollowWebshareDialog;
+class Options;
+class QLineEdit;
+class ShareDialog;
+class VellumoRequest;
+
 // The main window. It takes its widget tree from the form, finishes the looks in code and switches between
 // the six pages through one operation.
 class SyncManager : public QMainWindow {
@@ -286,15 +293,53 @@ public slots:
 private:
     void setupLoginConnections();
     // --- adding folders, sharing and following, options, account creation, tray and web actions ---
+public:
+    Options* optionsWindow() const;
+    ShareDialog* shareWindow() const;
+    FollowWebshareDialog* followWindow() const;
+    FollowWebshareDialog* inviteWindow() const;
+    // The invitation dialog, made and wired on first use. The favourites refresh at login uses the same dialog,
+    // so an invitation accepted there is taken over like any other.
+    FollowWebshareDialog* ensureWebshareInviteDialog();
+    bool isUsernameAvailable() const { return m_usernameAvailable; }
+    VellumoRequest* createAccountRequest() const;
+    bool isOpeningWeb() const { return m_openingWeb; }
+    Scheduler* syncScheduler() { return &m_scheduler; }
+    // Whether a new sync folder at localPath may be added beside the user's folders; asks the user through the
+    // prompt and may remove a nested folder when the user agrees.
+    bool validateAddSyncFolder(QString localPath, QString cloudPath, bool isFavorite);
+    void setBallonHidden(bool hidden);
+    void showCreateAccount();
+    void loadCountries();
+    void resetCAErrorLabels();
+    bool checkCAFirstName();
+    bool checkCALastName();
+    bool checkCAUsername(bool sendRequest);
+    bool checkCAPassword();
+    bool checkCARepeatPassword();
+    bool checkCAEmail();
+
 public slots:
     void onMigratingToDatabase(bool migrating);
     void onSyncFolderRemoved(QString cloudPath, QString id);
     void onNewWebShareInvites(WebShareInviteType invites);
+    void onNewWebShareInvite(Utility::WebShareInvite invite);
+    void onWebshareInviteAccepted();
     void onNotificationClicked(QString folderPath);
     void onAbout();
     void onOptions();
+    void onOptionsSetAutoUpdate();
+    void onOptionsSetLocale();
+    void onOptionsSetSpeedLimit();
+    void onOptionsSetAutoStart();
+    void onOptionsSetBallonHidden();
+    void onOptionsSetScheduler();
+    void onOptionsWindowAccepted();
+    void onOptionsWindowRejected();
     void onOpenWebsite();
+    void onHelp();
     void onBuyStorage();
+    void updateTrayMenu();
     void onSignup();
     void onPasswordRecover();
     void onCAFEditingFinished();
@@ -304,9 +349,11 @@ public slots:
     void onCARPEditingFinished();
     void onCAUEditingFinished();
     void onCreateAccountCancel();
-    void onCAAgreement();
+    bool onCAAgreement();
     void onCAShowAgreement(QString link);
     void onCreateAccountNow();
+    void onCreateAccountSuccess();
+    void onCreateAccountFailed(bool internetConnectionLost, bool usernameExists, bool emailNotUnique);
     void onVerifyUsernameSuccess();
     void onVerifyUsernameFailed(bool internetConnectionLost, bool occupied);
     void onTrayActivation(QSystemTrayIcon::ActivationReason reason);
@@ -315,9 +362,42 @@ public slots:
     void onTrayShareFolder();
     void onTrayFollowWebshare();
     void onFolderAdded(SyncFolder* folder);
+    void onAddFolder(QString sourceFolder);
+    void onShareFolder(QString path);
+    void onShareFile(QString path);
+    void onShareAccepted();
+    void onShareRejected();
+    void onFollowWebshareDialog();
+    void onWebShareFollowed(Utility::Favorite favorite);
 
 private:
     void setupFolderConnections();
+    ShareDialog* ensureShareDialog();
+    // The accepted follow or invitation: the folder its dialog prepared is checked and taken over.
+    void takeOverFollowedFolder(FollowWebshareDialog* dialog, bool invitation);
+    void setCAInvalid(QLineEdit* field, bool invalid);
+    void setCAInputsEnabled(bool enabled);
+    void disconnectCreateAccount();
+    QString webLink(const QString& path) const;
+
+    // Account-bound windows, made on first use; logout deletes them. The follow dialog is the one of the tray, the
+    // Home tab and the follow button; the favourites dialog shows invitations and the favourites refresh at login.
+    QPointer<Options> m_options;
+    QPointer<ShareDialog> m_shareDialog;
+    QPointer<FollowWebshareDialog> m_followDialog;
+    QPointer<FollowWebshareDialog> m_followDialogFavorites;
+    // Runs while the window's members go, before its widgets do: deletes what logout left of the parentless share
+    // and follow dialogs, and cuts the widgets' connections to the window, which is half gone by then.
+    struct Teardown {
+        SyncManager* window = nullptr;
+        QList<QPointer<QWidget>> dialogs;
+        ~Teardown();
+    };
+    Teardown m_teardown;
+    QPointer<VellumoRequest> m_createAccountRequest;
+    bool m_usernameAvailable = false;
+    bool m_openingWeb = false;
+
     // --- tab controllers, wizard set-up and the rest of the window's wiring ---
 public slots:
     void onSwitchMainTabPage(int index);
