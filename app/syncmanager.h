@@ -291,7 +291,8 @@ public:
     LockedFileManager* accountLock() { return &m_accountLock; }
     QString startupAddFolder() const { return m_addFolderList; }
     bool isRenamingDevice() const { return m_nameRenameMode; }
-    QString rememberedDigest(const QString& user) const { return m_loginDigests.value(user); }
+    // User name to the digest this process stored in the keychain; logout removes the user's entry.
+    QMap<QString, QString>& loginDigests() { return m_loginDigests; }
 
 public slots:
     void onDriveNotFound(SyncFolder* folder);
@@ -353,8 +354,8 @@ private:
     QList<QPointer<VellumoRequest>> m_ownRequests;
     QMap<QString, QString> m_loginDigests;
     QTimer* m_touchLoginTimer = nullptr;
-    QTimer* m_elapsedTimer = nullptr;
-    QPointer<FollowWebshareDialog> m_followDialog;
+    QTimer* m_loginElapsedTimer = nullptr;
+    QPointer<FollowWebshareDialog> m_loginFavoritesDialog;
     QPointer<WizardStackedWidget> m_welcomeWizard;
     QStringList m_driveLetters;
     QString m_pendingAppMessage;

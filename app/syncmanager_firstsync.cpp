@@ -206,11 +206,11 @@ void SyncManager::onSetupComplete(bool complete)
 
 void SyncManager::startElapsedTimeCounter()
 {
-    if (!m_elapsedTimer)
-        m_elapsedTimer = new QTimer(this);
-    if (!m_elapsedTimer->isActive()) {
-        m_elapsedTimer->start(1000);
-        connect(m_elapsedTimer, &QTimer::timeout, this, &SyncManager::onTimeElapsedTimeout, Qt::UniqueConnection);
+    if (!m_loginElapsedTimer)
+        m_loginElapsedTimer = new QTimer(this);
+    if (!m_loginElapsedTimer->isActive()) {
+        m_loginElapsedTimer->start(1000);
+        connect(m_loginElapsedTimer, &QTimer::timeout, this, &SyncManager::onTimeElapsedTimeout, Qt::UniqueConnection);
     }
 }
 
@@ -303,12 +303,13 @@ void SyncManager::checkForServiceMessage()
 
 void SyncManager::getAllFavorites()
 {
-    if (!m_followDialog) {
-        m_followDialog = new FollowWebshareDialog(&m_user, &m_client, m_folderModel, m_syncController, false, this);
-        connect(m_followDialog, &FollowWebshareDialog::folderAdded, this, &SyncManager::onFolderAdded);
-        m_followDialog->setModal(false);
+    if (!m_loginFavoritesDialog) {
+        m_loginFavoritesDialog
+            = new FollowWebshareDialog(&m_user, &m_client, m_folderModel, m_syncController, false, this);
+        connect(m_loginFavoritesDialog, &FollowWebshareDialog::folderAdded, this, &SyncManager::onFolderAdded);
+        m_loginFavoritesDialog->setModal(false);
     }
-    m_followDialog->getAllFavorites(false);
+    m_loginFavoritesDialog->getAllFavorites(false);
 }
 
 void SyncManager::onDriveNotFound(SyncFolder* folder)
