@@ -7,16 +7,21 @@
 #include "app/serviceaddresses.h"
 #include "core/utility.h"
 #include "service/vellumounthreaded.h"
+#include "store/lockedfilemanager.h"
 #include "sync/scheduler.h"
 #include "ui/dialogs/loadingthread.h"
 #include <QMainWindow>
 
+#include <QMap>
 #include <QMutex>
 #include <QPointer>
 #include <QSettings>
 #include <QSystemTrayIcon>
 #include <QThread>
 #include <QTimer>
+
+#include <functional>
+#include <memory>
 
 class AppHeader;
 class CloudDrive;
@@ -37,6 +42,13 @@ class LoadingWidget;
 class ProgressSpinner;
 class QToolButton;
 class TabController;
+class TabControllerHome;
+class ConfigurationManager;
+class FollowWebshareDialog;
+class WizardStackedWidget;
+class PasswordBackend;
+class PasswordStore;
+class VellumoRequest;
 class Ui_SyncManager;
 
 // Dialogs of adding folders, sharing and following, and the options.
@@ -269,6 +281,26 @@ public slots:
 private:
     void setupProgressConnections();
     // --- start-up, login, from login to first sync, the first-run wizard ---
+public:
+    // Where the window keeps login digests; read when a window is built. Unset: the desktop's password store.
+    static void setPasswordBackendFactory(std::function<std::unique_ptr<PasswordBackend>()> factory);
+    // The login's waits (ms): retry after a lost connection and after a TLS failure, the silent re-login
+    // interval and its wait while the connection is down.
+    void setLoginTimings(int lostRetryMs, int tlsRetryMs, int touchMs, int touchWhileDownMs);
+    // Puts a stored digest into the password field; a login from that untouched field sends it as it is.
+    void putStoredDigest(const QString& digest);
+    bool fieldHoldsStoredDigest() const { return m_passwordFieldHoldsDigest; }
+    bool isLoggedIn() const { return m_loggedIn; }
+    Utility::GlobalStates appState() const { return m_appState; }
+    QTimer* touchLoginTimer() const { return m_touchLoginTimer; }
+    QPointer<VellumoRequest> loginRequest() const { return m_loginRequest; }
+    PasswordStore* loginPasswordStore();
+    LockedFileManager* accountLock() { return &m_accountLock; }
+    QString startupAddFolder() const { return m_addFolderList; }
+    bool isRenamingDevice() const { return m_nameRenameMode; }
+    // User name to the digest this process stored in the keychain; logout removes the user's entry.
+    QMap<QString, QString>& loginDigests() { return m_loginDigests; }
+
 public slots:
     void onDriveNotFound(SyncFolder* folder);
     void onAuthenticateFailure();
@@ -289,9 +321,65 @@ public slots:
     void onLoginCancel();
     void checkForServiceMessage();
     void onShowNameDevice();
+    void onLoginAgainLite();
+    void doTouchLogin();
+    void showLoginPage();
+    void onForgotPassword();
+    void onLoginSuccess();
+    void loadUserSettings();
+    void onLoggedIn(bool firstLogin);
+    bool setLoggedinUserLabel();
+    void checkIfAddFolderFromExplorer();
+    void initiateIndexSynchronization();
+    void startElapsedTimeCounter();
+    void doNextAutodrive();
+    void checkSyncMode();
+    void handleAppMessage(QString message);
+    void getAllFavorites();
+    void showWelcomeWizard();
+    void onOpenVellumoFolder();
+    bool applicationIsAutostarted();
+    void setApplicationAutostart(bool enable);
 
 private:
     void setupLoginConnections();
+    // The login page back to idle after a refusal or a cancel: fields enabled, the button wired to log in.
+    void idleLoginButton();
+    void frontAfterLogin();
+    void takeNewFolder(SyncFolder* folder);
+    TabControllerHome* homeTab() const;
+    ConfigurationManager* configManager() const;
+    QString userNameFromField() const;
+    // The window keeps the requests it starts and frees those that ended, so none outlives it.
+    VellumoRequest* adoptRequest(VellumoRequest* request);
+
+    static std::function<std::unique_ptr<PasswordBackend>()> s_passwordBackendFactory;
+    std::shared_ptr<PasswordStore> m_loginPasswordStore;
+    LockedFileManager m_accountLock;
+    QPointer<VellumoRequest> m_loginRequest;
+    QPointer<VellumoRequest> m_touchRequest;
+    QList<QPointer<VellumoRequest>> m_ownRequests;
+    QMap<QString, QString> m_loginDigests;
+    QTimer* m_touchLoginTimer = nullptr;
+    QTimer* m_loginElapsedTimer = nullptr;
+    QPointer<FollowWebshareDialog> m_loginFavoritesDialog;
+    QPointer<WizardStackedWidget> m_welcomeWizard;
+    QStringList m_driveLetters;
+    QString m_pendingAppMessage;
+    QString m_userFilePath;
+    QString m_previousDeviceName;
+    qint64 m_driveQuota = 0;
+    qint64 m_driveUsed = 0;
+    qint64 m_driveFree = 0;
+    int m_lostRetryMs = 15000;
+    int m_tlsRetryMs = 10000;
+    int m_touchMs = 86400000;
+    int m_touchWhileDownMs = 7200000;
+    bool m_loggedIn = false;
+    bool m_deviceCheckPending = false;
+    bool m_nameRenameMode = false;
+    bool m_wizardWired = false;
+    bool m_passwordFieldHoldsDigest = false;
     // --- adding folders, sharing and following, options, account creation, tray and web actions ---
 public:
     Options* optionsWindow() const;

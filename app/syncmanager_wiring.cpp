@@ -201,9 +201,6 @@ void SyncManager::initiateSettings()
     onConnectionStatusChange(1);
 }
 
-// Filled in with the stored-login work; until then there is never an automatic login.
-bool SyncManager::checkUserAutomaticLogin() { return false; }
-
 bool SyncManager::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == qApp && event->type() == QEvent::ApplicationActivate) {
