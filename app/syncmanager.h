@@ -50,6 +50,11 @@ class PasswordBackend;
 class PasswordStore;
 class VellumoRequest;
 class Ui_SyncManager;
+class FolderDelegateSync;
+class TabControllerFollowing;
+class TabControllerHome;
+class TabControllerSynced;
+class WizardStackedWidget;
 
 // Dialogs of adding folders, sharing and following, and the options.
 class FollowWebshareDialog;
@@ -487,10 +492,31 @@ private:
     bool m_openingWeb = false;
 
     // --- tab controllers, wizard set-up and the rest of the window's wiring ---
+public:
+    void setupTabControllers();
+    // Builds a new welcome wizard (an earlier one is let go once the events in flight for it are served) and
+    // wires it to the wizard page's buttons; the wizard stays hidden until it is placed on the page.
+    void setupWelcomeWizard();
+    void setupWizardComponents();
+    TabControllerHome* homeTabController() const { return m_homeController; }
+    TabControllerSynced* syncedTabController() const { return m_syncedController; }
+    TabControllerFollowing* followingTabController() const { return m_followingController; }
+    FolderDelegateSync* folderDelegate() const { return m_folderDelegate; }
+    WizardStackedWidget* welcomeWizard() const;
+
 public slots:
     void onSwitchMainTabPage(int index);
 
 private:
+    TabController* tabController(int index) const;
+
+    TabControllerHome* m_homeController = nullptr;
+    TabControllerSynced* m_syncedController = nullptr;
+    TabControllerFollowing* m_followingController = nullptr;
+    FolderDelegateSync* m_folderDelegate = nullptr;
+    QPointer<WizardStackedWidget> m_wizard;
+    // Set once the current wizard is wired; cleared for each new wizard and when the wizard is shown again.
+    bool m_wizardComponentsSetUp = false;
     // --- the device configuration: name check, uploads, other devices' documents ---
 public:
     // Made once, after the user's settings are loaded; later calls keep the first manager.
