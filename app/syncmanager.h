@@ -374,7 +374,8 @@ private:
     QString m_configXmlId;
     int m_deviceCount = 0;
     int m_configRetryDelay = 5000;
-    bool m_syncCompleted = false;
+    // The sync-completed flag until the progress area's own one is on main.
+    bool m_cfgSyncCompleted = false;
 };
 
 #endif // VELLUMO_APP_SYNCMANAGER_H

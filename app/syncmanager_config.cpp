@@ -114,7 +114,7 @@ bool SyncManager::isRunUnderWay() const
 
 void SyncManager::uploadUserSyncFile()
 {
-    if (m_syncCompleted && m_ui->stackedWidget->currentIndex() != Wizard) {
+    if (m_cfgSyncCompleted && m_ui->stackedWidget->currentIndex() != Wizard) {
         qDebug() << "upload user sync file!";
         if (ConfigurationManager* manager = configurationManager())
             manager->executeUploadConfigFile();
@@ -125,7 +125,7 @@ void SyncManager::uploadUserSyncFile()
 void SyncManager::onConfigCreating()
 {
     qDebug().noquote() << "onConfigCreating, setting back values: Sync complete: "
-            + QString::fromLatin1(m_syncCompleted ? "true" : "false");
+            + QString::fromLatin1(m_cfgSyncCompleted ? "true" : "false");
     if (m_appState == Utility::ConnectionDown)
         return;
     m_appState = Utility::Idle;
@@ -139,9 +139,9 @@ void SyncManager::onConfigCreating()
         m_trayIcon->updateMenu(Utility::Idle);
     if (m_notificationManager)
         m_notificationManager->sendNextNotification();
-    if (m_syncCompleted) {
+    if (m_cfgSyncCompleted) {
         qDebug() << "syncCompleted";
-        m_syncCompleted = false;
+        m_cfgSyncCompleted = false;
         m_user.setLastRun(QDateTime::currentDateTime());
         if (m_trayIcon)
             m_trayIcon->setToolTip(QStringLiteral("%1\n(Connected)").arg(QCoreApplication::organizationName()));
@@ -213,7 +213,7 @@ void SyncManager::onTypedDeviceNameAccepted(const QString& name, bool renaming)
         m_header->updateTextsNow();
     m_ui->btnCompName->setText(tr("for computer %1").arg(shown));
     if (m_appState == Utility::Idle && m_launchState == Utility::LaunchNone)
-        m_syncCompleted = true;
+        m_cfgSyncCompleted = true;
     UserManager::updateUser(&m_user);
     if (!renaming) {
         setStackedWidgetPage(WizardFinished);
