@@ -545,6 +545,8 @@ public slots:
     void onKeyReleased(int key);
     void uploadUserNotSyncedFile();
     void onGetConfigXmlId(QString id);
+    void onCancelCompName();
+    void onEditingFinished();
 
 private:
     friend class TestWindowConfig;
@@ -560,7 +562,7 @@ private:
     void onTypedDeviceNameAccepted(const QString& name, bool renaming);
     void onTypedDeviceNameTaken();
     void onTypedDeviceNameFailed();
-    class TabControllerHome* homeController() const;
+    void onDeviceNameCheckStarted(const QString& name);
     bool isRunUnderWay() const;
 
     ConfigManagerHolder m_configManager;
