@@ -42,6 +42,8 @@ void SyncManager::dropConfigurationManager()
         return;
     m_configManager.current.clear();
     m_nameCheck = nullptr;
+    // Answers still on their way until the deferred deletion belong to the account that left.
+    manager->disconnect(this);
     m_configManager.dropped.removeAll(nullptr);
     m_configManager.dropped << manager;
     manager->deleteLater();
@@ -114,6 +116,8 @@ void SyncManager::checkTypedDeviceName(const QString& name, bool renaming)
 void SyncManager::onDeviceNameCheckStarted(const QString& name)
 {
     // The login and the name page ask the manager themselves; only what they asked moves the window on.
+    if (!m_nameCheck)
+        return;
     if (m_deviceCheckPending)
         m_nameCheck->noteLoginCheck();
     else
