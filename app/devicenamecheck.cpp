@@ -31,11 +31,20 @@ void DeviceNameCheck::startLoginCheck()
 
 void DeviceNameCheck::checkTypedName(const QString& name, bool renaming)
 {
+    m_mode = Idle;
+    noteTypedCheck(name, renaming);
+    m_manager->checkDeviceName(name);
+}
+
+void DeviceNameCheck::noteTypedCheck(const QString& name, bool renaming)
+{
+    // Sent again by this object itself: the name it replaces is the one noted first.
+    if (m_mode == TypedCheck && m_typedName == name)
+        return;
     m_mode = TypedCheck;
     m_typedName = name;
     m_renaming = renaming;
     m_oldName = m_user->getDeviceName();
-    m_manager->checkDeviceName(name);
 }
 
 void DeviceNameCheck::cancelTypedCheck()

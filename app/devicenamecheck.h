@@ -28,6 +28,9 @@ public:
     void checkTypedName(const QString& name, bool renaming);
     // The user left the name page: the typed name's answer, when it comes, changes nothing.
     void cancelTypedCheck();
+    // A check that someone else sent to the manager: its answer is taken as this object's own.
+    void noteLoginCheck() { m_mode = LoginCheck; }
+    void noteTypedCheck(const QString& name, bool renaming);
     bool isLoginCheckPending() const { return m_mode == LoginCheck; }
     bool isWaiting() const { return m_mode != Idle; }
 

@@ -545,6 +545,8 @@ public slots:
     void onKeyReleased(int key);
     void uploadUserNotSyncedFile();
     void onGetConfigXmlId(QString id);
+    void onCancelCompName();
+    void onEditingFinished();
 
 private:
     friend class TestWindowConfig;
@@ -560,7 +562,7 @@ private:
     void onTypedDeviceNameAccepted(const QString& name, bool renaming);
     void onTypedDeviceNameTaken();
     void onTypedDeviceNameFailed();
-    class TabControllerHome* homeController() const;
+    void onDeviceNameCheckStarted(const QString& name);
     bool isRunUnderWay() const;
 
     ConfigManagerHolder m_configManager;
@@ -568,7 +570,8 @@ private:
     QString m_configXmlId;
     int m_deviceCount = 0;
     int m_configRetryDelay = 5000;
-    bool m_syncCompleted = false;
+    // The sync-completed flag until the progress area's own one is on main.
+    bool m_cfgSyncCompleted = false;
 };
 
 #endif // VELLUMO_APP_SYNCMANAGER_H

@@ -2,6 +2,7 @@
 
 #include "app/devicenamecheck.h"
 #include "app/keyfilter.h"
+#include "app/platform/passwordstore.h"
 #include "app/ui_syncmanager.h"
 #include "config/configurationmanager.h"
 #include "core/cloudfoldercache.h"
@@ -15,6 +16,7 @@
 #include "ui/views/statusbarcontroller.h"
 #include "ui/views/systemtrayicon.h"
 #include "ui/views/tabcontrollerhome.h"
+#include "ui/views/tabcontrollersynced.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -40,6 +42,8 @@ void SyncManager::dropConfigurationManager()
         return;
     m_configManager.current.clear();
     m_nameCheck = nullptr;
+    // Answers still on their way until the deferred deletion belong to the account that left.
+    manager->disconnect(this);
     m_configManager.dropped.removeAll(nullptr);
     m_configManager.dropped << manager;
     manager->deleteLater();
@@ -47,6 +51,8 @@ void SyncManager::dropConfigurationManager()
 
 void SyncManager::setupConfigConnections()
 {
+    connect(m_ui->btnCompNameCancel, &QPushButton::clicked, this, &SyncManager::onCancelCompName);
+    connect(m_ui->txtUser, &QLineEdit::editingFinished, this, &SyncManager::onEditingFinished);
     connect(m_ui->txtComputerName, &QLineEdit::textChanged, this, &SyncManager::onDeviceNameEdit);
     connect(m_deviceNameKeyFilter, &KeyFilter::keyPressed, this, &SyncManager::onKeyPressedCompNamePage);
     connect(&m_client, &VellumoUnthreaded::deviceXmlLoaded, this, &SyncManager::onDeviceTakenLoaded);
@@ -67,13 +73,14 @@ void SyncManager::setupConfigurationManager()
     // The tab controllers are looked up when the signal comes, so the order of the window's set-up steps does not
     // decide whether these two reach them.
     connect(manager, &ConfigurationManager::onSyncNow, this, [this] {
-        if (TabControllerHome* home = homeController())
+        if (TabControllerHome* home = homeTabController())
             home->onSyncNow();
     });
     connect(manager, &ConfigurationManager::executeSyncNow, this, [this](SyncFolder* folder) {
-        if (m_tabControllerSynced)
-            m_tabControllerSynced->onStartSyncFolder(folder);
+        if (TabControllerSynced* synced = syncedTabController())
+            synced->onStartSyncFolder(folder);
     });
+    connect(manager, &ConfigurationManager::deviceNameCheckStarted, this, &SyncManager::onDeviceNameCheckStarted);
 
     m_nameCheck = new DeviceNameCheck(manager, nullptr, &m_user, manager);
     m_nameCheck->setRetryDelay(m_configRetryDelay);
@@ -95,6 +102,7 @@ bool SyncManager::startLoginDeviceCheck()
 {
     if (!m_nameCheck)
         return false;
+    m_deviceCheckPending = true;
     m_nameCheck->startLoginCheck();
     return true;
 }
@@ -105,7 +113,16 @@ void SyncManager::checkTypedDeviceName(const QString& name, bool renaming)
         m_nameCheck->checkTypedName(name, renaming);
 }
 
-TabControllerHome* SyncManager::homeController() const { return findChild<TabControllerHome*>(); }
+void SyncManager::onDeviceNameCheckStarted(const QString& name)
+{
+    // The login and the name page ask the manager themselves; only what they asked moves the window on.
+    if (!m_nameCheck)
+        return;
+    if (m_deviceCheckPending)
+        m_nameCheck->noteLoginCheck();
+    else
+        m_nameCheck->noteTypedCheck(name, m_nameRenameMode);
+}
 
 bool SyncManager::isRunUnderWay() const
 {
@@ -114,7 +131,7 @@ bool SyncManager::isRunUnderWay() const
 
 void SyncManager::uploadUserSyncFile()
 {
-    if (m_syncCompleted && m_ui->stackedWidget->currentIndex() != Wizard) {
+    if (m_cfgSyncCompleted && m_ui->stackedWidget->currentIndex() != Wizard) {
         qDebug() << "upload user sync file!";
         if (ConfigurationManager* manager = configurationManager())
             manager->executeUploadConfigFile();
@@ -125,13 +142,13 @@ void SyncManager::uploadUserSyncFile()
 void SyncManager::onConfigCreating()
 {
     qDebug().noquote() << "onConfigCreating, setting back values: Sync complete: "
-            + QString::fromLatin1(m_syncCompleted ? "true" : "false");
+            + QString::fromLatin1(m_cfgSyncCompleted ? "true" : "false");
     if (m_appState == Utility::ConnectionDown)
         return;
     m_appState = Utility::Idle;
     if (m_statusBar)
         m_statusBar->showProgressBars(false);
-    TabControllerHome* home = homeController();
+    TabControllerHome* home = homeTabController();
     if (home)
         home->update();
     updateSpaceLeftProgress();
@@ -139,9 +156,9 @@ void SyncManager::onConfigCreating()
         m_trayIcon->updateMenu(Utility::Idle);
     if (m_notificationManager)
         m_notificationManager->sendNextNotification();
-    if (m_syncCompleted) {
+    if (m_cfgSyncCompleted) {
         qDebug() << "syncCompleted";
-        m_syncCompleted = false;
+        m_cfgSyncCompleted = false;
         m_user.setLastRun(QDateTime::currentDateTime());
         if (m_trayIcon)
             m_trayIcon->setToolTip(QStringLiteral("%1\n(Connected)").arg(QCoreApplication::organizationName()));
@@ -196,9 +213,8 @@ void SyncManager::onLoginDeviceCheckDone()
 {
     m_ui->lblcompNameError->clear();
     m_ui->txtComputerName->setStyleSheet(QString());
-    // The login's next step is declared by the login flow; reached by name until both meet on one branch.
-    if (!QMetaObject::invokeMethod(this, "onLoggedIn", Q_ARG(bool, false)))
-        qWarning() << "the login cannot continue after the device-name check";
+    m_deviceCheckPending = false;
+    onLoggedIn(false);
     // The login may have started the first run by now; that run's end does the post-sync step.
     if (!isRunUnderWay())
         uploadUserSyncFile();
@@ -213,12 +229,13 @@ void SyncManager::onTypedDeviceNameAccepted(const QString& name, bool renaming)
         m_header->updateTextsNow();
     m_ui->btnCompName->setText(tr("for computer %1").arg(shown));
     if (m_appState == Utility::Idle && m_launchState == Utility::LaunchNone)
-        m_syncCompleted = true;
+        m_cfgSyncCompleted = true;
     UserManager::updateUser(&m_user);
     if (!renaming) {
         setStackedWidgetPage(WizardFinished);
         return;
     }
+    m_nameRenameMode = false;
     m_ui->btnCompNameCancel->hide();
     setStackedWidgetPage(MainPage);
     // Going back to idle in the middle of a run would empty the folder caches under the sync thread; the run's
@@ -251,6 +268,16 @@ void SyncManager::onFolderDeviceList(CloudFolder* folder, int totalResult)
 
 void SyncManager::onGetConfigXmlId(QString id) { m_configXmlId = id; }
 
+void SyncManager::onCancelCompName()
+{
+    // An answer that comes after the cancel must not rename the device after all.
+    if (m_nameCheck)
+        m_nameCheck->cancelTypedCheck();
+    m_ui->btnCompNameCancel->hide();
+    m_nameRenameMode = false;
+    setStackedWidgetPage(MainPage);
+}
+
 void SyncManager::onDeviceNameEdit(const QString& newName) { m_ui->btnPage2Next->setEnabled(!newName.isEmpty()); }
 
 void SyncManager::onKeyPressedCompNamePage(int key)
@@ -261,3 +288,16 @@ void SyncManager::onKeyPressedCompNamePage(int key)
 }
 
 void SyncManager::onKeyReleased(int key) { Q_UNUSED(key) }
+
+void SyncManager::onEditingFinished()
+{
+    const QString userName = m_ui->txtUser->text();
+    if (userName.isEmpty())
+        return;
+    const auto remembered = m_loginDigests.constFind(userName);
+    const QString digest
+        = remembered != m_loginDigests.constEnd() ? *remembered : loginPasswordStore()->lookupPassword(userName);
+    // Marked as a digest, so that the login sends it as it is rather than hashing it again.
+    if (!digest.isEmpty())
+        putStoredDigest(digest);
+}

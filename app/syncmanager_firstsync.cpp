@@ -108,6 +108,7 @@ void SyncManager::onLoggedIn(bool firstLogin)
 {
     m_loginRequest = nullptr;
     m_settings.setValue(QStringLiteral("buildversion"), m_buildVersion);
+    setupConfigurationManager();
     ConfigurationManager* manager = configManager();
     const QString takenKey = m_user.getUsername() + QStringLiteral("/takenclientId");
     if (m_settings.value(takenKey).toString() != QLatin1String("true") && !m_user.getDeviceName().isEmpty()

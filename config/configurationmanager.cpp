@@ -483,6 +483,7 @@ void ConfigurationManager::onFolderListFailed(bool internetConnectionLost, bool 
 
 void ConfigurationManager::checkDeviceName(QString name)
 {
+    emit deviceNameCheckStarted(name);
     // The document the device would be saved under: "a/b" is looked for as "a_b.xml".
     checkedFileName = configFileName(name);
     if (requestDeviceNameCheckVellumo) {

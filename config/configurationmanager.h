@@ -86,6 +86,8 @@ signals:
     void executeSyncNow(SyncFolder* folder);
     void folderAdded(SyncFolder* folder, bool shareQuestion);
     void updateDevice(CloudFolder* deviceFolder, int totalResult);
+    // Whoever asked: lets the window tell its own checks' answers from a plain listing's.
+    void deviceNameCheckStarted(QString deviceName);
 
 public slots:
     void onDeviceListToCheck(QDomElement element);

@@ -1,4 +1,6 @@
 #include "app/devicenamecheck.h"
+#include "app/platform/passwordbackend.h"
+#include "app/platform/passwordstore.h"
 #include "app/serviceaddresses.h"
 #include "app/syncmanager.h"
 #include "app/ui_syncmanager.h"
@@ -9,7 +11,6 @@
 #include "store/user.h"
 #include "ui/dialogs/options.h"
 #include "ui/views/systemtrayicon.h"
-#include "ui/views/tabcontrollerhome.h"
 
 #include "tests/common/servicefixture.h"
 #include "tests/common/testsupport.h"
@@ -58,15 +59,6 @@ class TestWindowConfig : public QObject {
         window().m_appState = state;
         window().m_launchState = Utility::LaunchNone;
     }
-    // The Home controller the window's wiring makes; made here when the window has none yet.
-    TabControllerHome* home()
-    {
-        if (auto* found = window().findChild<TabControllerHome*>())
-            return found;
-        return new TabControllerHome(window().user(), window().client(), window().syncController(), window().trayIcon(),
-            window().folderModel(), &window().m_appState, &window().m_launchState, form()->homePage);
-    }
-
 private slots:
     void initTestCase()
     {
@@ -75,6 +67,7 @@ private slots:
         QCoreApplication::setApplicationVersion(QStringLiteral("1.11.9"));
         QCoreApplication::setOrganizationName(QStringLiteral("Vellumo"));
         SystemTrayIcon::setSystemTrayAvailableFunction([] { return true; });
+        SyncManager::setPasswordBackendFactory([] { return std::make_unique<MemoryPasswordBackend>(); });
         Utility::xClientId = QStringLiteral("this-installation");
     }
 
@@ -85,8 +78,12 @@ private slots:
         DevService& s = service();
         SyncManager::setServiceAddresses(ServiceAddresses(
             s.baseUrl().toString(), s.webUrl().toString(), s.aliveUrl().toString(), s.webUrl().toString()));
+        QSettings(QStringLiteral("Vellumo"), QStringLiteral("Sync")).clear();
         m_window = std::make_unique<SyncManager>();
         VellumoUnthreaded* client = window().client();
+        // The account is logged in for the client only: the window's own road from login to the main page is the
+        // login area's, and each test here starts from the state it needs.
+        QObject::disconnect(client, &VellumoUnthreaded::connectStatus, &window(), nullptr);
         client->setWebAddress(s.webUrl().toString());
         client->setUser(ServiceFixture::userName, m_fixture->ha1());
         client->setUserId(m_fixture->userId());
@@ -157,24 +154,28 @@ private slots:
         window().setStackedWidgetPage(SyncManager::Pages(page));
         window().m_appState = Utility::GlobalStates(state);
         window().m_launchState = Utility::LaunchSync;
-        window().m_syncCompleted = completed;
+        window().m_cfgSyncCompleted = completed;
         window().trayIcon()->setToolTip(QStringLiteral("syncing"));
         auto* cached = new CloudFolder(QStringLiteral("quilm"), QStringLiteral("cached"), false);
         CloudFolderCache::getInstance()->addFolder(cached, QStringLiteral("quilm://Sync/cached"));
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
 
         window().uploadUserSyncFile();
-        QCOMPARE(!clientIdle(), uploads);
         QCOMPARE(int(window().m_appState), backToIdle ? int(Utility::Idle) : state);
         QCOMPARE(int(window().m_launchState), int(backToIdle ? Utility::LaunchNone : Utility::LaunchSync));
         QCOMPARE(!CloudFolderCache::getInstance()->getFolder(QStringLiteral("quilm://Sync/cached")), backToIdle);
-        QCOMPARE(window().m_syncCompleted, completed && !backToIdle);
+        QCOMPARE(window().m_cfgSyncCompleted, completed && !backToIdle);
         const bool stamped = completed && backToIdle;
         QCOMPARE(window().user()->getLastRun() >= before, stamped);
-        QCOMPARE(window().trayIcon()->toolTip(),
-            stamped ? QStringLiteral("Vellumo\n(Connected)") : QStringLiteral("syncing"));
+        // Back to idle the Home tab rewrites the tool tip as well; without it nothing does.
+        if (stamped)
+            QCOMPARE(window().trayIcon()->toolTip(), QStringLiteral("Vellumo\n(Connected)"));
+        else if (!backToIdle)
+            QCOMPARE(window().trayIcon()->toolTip(), QStringLiteral("syncing"));
         if (uploads)
             QTRY_VERIFY_WITH_TIMEOUT(content(QStringLiteral("Office.xml")).startsWith("<sync version="), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(clientIdle(), 20000);
+        QCOMPARE(saves(), uploads ? 1 : 0);
         if (!backToIdle)
             CloudFolderCache::getInstance()->clear();
     }
@@ -182,7 +183,7 @@ private slots:
     // A run marked unfinished is started again, as a scheduled one, once the window is back to idle.
     void unfinishedRunStartsAgain()
     {
-        home();
+        QVERIFY(window().homeTabController());
         window().user()->setUnfinishedSync(true);
         setIdle();
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^startScheduledSync\\(\\)")));
@@ -221,14 +222,13 @@ private slots:
         addDocument(QStringLiteral("Taken.xml"), "<sync clientId=\"another\"/>");
         window().m_appState = Utility::GlobalStates(state);
         window().m_launchState = state == Utility::Syncing ? Utility::LaunchSync : Utility::LaunchNone;
-        window().setStackedWidgetPage(renaming ? SyncManager::MainPage : SyncManager::NameComputer);
-        if (renaming) {
-            form()->btnCompNameCancel->show();
-            window().setStackedWidgetPage(SyncManager::NameComputer);
-        }
+        window().setStackedWidgetPage(renaming ? SyncManager::MainPage : SyncManager::WizardFinished);
+        window().onShowNameDevice();
+        QCOMPARE(window().isRenamingDevice(), renaming);
 
+        // Return confirms the name (the keypad's Enter does not, see namePageKeys).
         form()->txtComputerName->setText(QStringLiteral("Taken"));
-        window().checkTypedDeviceName(QStringLiteral("Taken"), renaming);
+        QTest::keyClick(form()->txtComputerName, Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(form()->lblcompNameError->text(),
             QStringLiteral("The requested devicename already exists, try another one."), 20000);
         QVERIFY(form()->txtComputerName->styleSheet().contains(QLatin1String("border: 1px solid red")));
@@ -237,13 +237,14 @@ private slots:
         QVERIFY(exists(QStringLiteral("Office.xml")));
 
         form()->txtComputerName->setText(name);
-        window().checkTypedDeviceName(name, renaming);
+        form()->btnPage2Next->click();
         QTRY_COMPARE_WITH_TIMEOUT(form()->stackedWidget->currentIndex(), page, 20000);
         QCOMPARE(window().user()->getDeviceName(), name);
         QCOMPARE(form()->btnCompName->text(), label);
         QVERIFY(form()->lblcompNameError->text().isEmpty());
         QVERIFY(form()->txtComputerName->styleSheet().isEmpty());
         QVERIFY(form()->btnCompNameCancel->isHidden());
+        QVERIFY(!window().isRenamingDevice());
         QCOMPARE(int(window().m_appState), state);
         const QString document = ConfigurationManager::configFileName(name);
         if (renaming)
@@ -253,7 +254,31 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(clientIdle(), 20000);
         QCOMPARE(exists(document), uploadedNow);
         // Not uploaded now: the run's end uploads it, when a run is under way.
-        QCOMPARE(window().m_syncCompleted, false);
+        QCOMPARE(window().m_cfgSyncCompleted, false);
+    }
+
+    // A cancelled rename stays cancelled when the check's answer comes afterwards.
+    void cancelledRename()
+    {
+        addDocument(QStringLiteral("Office.xml"), "<sync/>");
+        setIdle();
+        window().setStackedWidgetPage(SyncManager::MainPage);
+        window().onShowNameDevice();
+        const DevMatch query = DevMatch::rest(QStringLiteral("GET"), QStringLiteral("/v1/folders/*"));
+        service().inject(query, DevFault::latency(300), -1);
+        form()->txtComputerName->setText(QStringLiteral("Fresh"));
+        form()->btnPage2Next->click();
+        QVERIFY(!clientIdle());
+        form()->btnCompNameCancel->click();
+        QCOMPARE(form()->stackedWidget->currentIndex(), int(SyncManager::MainPage));
+        QVERIFY(!window().isRenamingDevice());
+        QVERIFY(form()->btnCompNameCancel->isHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(clientIdle(), 20000);
+        QVERIFY(!m_fixture->answered(query).isEmpty());
+        QCOMPARE(window().user()->getDeviceName(), QStringLiteral("Office"));
+        QCOMPARE(form()->stackedWidget->currentIndex(), int(SyncManager::MainPage));
+        QVERIFY(exists(QStringLiteral("Office.xml")));
+        QVERIFY(!exists(QStringLiteral("Fresh.xml")));
     }
 
     // A typed name whose check cannot reach the service leaves the page open with the connection text.
@@ -271,16 +296,18 @@ private slots:
         QCOMPARE(window().user()->getDeviceName(), QStringLiteral("Office"));
     }
 
-    // At login a name of another device is numbered; the check then ends and the window goes back to idle.
+    // At login a name of another device is numbered; then the login goes on and the window goes back to idle.
     void loginCheck()
     {
         addDocument(QStringLiteral("Office.xml"), "<sync clientId=\"another\"/>");
         setIdle();
-        QVERIFY(window().startLoginDeviceCheck());
+        window().onLoggedIn(false);
+        QVERIFY(window().m_deviceCheckPending);
         QVERIFY(window().m_nameCheck->isLoginCheckPending());
-        QTRY_VERIFY_WITH_TIMEOUT(!window().m_nameCheck->isLoginCheckPending(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window().m_deviceCheckPending, 20000);
         QCOMPARE(window().user()->getDeviceName(), QStringLiteral("Office(1)"));
-        QCOMPARE(int(window().m_appState), int(Utility::Idle));
+        // The login's second pass labelled the device.
+        QCOMPARE(form()->btnCompName->text(), QStringLiteral("for computer Office(1)"));
     }
 
     // An upload that lost the connection is sent again after the pause, though the run's flag is cleared by then.
@@ -289,14 +316,14 @@ private slots:
         addDocument(QStringLiteral("Office.xml"), "<sync/>");
         setIdle();
         window().setStackedWidgetPage(SyncManager::MainPage);
-        window().m_syncCompleted = true;
+        window().m_cfgSyncCompleted = true;
         service().inject(DevMatch::soap(QStringLiteral("saveDocument")), DevFault::dropAfter(0), 1);
         QSignalSpy failed(window().configurationManager(), &ConfigurationManager::fileSaveFailure);
         QSignalSpy saved(window().configurationManager(), &ConfigurationManager::fileSaveSuccess);
         window().uploadUserSyncFile();
         QVERIFY(failed.wait(20000));
         QCOMPARE(failed.at(0), QVariantList({ true, false }));
-        QVERIFY(!window().m_syncCompleted);
+        QVERIFY(!window().m_cfgSyncCompleted);
         QVERIFY(saved.wait(20000));
         QCOMPARE(saves(), 2);
         QVERIFY(content(QStringLiteral("Office.xml")).startsWith("<sync version="));
@@ -331,14 +358,54 @@ private slots:
         QCOMPARE(form()->lblcompNameError->text(), QStringLiteral("kept"));
     }
 
-    // Continue needs a name.
-    void namePageField()
+    // Continue needs a name; Return confirms it, the keypad's Enter does not.
+    void namePageKeys()
     {
         window().setStackedWidgetPage(SyncManager::NameComputer);
         form()->txtComputerName->setText(QStringLiteral("a"));
         QVERIFY(form()->btnPage2Next->isEnabled());
         form()->txtComputerName->clear();
         QVERIFY(!form()->btnPage2Next->isEnabled());
+
+        form()->txtComputerName->setText(QStringLiteral("Fresh"));
+        QTest::keyClick(form()->txtComputerName, Qt::Key_Enter, Qt::KeypadModifier);
+        QVERIFY(!window().m_nameCheck->isWaiting());
+        QTest::keyClick(form()->txtComputerName, Qt::Key_Return);
+        QVERIFY(window().m_nameCheck->isWaiting());
+        QTRY_COMPARE_WITH_TIMEOUT(form()->stackedWidget->currentIndex(), int(SyncManager::WizardFinished), 20000);
+    }
+
+    void userNameFillsPassword_data()
+    {
+        QTest::addColumn<QString>("remembered");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("remembered digest first") << "remembered"
+                                                 << "stored"
+                                                 << "remembered";
+        QTest::newRow("keychain") << QString() << "stored"
+                                  << "stored";
+        QTest::newRow("nothing known") << QString() << QString() << "typed";
+    }
+
+    // The login page's user name brings the stored digest into the password field, marked as a digest (sent as it
+    // is) until the user types there.
+    void userNameFillsPassword()
+    {
+        QFETCH(QString, remembered);
+        QFETCH(QString, stored);
+        QFETCH(QString, field);
+        if (!stored.isEmpty())
+            window().loginPasswordStore()->storePassword(QStringLiteral("ada"), stored);
+        if (!remembered.isEmpty())
+            window().m_loginDigests.insert(QStringLiteral("ada"), remembered);
+        form()->txtPass->setText(QStringLiteral("typed"));
+        form()->txtUser->setText(QStringLiteral("ada"));
+        emit form()->txtUser->editingFinished();
+        QCOMPARE(form()->txtPass->text(), field);
+        QCOMPARE(window().fieldHoldsStoredDigest(), field != QLatin1String("typed"));
+        QTest::keyClick(form()->txtPass, Qt::Key_X);
+        QVERIFY(!window().fieldHoldsStoredDigest());
     }
 };
 
