@@ -7,6 +7,7 @@
 #include "store/snapshot.h"
 #include "store/snapshotentry.h"
 #include "store/snapshotentrymanager.h"
+#include "store/user.h"
 #include "sync/syncfolder.h"
 #include "sync/syncrequestqueue.h"
 #include "transfer/syncrequest.h"
@@ -315,6 +316,8 @@ SyncRequestUpload* SyncAnalyzer::addUpload(SyncFolder* folder, SyncEvent* event,
     qDebug().noquote() << "addUpload: " + full;
     auto* request = new SyncRequestUpload(m_client, folder, path, QString(), event->getEntry(), event->getParentId(),
         event->getAction() == SyncEvent::Update, event->getParentEntry());
+    if (m_user)
+        request->setConflictAuthor(m_user->getDeviceName());
     folder->setUploadCount(folder->getUploadCount() + 1);
     if (send)
         queue(request, event->isLiveUpdateEvent() && event->getSize() < liveUploadLimit ? m_liveQueue : m_normalQueue);
