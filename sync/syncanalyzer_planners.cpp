@@ -180,6 +180,8 @@ bool SyncAnalyzer::trashFile(SyncFolder* folder, const QString& path)
     m_trashRefused.insert(folder);
     qWarning().noquote() << "The trash refused " + path + "; the removals of " + folder->getPath()
             + " wait for its next run";
+    // Once per walk, as the log line: the removals after it wait for the same reason.
+    folder->addFailure(QDir(folder->getPath()).relativeFilePath(path), SyncPlanFailure::TrashRefused);
     return false;
 }
 
