@@ -71,6 +71,30 @@ public:
         call();
     }
     T* lookUpLocked(const QString& pathOrId) const { return m_folders.value(pathKey(pathOrId)); }
+
+    // For readers outside the caches (the folder picker, the drop upload): runs call(folder) with the store's mutex
+    // held when folder, compared as a pointer first, is still one of the store's own, so that nothing call reads of
+    // it or below it changes or goes meanwhile; answers whether it ran. A pointer handed on in a signal may have
+    // been freed by a clear() since. call copies what it needs; it must not emit, show anything, nor call into the
+    // store.
+    template <class Call> bool readFolder(const T* folder, const Call& call)
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!folder || !m_owned.contains(const_cast<T*>(folder)))
+            return false;
+        call(folder);
+        return true;
+    }
+    // The same for the folder cached under that path or id.
+    template <class Call> bool readFolder(const QString& pathOrId, const Call& call)
+    {
+        QMutexLocker lock(&m_mutex);
+        const T* folder = m_folders.value(pathKey(pathOrId));
+        if (!folder)
+            return false;
+        call(folder);
+        return true;
+    }
     // Whether the folder is one of the store's own (compares the pointer only: it may be gone otherwise).
     bool ownsLocked(const T* folder) const { return m_owned.contains(const_cast<T*>(folder)); }
 

@@ -12,6 +12,8 @@ public:
         DriveWriteLocked = 2,
         LocalFileNotFound = 3,
         NameTooLong = 5,
+        // Removed on the cloud, but the trash here did not take the local copy; it stays until the trash does.
+        TrashRefused = 6,
     };
 
     SyncPlanFailure(const QString& path, Reason reason);

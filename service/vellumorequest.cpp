@@ -63,6 +63,7 @@ const QHash<QString, int>& actionTable()
         { QStringLiteral("queryUserDB"), 43 },
         { QStringLiteral("getAvatar"), 44 },
         { QStringLiteral("deleteLifeStream"), 45 },
+        { QStringLiteral("findDocument"), 46 },
     };
     return table;
 }

@@ -69,7 +69,8 @@ public:
         WebshareInvite = 42,
         QueryUserDb = 43,
         GetAvatar = 44,
-        DeleteLifeStream = 45
+        DeleteLifeStream = 45,
+        FindDocument = 46
     };
 
     VellumoRequest(const QString& action, QNetworkReply* reply, QObject* parent = nullptr);

@@ -213,14 +213,14 @@ VellumoRequest* VellumoUnthreaded::soapRequest(const QString& action, const QStr
         }
     }
     setCommonHeaders(request);
-    const bool queryShaped
-        = action == QLatin1String("getFolderDeviceList") || action == QLatin1String("checkDeviceName");
+    const bool queryShaped = action == QLatin1String("getFolderDeviceList")
+        || action == QLatin1String("checkDeviceName") || action == QLatin1String("findDocument");
     request.setRawHeader("soapaction", queryShaped ? QByteArrayLiteral("queryFolder") : action.toUtf8());
     request.setRawHeader("Content-Type", "text/xml; charset=utf-8");
     QNetworkReply* reply = m_manager->post(request, createEnvelope(body).toUtf8());
     connect(reply, &QNetworkReply::errorOccurred, this, &VellumoUnthreaded::slotError);
     if (action == QLatin1String("getFolderXML") || action == QLatin1String("queryFolder")
-        || action == QLatin1String("getFolderDeviceList"))
+        || action == QLatin1String("getFolderDeviceList") || action == QLatin1String("findDocument"))
         watchForStall(reply);
     auto* call = new VellumoRequest(action, reply, nullptr);
     call->setReqHost(m_host);

@@ -153,6 +153,9 @@ public:
     VellumoRequest* listFolderFilePage(const QString& folderId, SnapshotEntry* entry, int offset, int count);
     VellumoRequest* checkDeviceName(
         const QString& folderId, const QString& deviceName, int ignored, int count, const QString& action);
+    // The documents a folder holds under exactly that name, asked right before an upload that would replace one:
+    // the answer comes as documentsFound for this request, a failure through the request's own failed.
+    VellumoRequest* findDocument(const QString& folderId, const QString& name);
     VellumoRequest* listFolderFolders(const QString& path, SnapshotEntry* entry, const QString& drive,
         const QString& cloudPath, const QString& special);
     VellumoRequest* getDriveInfo(const QString& driveId, const QString& driveName, const QString& path);
@@ -261,6 +264,8 @@ signals:
         QString folderId);
     // The page lives for the emission only (connect directly); a listener takes the records it keeps.
     void folderFilePage(CloudFilePage* page, SnapshotEntry* parent, QString folderId);
+    // The page lives for the emission only (connect directly); it holds only documents of the name asked.
+    void documentsFound(VellumoRequest* request, CloudFilePage* page);
     void folderFolderList(CloudFolder* folder, QString folderId);
     void folderFolderList(QDomElement element, SnapshotEntry* parent, QString folderId);
     void folderCreated(CloudFolder* folder);
@@ -357,6 +362,7 @@ protected:
     void handleThreadedFolderXMLResponse(CloudFolder* folder, bool tavinFolder, bool selectFolder);
     void handleFolderListResponse(QNetworkReply* reply, VellumoRequest* request);
     void handleFilePageResponse(QNetworkReply* reply, VellumoRequest* request);
+    void handleFindDocumentResponse(QNetworkReply* reply, VellumoRequest* request);
     static bool isFilePageRequest(VellumoRequest* request);
     void handleCheckDeviceName(QNetworkReply* reply);
     void handleFolderFolderListResponse(QNetworkReply* reply, VellumoRequest* request);

@@ -178,6 +178,9 @@ void VellumoUnthreaded::finished(QNetworkReply* reply)
     case VellumoRequest::CheckDeviceName:
         handleCheckDeviceName(reply);
         break;
+    case VellumoRequest::FindDocument:
+        handleFindDocumentResponse(reply, request);
+        break;
     case VellumoRequest::QueryUserDb:
         handleQueryUserDBResponse(reply, request);
         break;
@@ -520,6 +523,10 @@ void VellumoUnthreaded::handleErrorOnRequest(QNetworkReply* reply, VellumoReques
     case VellumoRequest::CheckDeviceName:
         qDebug() << "VU: it was a checkdevicename error";
         emit checkDeviceNameFailed();
+        break;
+    case VellumoRequest::FindDocument:
+        // Only the upload that asked waits for it: never the listings' failure signal.
+        request->sendFailed(lost, writeLocked, authFailure, errorText);
         break;
     case VellumoRequest::WebshareInvite:
         qDebug() << "VellumoUnthreaded: it was a WEBSHAREINVITE error";

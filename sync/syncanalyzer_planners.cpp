@@ -7,6 +7,7 @@
 #include "store/snapshot.h"
 #include "store/snapshotentry.h"
 #include "store/snapshotentrymanager.h"
+#include "store/user.h"
 #include "sync/syncfolder.h"
 #include "sync/syncrequestqueue.h"
 #include "transfer/syncrequest.h"
@@ -179,6 +180,8 @@ bool SyncAnalyzer::trashFile(SyncFolder* folder, const QString& path)
     m_trashRefused.insert(folder);
     qWarning().noquote() << "The trash refused " + path + "; the removals of " + folder->getPath()
             + " wait for its next run";
+    // Once per walk, as the log line: the removals after it wait for the same reason.
+    folder->addFailure(QDir(folder->getPath()).relativeFilePath(path), SyncPlanFailure::TrashRefused);
     return false;
 }
 
@@ -315,6 +318,8 @@ SyncRequestUpload* SyncAnalyzer::addUpload(SyncFolder* folder, SyncEvent* event,
     qDebug().noquote() << "addUpload: " + full;
     auto* request = new SyncRequestUpload(m_client, folder, path, QString(), event->getEntry(), event->getParentId(),
         event->getAction() == SyncEvent::Update, event->getParentEntry());
+    if (m_user)
+        request->setConflictAuthor(m_user->getDeviceName());
     folder->setUploadCount(folder->getUploadCount() + 1);
     if (send)
         queue(request, event->isLiveUpdateEvent() && event->getSize() < liveUploadLimit ? m_liveQueue : m_normalQueue);

@@ -390,8 +390,7 @@ bool SyncController::startFolders(StartKind kind)
     }
     if (kind == StartIndex)
         qDebug() << (started ? "startIndexFolders started!" : "startIndexFolders not started!");
-    for (SyncFolder* folder : qAsConst(withoutDrive))
-        emit driveNotFound(folder);
+    announceMissingDrives(withoutDrive);
     announceFolders(queued);
     if (started)
         post(&SyncController::beginRun);
@@ -435,6 +434,26 @@ void SyncController::announceFolders(const QList<SyncFolder*>& folders)
                         continue;
                 }
                 emit updateFolder(folder);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void SyncController::announceMissingDrives(const QList<SyncFolder*>& folders)
+{
+    if (folders.isEmpty())
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, folders] {
+            for (SyncFolder* folder : folders) {
+                {
+                    // Folders are freed on this thread, and taken off the user's list first.
+                    QMutexLocker lock(&m_mutex);
+                    if (!m_user || !m_user->getFolders().contains(folder))
+                        continue;
+                }
+                emit driveNotFound(folder);
             }
         },
         Qt::QueuedConnection);

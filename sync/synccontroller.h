@@ -220,6 +220,8 @@ private:
     // Emits updateFolder on the sync thread for each of the folders that is still queued or active there when its
     // turn comes; a folder that left both lists may already be freed.
     void announceFolders(const QList<SyncFolder*>& folders);
+    // The same for driveNotFound, for each folder still on the user's list when its turn comes.
+    void announceMissingDrives(const QList<SyncFolder*>& folders);
     // The analyzer is replaced on the sync thread and aborted from any thread: both under m_mutex.
     void replaceAnalyzer(SyncAnalyzer* analyzer);
     void abortAnalyzer();
@@ -239,6 +241,7 @@ private:
     void releaseParkedUploads(SyncFolder* folder);
     bool onlyParkedUploadsLeft(SyncFolder* folder);
     void listingFailedUnknown(SyncFolder* folder);
+    // Before a folder is freed: takes it out of everything the controller and the end of the run reach.
     void forgetFolder(SyncFolder* folder);
     // A remote name that may become a local name; logs and answers false otherwise.
     static bool acceptRemoteName(const QString& name, const char* where);

@@ -8,6 +8,7 @@
 #include "store/snapshot.h"
 #include "store/snapshotentry.h"
 #include "store/snapshotentrymanager.h"
+#include "store/user.h"
 #include "sync/syncfoldermanager.h"
 #include "sync/syncfoldermodel.h"
 #include "sync/syncremotemanager.h"
@@ -210,9 +211,30 @@ bool SyncController::RemoveFolder(SyncFolder* folder)
 
 void SyncController::forgetFolder(SyncFolder* folder)
 {
-    QMutexLocker lock(&m_mutex);
-    m_listingFailures.remove(folder);
-    m_creationConflicts.remove(folder);
+    {
+        QMutexLocker lock(&m_mutex);
+        m_listingFailures.remove(folder);
+        m_creationConflicts.remove(folder);
+        // A stop passes over a folder it finds idle or done, and the events taken in since may have queued it
+        // again: it leaves both lists here whatever its state.
+        m_folderQueue.removeAll(folder);
+        m_activeFolders.removeAll(folder);
+        // The window's model takes the folder off the user's list before asking for the removal; a caller that
+        // did not would leave the end of the run reading it after it is freed.
+        if (m_user) {
+            const int listed = m_user->getFolders().indexOf(folder);
+            if (listed >= 0) {
+                qWarning() << "onRemoveFolder: the folder was still listed, taken off the list";
+                m_user->removeFolder(listed);
+            }
+        }
+    }
+    for (SyncRequestQueue* queue :
+        { &m_folderRequests, &m_liveRequests, &m_normalRequests, &m_pausedUploads, &m_activeRequests })
+        removeFolderRequests(*queue, folder);
+    if (m_analyzingFolder == folder)
+        m_analyzingFolder = nullptr;
+    dropFolderIndexes();
 }
 
 void SyncController::onRemoveFolder(SyncFolder* folder)

@@ -1765,20 +1765,31 @@ bool SyncFolder::hasFailures() const
 QString SyncFolder::getFailuresDescription() const
 {
     QMutexLocker lock(&m_mutex);
-    QString paths;
-    for (SyncPlanFailure* failure : m_failures) {
-        if (failure->getFailureReason() != SyncPlanFailure::NameTooLong)
-            continue;
-        QString path = failure->getPath();
-        if (path.size() > 40)
-            path = path.left(18) + QStringLiteral("...") + path.right(22);
-        paths += path + QLatin1Char('\n');
-    }
-    if (paths.isEmpty())
-        return QString();
-    return QObject::tr("These files could not be uploaded due to too long filenames.\nThese files will continue "
-                       "giving errors every synchronization until you rename or remove them locally.")
-        + QStringLiteral("\n\n") + paths;
+    const auto listOf = [this](SyncPlanFailure::Reason reason) {
+        QString paths;
+        for (SyncPlanFailure* failure : m_failures) {
+            if (failure->getFailureReason() != reason)
+                continue;
+            QString path = failure->getPath();
+            if (path.size() > 40)
+                path = path.left(18) + QStringLiteral("...") + path.right(22);
+            paths += path + QLatin1Char('\n');
+        }
+        return paths;
+    };
+    QStringList sections;
+    const QString tooLong = listOf(SyncPlanFailure::NameTooLong);
+    if (!tooLong.isEmpty())
+        sections << QObject::tr("These files could not be uploaded due to too long filenames.\nThese files will "
+                                "continue giving errors every synchronization until you rename or remove them "
+                                "locally.")
+                + QStringLiteral("\n\n") + tooLong;
+    const QString untrashed = listOf(SyncPlanFailure::TrashRefused);
+    if (!untrashed.isEmpty())
+        sections << QObject::tr("These files were removed in the cloud, but the trash could not take them here.\n"
+                                "They stay until the next synchronization can move them to the trash.")
+                + QStringLiteral("\n\n") + untrashed;
+    return sections.join(QLatin1Char('\n'));
 }
 
 void SyncFolder::clearFailures(bool removeEntries)

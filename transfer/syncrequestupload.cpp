@@ -2,6 +2,7 @@
 
 #include "core/clouddrive.h"
 #include "core/cloudfileinfo.h"
+#include "core/cloudfilepage.h"
 #include "core/cloudprofile.h"
 #include "core/utility.h"
 #include "service/vellumorequest.h"
@@ -11,9 +12,11 @@
 #include "store/snapshotentry.h"
 #include "store/snapshotentrymanager.h"
 #include "sync/syncfolder.h"
+#include "transfer/syncrequestdownload.h"
 #include "transfer/uploadmanager.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 
 SyncRequestUpload::SyncRequestUpload(VellumoUnthreaded* client, SyncFolder* folder, const QString& path,
@@ -116,7 +119,112 @@ bool SyncRequestUpload::execute()
 
     // The file as it is on disk now, after a name fix.
     const QString localPath = m_syncFolder->getPath() + QLatin1Char('/') + m_entry->getPath(true);
-    return favorite ? executeFavoriteUpload(localPath, name) : executeOrdinaryUpload(localPath, name);
+    if (favorite)
+        return executeFavoriteUpload(localPath, name);
+    if (m_client && !m_entry->getVellumoDocumentId().isEmpty())
+        return lookUpBeforeReplacing(name);
+    return executeOrdinaryUpload(localPath, name);
+}
+
+bool SyncRequestUpload::lookUpBeforeReplacing(const QString& name)
+{
+    VellumoRequest* lookup = m_client->findDocument(m_folderId, name);
+    if (!lookup) {
+        onFailed(SYNC_UNKNOWN_ERROR, false);
+        return false;
+    }
+    m_lookup = lookup;
+    m_uploadName = name;
+    setRunningRequest(lookup);
+    connect(
+        m_client, &VellumoUnthreaded::documentsFound, this, &SyncRequestUpload::onDocumentsFound, Qt::UniqueConnection);
+    connect(lookup, &VellumoRequest::failed, this, &SyncRequestUpload::onUploadFailed);
+    return true;
+}
+
+void SyncRequestUpload::onDocumentsFound(VellumoRequest* request, CloudFilePage* page)
+{
+    if (!request || request != m_lookup)
+        return;
+    disconnect(m_client, &VellumoUnthreaded::documentsFound, this, &SyncRequestUpload::onDocumentsFound);
+    m_lookup = nullptr;
+    setRunningRequest(nullptr);
+    request->deleteLater();
+    if (!m_entry || !m_syncFolder) {
+        onFailed(SYNC_FILE_NOT_FOUND, true);
+        return;
+    }
+    // The same test the listing makes for a change there: the first stream's checksum against the stored one. A
+    // document of the name under another id with the stored content loses nothing when replaced.
+    const QString storedId = m_entry->getVellumoDocumentId();
+    const QString stored = m_entry->getFirstStreamChecksum();
+    CloudFileInfo* theirs = nullptr;
+    for (CloudFileInfo* found : page->records()) {
+        if (!found)
+            continue;
+        const bool sameDocument = found->getId() == storedId;
+        const bool differs = sameDocument ? !stored.isEmpty() && found->getRemoteChecksum() != stored
+                                          : stored.isEmpty() || found->getRemoteChecksum() != stored;
+        if (differs) {
+            theirs = found;
+            break;
+        }
+    }
+    bool started = false;
+    if (theirs) {
+        qWarning().noquote() << "SyncRequestUpload: the cloud's" << m_path
+                             << "changed since the listing; both are kept";
+        if (!keepBoth(theirs)) {
+            onFailed(SYNC_NOT_PERMITTED, true);
+            return;
+        }
+        started = executeOrdinaryUpload(m_syncFolder->getPath() + QLatin1Char('/') + m_path, m_uploadName);
+    } else {
+        started
+            = executeOrdinaryUpload(m_syncFolder->getPath() + QLatin1Char('/') + m_entry->getPath(true), m_uploadName);
+    }
+    // Past execute: a failure to start is reported like any other.
+    if (!started)
+        emit syncRequestFailed(this);
+}
+
+bool SyncRequestUpload::keepBoth(CloudFileInfo* theirs)
+{
+    SnapshotEntry* parent = m_entry->getParent();
+    const QString relative = m_entry->getPath(true);
+    const QString full = localPathOf(relative);
+    if (!parent || full.isEmpty())
+        return false;
+    const QString copy = m_syncFolder->getUniqueNameNew(relative, m_conflictAuthor, true);
+    if (!Utility::changeFileName(full, QString(), copy)) {
+        qWarning().noquote() << "SyncRequestUpload: could not move" << full << "aside; nothing is uploaded";
+        return false;
+    }
+    const int slash = relative.lastIndexOf(QLatin1Char('/'));
+    const QString copyPath = (slash < 0 ? QString() : relative.left(slash + 1)) + copy;
+    const QFileInfo info(m_syncFolder->getPath() + QLatin1Char('/') + copyPath);
+    SnapshotEntry* copyEntry
+        = addFileEntryToParent(info.size(), copy, info.lastModified(), parent, m_syncFolder->getSnapshot());
+    if (!copyEntry) {
+        // Back under its name: the next run compares it again.
+        QFile::rename(info.filePath(), full);
+        return false;
+    }
+    // The stored entry stays running (no removal may be planned for the name it left) until the cloud's document
+    // lands there.
+    auto* download = new SyncRequestDownload(m_client, nullptr, m_syncFolder, relative, m_entry, theirs->getSize(),
+        theirs->getPublished(), theirs->getUpdated(), theirs->getFolderId(), theirs->getId(),
+        theirs->getRemoteChecksum(), qMax<qint64>(1, theirs->getStreamCount()), parent, false);
+    setNextRequest(download);
+    m_syncFolder->addWatchedPath(copyPath, false);
+    m_path = copyPath;
+    m_entry = copyEntry;
+    m_entry->setState(SnapshotEntry::Running);
+    m_replace = false;
+    m_uploadName = copy;
+    m_size = info.size();
+    m_modified = info.lastModified();
+    return true;
 }
 
 void SyncRequestUpload::connectTransfer(VellumoRequest* request)

@@ -8,6 +8,10 @@
 #include <QDomDocument>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 QDomElement parse(QDomDocument& doc, const QString& xml)
@@ -155,6 +159,35 @@ private slots:
         cache()->clear();
         for (const QString key : { "quilm://", "1", "2", "3", "9", "quilm://Documents", "quilm://Documents/Photos" })
             QVERIFY2(!cache()->getFolder(key) && !cache()->getFolderById(key), qPrintable(key));
+    }
+
+    // A reader outside the caches reads a folder and its children under the cache's lock: a clear on another thread
+    // waits until it is done, and a pointer the clear freed is refused, never read.
+    void readersHoldTheTree()
+    {
+        QDomDocument doc;
+        CloudFolder* root = cache()->cacheFolders(QStringLiteral("quilm"), parse(doc, tree));
+        QStringList seen;
+        bool clearedMeanwhile = true;
+        std::thread clearer;
+        std::atomic<bool> cleared { false };
+        QVERIFY(cache()->readFolder(QStringLiteral("quilm://"), [&](const CloudFolder* folder) {
+            clearer = std::thread([&] {
+                cache()->clear();
+                cleared = true;
+            });
+            // Long enough for the clear to have run, had it not waited for the lock.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            clearedMeanwhile = cleared;
+            for (int i = 0; i < folder->getChildCount(); ++i)
+                seen << folder->getChild(i)->getName();
+        }));
+        clearer.join();
+        QVERIFY(!clearedMeanwhile);
+        QCOMPARE(seen, QStringList({ "Documents", "Music" }));
+        bool read = false;
+        QVERIFY(!cache()->readFolder(root, [&](const CloudFolder*) { read = true; }));
+        QVERIFY(!read);
     }
 
     void listing()

@@ -114,6 +114,19 @@ private slots:
         QCOMPARE(m_service.folderRequests(), 2);
     }
 
+    // A load answered after the picker's cache was cleared (the picker reopened meanwhile, or the loading thread
+    // clearing it) hands over a folder the clear freed: the picker passes it over instead of reading it.
+    void folderFreedBeforeItsAnswerIsPassedOver()
+    {
+        auto dialog = open(2);
+        QTRY_VERIFY(loaded(dialog.get(), "quilm://"));
+        CloudFolder* documents = CloudSelectFolderCache::getInstance()->getFolder(QStringLiteral("quilm://Documents"));
+        QVERIFY(documents);
+        CloudSelectFolderCache::getInstance()->clear();
+        emit m_service.client()->selectFolderXML(documents);
+        QVERIFY(!item(dialog.get(), "quilm://Documents")->childrenAreLoaded());
+    }
+
     void remoteFolderModeFindsTheGivenFolder()
     {
         auto dialog = open(0, QStringLiteral("quilm://Documents/Work"));

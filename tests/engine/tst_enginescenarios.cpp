@@ -1,8 +1,10 @@
+#include "sync/syncanalyzer.h"
 #include "sync/synccontroller.h"
 #include "sync/syncfolder.h"
 #include "tests/common/enginefixture.h"
 #include "tests/common/engineshell.h"
 #include "tests/common/testsupport.h"
+#include "transfer/syncrequest.h"
 #include "transfer/uploadmanager.h"
 
 #include <QCryptographicHash>
@@ -192,6 +194,60 @@ private slots:
         // Work that was never synchronised, or whose cloud folder was replaced, is never lost.
         QVERIFY2(holds(m_e->localTree(), kept), qPrintable(m_e->localTree().join('\n')));
         QVERIFY2(holds(m_e->remoteTree(), kept), qPrintable(m_e->remoteTree().join('\n')));
+    }
+
+    // A file edited here whose cloud document another device replaced or changed after the run's listing and before
+    // the upload went: the upload must not overwrite it. Both are kept (this device's work under a conflict name),
+    // and the one run leaves the three trees in step.
+    void changedThereSinceTheListing_data()
+    {
+        QTest::addColumn<bool>("recreated"); // removed and made again, else changed in place
+        QTest::addColumn<QByteArray>("mine");
+        QTest::newRow("made again there, small upload") << true << QByteArray("MINE");
+        QTest::newRow("changed there, small upload") << false << QByteArray("MINE");
+        QTest::newRow("made again there, segmented upload") << true << QByteArray(5000, 'm');
+    }
+
+    void changedThereSinceTheListing()
+    {
+        QFETCH(bool, recreated);
+        QFETCH(QByteArray, mine);
+        setUpFolder(SyncFolder::BidirectionalMode);
+        if (QTest::currentTestFailed())
+            return;
+        m_shell->onSyncThread([] { UploadManager::getInstance()->setSegmentSize(segmentSize); });
+        const QString name = QStringLiteral("clash.txt");
+        QVERIFY(m_e->localWrite(name, "synchronised"));
+        QVERIFY(runToQuiescence());
+        QVERIFY2(m_e->checkTrees().isEmpty(), qPrintable(m_e->checkTrees()));
+        QVERIFY(m_e->localWrite(name, mine, QDateTime::currentDateTime().addSecs(5)));
+        // The second device acts once the run has planned the upload from its listing, before the upload goes.
+        bool acted = false;
+        QObject context;
+        m_shell->onSyncThread([&] {
+            connect(
+                m_shell->controller()->getAnalyzer(), &SyncAnalyzer::sendRequest, &context,
+                [&](SyncRequest* request) {
+                    if (acted || request->getRequestType() != SyncRequest::UPLOAD || request->getPath() != name)
+                        return;
+                    acted = true;
+                    if (recreated)
+                        QVERIFY(m_e->remoteRemove(name));
+                    QVERIFY(!m_e->remoteWrite(name, "THEIRS").isEmpty());
+                },
+                Qt::DirectConnection);
+        });
+        QVERIFY(runToQuiescence());
+        m_shell->onSyncThread([&] { context.disconnect(); });
+        QVERIFY(acted);
+        const QString report = m_e->checkTrees();
+        QVERIFY2(report.isEmpty(), qPrintable(report));
+        const QStringList expected { "F " + name + " 6 " + md5("THEIRS"),
+            " " + QString::number(mine.size()) + " " + md5(mine) };
+        QVERIFY2(holds(m_e->localTree(), expected), qPrintable(m_e->localTree().join('\n')));
+        QVERIFY2(holds(m_e->remoteTree(), expected), qPrintable(m_e->remoteTree().join('\n')));
+        QVERIFY2(m_e->localTree().filter(QStringLiteral("Conflicted from")).size() == 1,
+            qPrintable(m_e->localTree().join('\n')));
     }
 
     // Hotsync folders, told of changes by the real watcher and the ports. The port may be dropped (its calls held)

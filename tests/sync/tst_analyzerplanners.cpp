@@ -806,6 +806,9 @@ void TestAnalyzerPlanners::refusedTrashPausesOncePerWalk()
     QVERIFY(!m_analyzer->removeDir(m_folder.get(), m_root + "/d"));
     QVERIFY2(timer.elapsed() < 250, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(QFileInfo::exists(m_root + "/d/y4"));
+    // The folder's failure list says why, once for the walk.
+    const QString why = m_folder->getFailuresDescription();
+    QVERIFY2(why.contains("the trash could not take them") && why.endsWith("\n\nd/x\n"), qPrintable(why));
 
     // A new walk: the trash is tried again, and works once it can be made.
     QFile::remove(trash);

@@ -824,19 +824,24 @@ private slots:
         QTest::newRow("start all") << "start";
         QTest::newRow("elapsed tick") << "tick";
         QTest::newRow("abort all") << "abort";
+        QTest::newRow("start all, drive gone") << "nodrive";
     }
 
     void folderSignalsOnlyForLiveFolders()
     {
         QFETCH(QString, call);
-        SyncFolder* a = m_f->addFolder("A", SyncFolder::ScheduledMethod);
-        SyncFolder* b = m_f->addFolder("B", SyncFolder::ScheduledMethod);
+        const bool noDrive = call == QLatin1String("nodrive");
+        const auto cloudPath = [noDrive](const char* name) {
+            return noDrive ? QStringLiteral("nodrive://") + QLatin1String(name) : QString();
+        };
+        SyncFolder* a = m_f->addFolder("A", SyncFolder::ScheduledMethod, SyncFolder::BidirectionalMode, cloudPath("A"));
+        SyncFolder* b = m_f->addFolder("B", SyncFolder::ScheduledMethod, SyncFolder::BidirectionalMode, cloudPath("B"));
         // Freed on the sync thread, as folders loaded there are.
         a->moveToThread(ControllerFixture::syncThread());
         b->moveToThread(ControllerFixture::syncThread());
         QPointer<SyncFolder> pa(a);
         QPointer<SyncFolder> pb(b);
-        if (call != QLatin1String("start")) {
+        if (call != QLatin1String("start") && !noDrive) {
             // Both stay queued or active, and the controller busy, while the calls below run.
             m_f->onSyncThread([&] {
                 QVERIFY(c()->startSync());
@@ -849,26 +854,27 @@ private slots:
         std::atomic<bool> done { false };
         QObject receiver;
         // The first folder handed on has the other one freed on the sync thread before the call goes on.
-        connect(
-            c(), &SyncController::updateFolder, &receiver,
-            [&](SyncFolder* folder) {
-                seen << folder->getName();
-                if (done)
-                    return;
-                done = true;
-                removed = folder == a ? b : a;
-                const auto remove = [&] {
-                    c()->onRemoveFolder(removed);
-                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                };
-                if (QThread::currentThread() == ControllerFixture::syncThread())
-                    remove();
-                else
-                    m_f->onSyncThread(remove);
-            },
-            Qt::DirectConnection);
+        const auto handle = [&](SyncFolder* folder) {
+            seen << folder->getName();
+            if (done)
+                return;
+            done = true;
+            removed = folder == a ? b : a;
+            const auto remove = [&] {
+                c()->onRemoveFolder(removed);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            };
+            if (QThread::currentThread() == ControllerFixture::syncThread())
+                remove();
+            else
+                m_f->onSyncThread(remove);
+        };
+        connect(c(), &SyncController::updateFolder, &receiver, handle, Qt::DirectConnection);
+        connect(c(), &SyncController::driveNotFound, &receiver, handle, Qt::DirectConnection);
         if (call == QLatin1String("start"))
             QVERIFY(c()->startSync());
+        else if (noDrive)
+            QVERIFY(!c()->startSync()); // nothing to queue: both are reported
         else if (call == QLatin1String("tick"))
             c()->onElapsedTimeCounter();
         else
@@ -877,6 +883,49 @@ private slots:
         m_f->flush();
         QVERIFY((removed == a ? pa : pb).isNull());
         QVERIFY(!seen.isEmpty());
+    }
+
+    // A folder removed while a run holds another one is gone from everything the run reads afterwards: the
+    // queue, the active list and the user's list, whatever state the stop found it in.
+    void removedFolderLeavesTheRun_data()
+    {
+        QTest::addColumn<bool>("otherDevice");
+        // Taken off the queue by the stop, but still on the user's list the end of the run walks.
+        QTest::newRow("queued, still listed") << false;
+        // Its state never leaves idle, so the stop passes over it and it stays queued or active.
+        QTest::newRow("another device's folder") << true;
+    }
+
+    void removedFolderLeavesTheRun()
+    {
+        QFETCH(bool, otherDevice);
+        SyncFolder* a = m_f->addFolder("A", SyncFolder::ScheduledMethod);
+        SyncFolder* b = m_f->addFolder("B", SyncFolder::ScheduledMethod);
+        if (otherDevice)
+            b->setOtherDeviceFolder(true);
+        // Freed on the sync thread, as folders loaded there are.
+        a->moveToThread(ControllerFixture::syncThread());
+        b->moveToThread(ControllerFixture::syncThread());
+        QPointer<SyncFolder> pb(b);
+        // The first folder's root look-up is held: the run holds it and the other one waits its turn.
+        m_f->service().inject(DevMatch::rest("GET", "/v1/folderpath/*/A"), DevFault::held(), 1);
+        QSignalSpy held(&m_f->service(), &DevService::requestHeld);
+        m_f->onSyncThread([&] {
+            QVERIFY(c()->startSync());
+            if (otherDevice)
+                c()->startSyncFolder(b);
+        });
+        QVERIFY(held.wait(20000));
+        m_f->onSyncThread([&] {
+            QVERIFY(c()->getFolderQueue().contains(b) || c()->getActiveFolders().contains(b));
+            c()->onRemoveFolder(b);
+        });
+        m_f->flush();
+        QVERIFY(pb.isNull());
+        m_f->service().releaseAll();
+        QVERIFY(m_f->waitIdle());
+        QVERIFY(!m_f->user()->getFolders().contains(b));
+        QCOMPARE(m_f->user()->getFolders(), QList<SyncFolder*> { a });
     }
 
     // The stop a restart begins with takes in pending events; a look that comes in then finds the controller

@@ -56,15 +56,22 @@ FileFolderTreeItem* FileFolderTreeItem::getChildByName(const QString& name) cons
     return nullptr;
 }
 
-void FileFolderTreeItem::addVellumoChildren(CloudFolder* folder)
+QVector<FileFolderTreeItem::CloudChild> FileFolderTreeItem::childrenOf(const CloudFolder* folder)
+{
+    QVector<CloudChild> children;
+    for (int i = 0; folder && i < folder->getChildCount(); ++i) {
+        if (const CloudFolder* sub = folder->getChild(i))
+            children.append({ sub->getName(), sub->getId(), sub->getChildCount() > 0 || sub->isLink() });
+    }
+    return children;
+}
+
+void FileFolderTreeItem::addVellumoChildren(const QVector<CloudChild>& children)
 {
     QList<QTreeWidgetItem*> added;
     const QString prefix = m_path.endsWith(QLatin1Char('/')) ? m_path : m_path + QLatin1Char('/');
-    for (int i = 0; i < folder->getChildCount(); ++i) {
-        CloudFolder* sub = folder->getChild(i);
-        if (!sub)
-            continue;
-        const QString name = sub->getName();
+    for (const CloudChild& sub : children) {
+        const QString& name = sub.name;
         if (getChildByName(name))
             continue;
         bool pending = false;
@@ -75,9 +82,9 @@ void FileFolderTreeItem::addVellumoChildren(CloudFolder* folder)
         const QString path = prefix + name;
         if (path == QLatin1String("quilm://Groups"))
             continue;
-        auto* item = new FileFolderTreeItem(name, path, sub->getId());
+        auto* item = new FileFolderTreeItem(name, path, sub.id);
         item->setIcon(0, QIcon(QStringLiteral(":/resources/folder.png")));
-        if (sub->getChildCount() > 0 || sub->isLink())
+        if (sub.expandable)
             item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
         added << item;
     }

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QTreeWidgetItem>
+#include <QVector>
 
 class CloudFolder;
 
@@ -32,8 +33,18 @@ public:
     // The part of the path after its last "/": empty for a root such as "quilm://".
     QString getFolderName() const;
     FileFolderTreeItem* getChildByName(const QString& name) const;
-    // Adds an item for each sub-folder of folder that has none yet; the home drive's "Groups" is never offered.
-    void addVellumoChildren(CloudFolder* folder);
+    // What an item shows of a cloud sub-folder. A folder of the shared caches is read under the cache's lock
+    // (CloudFolderIndex::readFolder) into these, and the items are made from the copies.
+    struct CloudChild {
+        QString name;
+        QString id;
+        bool expandable = false;
+    };
+    static QVector<CloudChild> childrenOf(const CloudFolder* folder);
+    // Adds an item for each sub-folder that has none yet; the home drive's "Groups" is never offered.
+    void addVellumoChildren(const QVector<CloudChild>& children);
+    // The same for a folder nobody else changes meanwhile.
+    void addVellumoChildren(CloudFolder* folder) { addVellumoChildren(childrenOf(folder)); }
     // Replaces the path's last component; the text shown stays.
     void renameTo(const QString& newName);
 

@@ -357,20 +357,35 @@ void SelectFolderDialog::onloadedFavorites(CloudFavoriteFolder* folder)
         m_renaming = false;
     }
     qDeleteAll(old);
-    if (!folder)
-        return;
+    // The folder belongs to the picker's cache, which the loading thread fills and a reopened picker clears: what
+    // the items need is copied under the cache's lock, and nothing of a folder the cache no longer holds is read.
+    struct Favorite {
+        QString name;
+        QString id;
+        int type;
+        QString favoriteId;
+        QString webShareId;
+        QString sharingUsername;
+    };
+    QString parentName;
+    QVector<Favorite> favorites;
+    CloudSelectFolderCache::getInstance()->readFolder(
+        static_cast<const CloudFolder*>(folder), [&](const CloudFolder* cached) {
+            parentName = cached->getName();
+            for (int i = 0; i < cached->getChildCount(); ++i) {
+                if (const auto* favorite = dynamic_cast<const CloudFavoriteFolder*>(cached->getChild(i)))
+                    favorites.append({ favorite->getName(), favorite->getId(), favorite->getInboundAccess(),
+                        favorite->getFavoriteId(), favorite->getWebshareId(), favorite->getSharingUsername() });
+            }
+        });
     QList<QTreeWidgetItem*> items;
-    for (int i = 0; i < folder->getChildCount(); ++i) {
-        auto* favorite = dynamic_cast<CloudFavoriteFolder*>(folder->getChild(i));
-        if (!favorite)
-            continue;
-        auto* item
-            = new FileFolderTreeItem(favorite->getName(), folder->getName() + favorite->getName(), favorite->getId());
-        const int type = favorite->getInboundAccess();
+    for (const Favorite& favorite : qAsConst(favorites)) {
+        auto* item = new FileFolderTreeItem(favorite.name, parentName + favorite.name, favorite.id);
+        const int type = favorite.type;
         item->setFavoriteType(type);
-        item->setFavoriteId(favorite->getFavoriteId());
-        item->setWebShareId(favorite->getWebshareId());
-        item->setSharingUsername(favorite->getSharingUsername());
+        item->setFavoriteId(favorite.favoriteId);
+        item->setWebShareId(favorite.webShareId);
+        item->setSharingUsername(favorite.sharingUsername);
         QString icon = QStringLiteral("folder_fav_ws24.png");
         if (type == 1)
             icon = QStringLiteral("folder_fav_wsplus_24.png");
@@ -411,10 +426,19 @@ FileFolderTreeItem* SelectFolderDialog::getItem(const QString& path) const
 void SelectFolderDialog::onFolderLoaded(CloudFolder* folder)
 {
     releaseAnswered();
-    if (!folder)
+    // As for the followed shares: copied under the picker's cache lock, and only while the cache holds the folder.
+    QString path;
+    bool emptyLink = false;
+    QVector<FileFolderTreeItem::CloudChild> children;
+    const bool cached = CloudSelectFolderCache::getInstance()->readFolder(
+        static_cast<const CloudFolder*>(folder), [&](const CloudFolder* held) {
+            path = held->getPath();
+            emptyLink = held->isLink() && held->getChildCount() == 0;
+            children = FileFolderTreeItem::childrenOf(held);
+        });
+    if (!cached)
         return;
     m_ui->newRemoteFolderButton->setEnabled(true);
-    const QString path = folder->getPath();
     FileFolderTreeItem* item = getItem(path);
     if (!item) {
         qDebug().noquote() << QStringLiteral("SelectFolderDialog: Item not found: ") + path;
@@ -422,8 +446,8 @@ void SelectFolderDialog::onFolderLoaded(CloudFolder* folder)
     }
     if (item->childrenAreLoaded())
         return;
-    if (!(folder->isLink() && folder->getChildCount() == 0))
-        item->addVellumoChildren(folder);
+    if (!emptyLink)
+        item->addVellumoChildren(children);
     m_ui->remoteLoadingLabel->hide();
     m_ui->treeWidgetFileList->show();
 

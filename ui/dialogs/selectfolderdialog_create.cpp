@@ -17,6 +17,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileSystemModel>
+#include <QSet>
 #include <QTimer>
 
 namespace {
@@ -112,11 +113,16 @@ void SelectFolderDialog::createFolderXMLLoaded()
 
 QString SelectFolderDialog::getUniqueName(const QString& name, const QString& parentPath)
 {
-    CloudFolder* parent = CloudSelectFolderCache::getInstance()->getFolder(parentPath);
-    if (!parent)
-        return name;
+    // The loading thread may be caching into the same tree: the names are copied under the cache's lock.
+    QSet<QString> taken;
+    CloudSelectFolderCache::getInstance()->readFolder(parentPath, [&](const CloudFolder* parent) {
+        for (int i = 0; i < parent->getChildCount(); ++i) {
+            if (const CloudFolder* child = parent->getChild(i))
+                taken.insert(child->getName());
+        }
+    });
     QString candidate = name;
-    for (int n = 1; parent->getChildByName(candidate); ++n)
+    for (int n = 1; taken.contains(candidate); ++n)
         candidate = name + QStringLiteral(" - ") + QString::number(n);
     return candidate;
 }
@@ -124,9 +130,15 @@ QString SelectFolderDialog::getUniqueName(const QString& name, const QString& pa
 void SelectFolderDialog::onPathCreated(CreatePathRequest* request)
 {
     m_creatingRemoteFolder = false;
-    CloudFolder* folder = CloudSelectFolderCache::getInstance()->getFolder(m_newFolderPath);
-    if (folder && m_newFolderParent) {
-        auto* item = new FileFolderTreeItem(folder->getName(), m_newFolderPath, folder->getId());
+    QString name;
+    QString id;
+    const bool cached
+        = CloudSelectFolderCache::getInstance()->readFolder(m_newFolderPath, [&](const CloudFolder* folder) {
+              name = folder->getName();
+              id = folder->getId();
+          });
+    if (cached && m_newFolderParent) {
+        auto* item = new FileFolderTreeItem(name, m_newFolderPath, id);
         item->setChildrenAreLoaded(true);
         item->setIcon(0, QIcon(QStringLiteral(":/resources/folder.png")));
         m_newFolderParent->addChild(item);

@@ -339,9 +339,18 @@ void SyncModelDrop::onFolderList(CloudFolder* folder, int totalResult, int, int,
         }
         if (!folder)
             folder = CloudFolderCache::getInstance()->getFolderById(folderId);
+        // The client's folder is the shared cache's; a clear on another thread may have freed it since.
+        if (folder && !fillListing(folder, true)) {
+            qWarning() << "SyncModelDrop::onFolderList: the listed folder left the cache before it was read";
+            stopListening();
+            m_listingFailureNotifier(tr("Drop to Vellumo"), tr("Service is not responding, please try again!"));
+            cancelSync();
+            emit synchronized();
+            return;
+        }
+    } else if (folder) {
+        fillListing(folder, false);
     }
-    if (folder)
-        fillListing(folder);
     stopListening();
     qDebug().noquote() << "SyncModelDrop->onFolderList: loaded: " + trueFalse(m_isLoaded);
     m_remoteListed = true;
@@ -349,42 +358,70 @@ void SyncModelDrop::onFolderList(CloudFolder* folder, int totalResult, int, int,
         startFirstFolder();
 }
 
-void SyncModelDrop::fillListing(CloudFolder* listed)
+bool SyncModelDrop::fillListing(CloudFolder* listed, bool cached)
 {
-    qDebug().noquote() << "SyncModelDrop, onFolderList: " + listed->getPath() + " id: " + listed->getId();
-    CloudFolder* folder = CloudFolderCache::getInstance()->getFolderById(listed->getId());
-    if (!folder)
-        folder = listed;
+    // The listed folder is the shared cache's: another thread may cache into it or clear the cache meanwhile, so
+    // what the name checks need is copied under the cache's lock. A folder the caller made itself is read as it is.
+    struct Item {
+        QString name;
+        QString id;
+        QString folderId;
+        qint64 size = 0;
+        QDateTime updated;
+    };
+    QString id;
+    QString name;
+    QString path;
+    QVector<Item> folders;
+    QVector<Item> files;
+    const auto copy = [&](const CloudFolder* folder) {
+        id = folder->getId();
+        name = folder->getName();
+        path = folder->getPath();
+        for (int i = 0; i < folder->getChildCount(); ++i) {
+            if (const CloudFolder* child = folder->getChild(i))
+                folders.append({ child->getName(), child->getId(), QString(), 0, QDateTime() });
+        }
+        for (int i = 0; i < folder->getFileCount(); ++i) {
+            if (const CloudFileInfo* file = folder->getFile(i))
+                files.append(
+                    { file->getName(), file->getId(), file->getFolderId(), file->getSize(), file->getUpdated() });
+        }
+    };
+    if (!cached)
+        copy(listed);
+    else if (!CloudFolderCache::getInstance()->readFolder(static_cast<const CloudFolder*>(listed), copy))
+        return false;
+    qDebug().noquote() << "SyncModelDrop, onFolderList: " + path + " id: " + id;
     Snapshot* snapshot = m_filesFolder->getSnapshot();
     Snapshot* cloud = m_filesFolder->getVellumoSnapshot();
     Snapshot* local = m_filesFolder->getLocalSnapshot();
-    snapshot->getRoot()->setVellumoFolderId(folder->getId());
-    snapshot->getRoot()->setName(folder->getName());
-    snapshot->getRoot()->setPath(folder->getPath());
+    snapshot->getRoot()->setVellumoFolderId(id);
+    snapshot->getRoot()->setName(name);
+    snapshot->getRoot()->setPath(path);
     for (Snapshot* side : { cloud, local }) {
-        side->getRoot()->setName(folder->getName());
-        side->getRoot()->setPath(folder->getPath());
+        side->getRoot()->setName(name);
+        side->getRoot()->setPath(path);
     }
-    for (int i = 0; i < folder->getChildCount(); ++i) {
-        CloudFolder* child = folder->getChild(i);
-        if (!Utility::isSafeRemoteName(child->getName()))
+    for (const Item& child : qAsConst(folders)) {
+        if (!Utility::isSafeRemoteName(child.name))
             continue;
         for (Snapshot* side : { cloud, local }) {
-            if (SnapshotEntry* entry = side->addEntry(child->getName()))
-                entry->setVellumoFolderId(child->getId());
+            if (SnapshotEntry* entry = side->addEntry(child.name))
+                entry->setVellumoFolderId(child.id);
         }
     }
-    for (int i = 0; i < folder->getFileCount(); ++i) {
-        CloudFileInfo* file = folder->getFile(i);
-        if (!Utility::isSafeRemoteName(file->getName()))
+    for (const Item& file : qAsConst(files)) {
+        if (!Utility::isSafeRemoteName(file.name))
             continue;
         for (Snapshot* side : { cloud, local }) {
-            if (SnapshotEntry* entry = side->addEntry(file->getName(), file->getSize(), file->getUpdated())) {
-                entry->setVellumoDocumentId(file->getId());
-                entry->setVellumoFolderId(file->getFolderId());
+            if (SnapshotEntry* entry = side->addEntry(file.name, file.size, file.updated)) {
+                entry->setVellumoDocumentId(file.id);
+                entry->setVellumoFolderId(file.folderId);
             }
         }
     }
+    return true;
 }
 
 void SyncModelDrop::recordName(const QString& name, bool isFolder)

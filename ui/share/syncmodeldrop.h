@@ -158,7 +158,9 @@ private:
     void releaseListingRequest();
     void requestDriveInfo(CloudDrive* drive);
     bool isOwnListingAnswer() const;
-    void fillListing(CloudFolder* folder);
+    // Fills the target's names from its listing; a folder of the shared cache (cached) is read under the cache's
+    // lock, and false means the cache no longer holds it.
+    bool fillListing(CloudFolder* folder, bool cached);
     void recordName(const QString& name, bool isFolder);
     void folderDone(SyncFolder* folder);
     void releaseFolder(SyncFolder* folder);

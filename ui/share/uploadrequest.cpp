@@ -173,8 +173,9 @@ void UploadRequest::executeOnce()
     }
     qDebug().noquote() << "dropVellumoPath: " + m_dropVellumoPath;
     if (m_targetFolderId.isEmpty()) {
-        if (CloudFolder* cached = CloudFolderCache::getInstance()->getFolder(m_dropVellumoPath))
-            m_targetFolderId = cached->getId();
+        // Read under the shared cache's lock: a clear on another thread frees its folders.
+        CloudFolderCache::getInstance()->readFolder(
+            m_dropVellumoPath, [this](const CloudFolder* cached) { m_targetFolderId = cached->getId(); });
     }
     if (!m_targetFolderId.isEmpty()) {
         QString name = m_uploadName;
@@ -388,10 +389,12 @@ bool UploadRequest::execute()
         parentId = parent->getVellumoFolderId();
         if (parentId == unavailable)
             parentId.clear();
-    } else if (CloudFolder* cached = CloudFolderCache::getInstance()->getFolder(parentCloudPath)) {
-        parentId = cached->getId();
-    } else if (parent) {
-        parentId = parent->getVellumoFolderId() == unavailable ? QString() : parent->getVellumoFolderId();
+    } else {
+        // Read under the shared cache's lock: a clear on another thread frees its folders.
+        const bool cached = CloudFolderCache::getInstance()->readFolder(
+            parentCloudPath, [&parentId](const CloudFolder* folder) { parentId = folder->getId(); });
+        if (!cached && parent)
+            parentId = parent->getVellumoFolderId() == unavailable ? QString() : parent->getVellumoFolderId();
     }
     if (!parentId.isEmpty() && parentId != createMe) {
         m_cloudFolderId = parentId;
