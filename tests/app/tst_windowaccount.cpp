@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -57,6 +58,11 @@ class TestWindowAccount : public QObject {
 
     bool registrationRequested() const { return !m_service->requests(registration).isEmpty(); }
 
+    QList<QUrl> m_opened;
+
+public slots:
+    void openUrl(const QUrl& url) { m_opened << url; }
+
 private slots:
     void initTestCase()
     {
@@ -96,6 +102,16 @@ private slots:
         QVERIFY(ui()->cmbCACountry->currentIndex() >= 0);
         QVERIFY(ui()->lblCAAcceptAgreement->text().contains(m_service->webUrl().toString() + "eula"));
         QVERIFY(ui()->lblCAAcceptAgreement->text().contains(">View<"));
+    }
+
+    void pagesOpenedInTheBrowser()
+    {
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "openUrl");
+        const QString web = m_service->webUrl().toString();
+        emit ui()->lblCAAcceptAgreement->linkActivated(web + "eula");
+        emit ui()->recoverPassword->clicked();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QCOMPARE(m_opened, QList<QUrl>({ QUrl(web + "eula"), QUrl(web + "recover") }));
     }
 
     void fieldChecks_data()

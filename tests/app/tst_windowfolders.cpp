@@ -8,12 +8,14 @@
 #include "store/user.h"
 #include "sync/synccontroller.h"
 #include "sync/syncfolder.h"
+#include "ui/dialogs/helpdialog.h"
 #include "ui/dialogs/options.h"
 #include "ui/dialogs/ui_options.h"
 #include "ui/share/followwebsharedialog.h"
 #include "ui/share/sharedialog.h"
 #include "ui/views/appheader.h"
 #include "ui/views/clickabletableview.h"
+#include "ui/views/dialogrunner.h"
 #include "ui/views/foldermodelsync.h"
 #include "ui/views/loadingwidget.h"
 #include "ui/views/signedinpage.h"
@@ -623,6 +625,23 @@ private slots:
         QVERIFY(!m_window->isVisible());
         m_window->onTrayActivation(QSystemTrayIcon::DoubleClick);
         QVERIFY(m_window->isVisible());
+    }
+
+    void aboutBox()
+    {
+        int runs = 0;
+        DialogRunner::Override runner([&](QDialog* dialog) {
+            ++runs;
+            [&] {
+                QVERIFY(qobject_cast<HelpDialog*>(dialog));
+                QCOMPARE(dialog->parentWidget(), m_window.get());
+                QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+            }();
+            return int(QDialog::Accepted);
+        });
+        emit m_window->header()->onAboutClicked();
+        QCOMPARE(runs, 1);
+        QVERIFY(m_window->findChildren<HelpDialog*>().isEmpty());
     }
 
     void webLinks_data()
