@@ -2,6 +2,8 @@
 #include "app/syncmanager.h"
 #include "app/ui_syncmanager.h"
 #include "devservice/devservice.h"
+#include "store/user.h"
+#include "sync/syncfolder.h"
 #include "ui/views/systemtrayicon.h"
 
 #include "tests/common/screenshot.h"
@@ -90,7 +92,10 @@ private slots:
 
     void cleanup()
     {
+        // The user's list deletes none of its folders (the login after a registration makes the root folder).
+        const QList<SyncFolder*> folders = m_window->user()->getFolders();
         m_window.reset();
+        qDeleteAll(folders);
         m_service.reset();
     }
 
@@ -373,6 +378,18 @@ private slots:
         QCOMPARE(account->ha1, m_service->ha1(QStringLiteral("alice.smith_2"), QStringLiteral("secret1")));
         const QByteArray body = m_service->requests(registration).first().request.body;
         QVERIFY2(body.contains("signup_location=de"), body);
+        // The login follows without a further click, as the new account.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (const auto& r : m_service->requests(DevMatch::soap(QStringLiteral("login")))) {
+                    if (r.userName == QLatin1String("alice.smith_2") && r.status == 200)
+                        return true;
+                }
+                return false;
+            }(),
+            20000);
+        // The login goes on to load the account, which gives it its root folder.
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->user()->getFolderCount() > 0, 20000);
     }
 
     // What the user sees when the fields are wrong.
