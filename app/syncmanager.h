@@ -455,6 +455,9 @@ public slots:
     void onTrayShareFolder();
     void onTrayFollowWebshare();
     void onFolderAdded(SyncFolder* folder);
+    // A new sync folder of this device: to the sync thread, started when automatic, the device document uploaded,
+    // and, unless it is a followed share or already shared, the offer to share it.
+    void onNewSyncFolder(SyncFolder* folder, bool alreadyShared);
     void onAddFolder(QString sourceFolder);
     void onShareFolder(QString path);
     void onShareFile(QString path);

@@ -1,6 +1,7 @@
 #include "app/syncmanager.h"
 
 #include "app/ui_syncmanager.h"
+#include "config/configurationmanager.h"
 #include "core/pathnesting.h"
 #include "sync/synccontroller.h"
 #include "sync/syncfolder.h"
@@ -9,6 +10,7 @@
 #include "ui/views/tabcontroller.h"
 
 #include <QDebug>
+#include <QMessageBox>
 #include <QTabWidget>
 
 namespace {
@@ -129,11 +131,13 @@ bool SyncManager::validateAddSyncFolder(QString localPath, QString cloudPath, bo
 
 void SyncManager::onSyncFolderRemoved(QString cloudPath, QString id)
 {
-    // The device documents mark the folder removed once the configuration manager exists.
-    qDebug().noquote() << "onSyncFolderRemoved:" << cloudPath << id;
+    if (ConfigurationManager* manager = configurationManager())
+        manager->checkConfigFiles(nullptr, cloudPath, id);
 }
 
-void SyncManager::onFolderAdded(SyncFolder* folder)
+void SyncManager::onFolderAdded(SyncFolder* folder) { onNewSyncFolder(folder, false); }
+
+void SyncManager::onNewSyncFolder(SyncFolder* folder, bool alreadyShared)
 {
     if (!folder)
         return;
@@ -142,4 +146,10 @@ void SyncManager::onFolderAdded(SyncFolder* folder)
         folder->moveToThread(&m_syncThread);
     if (folder->getFolderMethod() == SyncFolder::HotsyncMethod && m_tabControllerSynced)
         m_tabControllerSynced->onStartSyncFolder(folder);
+    if (ConfigurationManager* manager = configurationManager())
+        manager->executeUploadConfigFile();
+    if (folder->getFolderType() == SyncFolder::FavoriteFolder || alreadyShared)
+        return;
+    if (Utility::showShareQuestion(folder->getName()) == QMessageBox::Yes)
+        onShareFolder(folder->getPath());
 }

@@ -1,14 +1,13 @@
 #include "app/syncmanager.h"
 
 #include "app/platform/loginitems.h"
-#include "core/clouddrive.h"
-#include "core/cloudprofile.h"
+#include "config/configurationmanager.h"
 #include "store/usermanager.h"
 #include "sync/synccontroller.h"
 #include "ui/dialogs/options.h"
 #include "ui/views/loadingwidget.h"
 #include "ui/views/systemtrayicon.h"
-#include "ui/views/tabcontroller.h"
+#include "ui/views/tabcontrollerhome.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -50,20 +49,16 @@ void SyncManager::onOptions()
     }
 
     m_options->setBalloonHidden(m_settings.value(balloonKey).toBool());
-    // The main drive's figures as the profile last reported them; the device count comes with the device list.
-    qint64 quota = 0;
-    qint64 used = 0;
-    if (CloudDrive* drive = CloudProfile::getInstance()->getDriveByName(QStringLiteral("quilm"))) {
-        quota = drive->getQuotaLimit();
-        used = drive->getCurrentSize();
-    }
-    m_options->setDriveSpace(quota, qMax<qint64>(0, quota - used), used, 0);
+    m_options->setDriveSpace(m_driveQuota, m_driveFree, m_driveUsed, m_deviceCount);
     m_options->setScheduleTime(
         m_user.useScheduler(), !m_scheduler.isWeekly(), m_scheduler.getTime().hour(), m_scheduler.getWeekday() - 1);
     m_options->setThrottledSpeed(speedType, m_user.getCustomSpeed());
     m_options->setAutoStart(LoginItems::applicationIsAutostarted());
     m_options->setLocale(language);
     m_options->setAutoUpdateType(iconChoice);
+    // The answer refreshes the device count.
+    if (ConfigurationManager* manager = configurationManager())
+        manager->executeUpdateDeviceList(false, QString(), QString());
     m_options->setModal(false);
     m_options->show();
 }
@@ -189,8 +184,8 @@ void SyncManager::onOptionsWindowAccepted()
     if (!m_options)
         return;
     m_settings.setValue(QStringLiteral("checkForUpdates"), QStringLiteral("true"));
-    if (m_appState != Utility::Syncing && m_tabControllerSynced)
-        m_tabControllerSynced->update();
+    if (m_appState != Utility::Syncing && homeTabController())
+        homeTabController()->update();
     m_options->hide();
 }
 

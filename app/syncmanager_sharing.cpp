@@ -8,6 +8,7 @@
 #include "ui/views/foldermodelsync.h"
 #include "ui/views/prompt.h"
 #include "ui/views/tabcontroller.h"
+#include "ui/views/tabcontrollerfollowing.h"
 
 #include <QDebug>
 #include <QDesktopServices>
@@ -111,9 +112,8 @@ void SyncManager::onTrayFollowWebshare()
 void SyncManager::onWebShareFollowed(Utility::Favorite favorite)
 {
     Q_UNUSED(favorite)
-    // The Following tab lists the new share once its controller refreshes.
-    if (m_ui->mainPageTab->currentIndex() == 2)
-        qDebug() << "onWebShareFollowed: the Following tab refreshes";
+    if (m_ui->mainPageTab->currentIndex() == 2 && followingTabController())
+        followingTabController()->update();
 }
 
 void SyncManager::onFollowWebshareDialog() { takeOverFollowedFolder(m_followDialog, false); }

@@ -4,7 +4,7 @@
 #include "ui/dialogs/helpdialog.h"
 #include "ui/views/dialogrunner.h"
 #include "ui/views/signedinpage.h"
-#include "ui/views/tabcontroller.h"
+#include "ui/views/tabcontrollerhome.h"
 
 #include <QDebug>
 #include <QDesktopServices>
@@ -21,9 +21,9 @@ void SyncManager::onTrayActivation(QSystemTrayIcon::ActivationReason reason)
 void SyncManager::onTrayAddFolder()
 {
     // Only the main page has folders to add to.
-    if (m_ui->stackedWidget->currentIndex() != MainPage || !m_tabControllerSynced)
+    if (m_ui->stackedWidget->currentIndex() != MainPage || !homeTabController())
         return;
-    m_tabControllerSynced->onAddSyncFolder(QString());
+    homeTabController()->onAddSyncFolder(QString());
 }
 
 void SyncManager::onAbout()

@@ -2,6 +2,8 @@
 #include "app/syncmanager.h"
 #include "app/ui_syncmanager.h"
 #include "devservice/devservice.h"
+#include "store/user.h"
+#include "sync/syncfolder.h"
 #include "ui/views/systemtrayicon.h"
 
 #include "tests/common/screenshot.h"
@@ -9,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -57,6 +60,11 @@ class TestWindowAccount : public QObject {
 
     bool registrationRequested() const { return !m_service->requests(registration).isEmpty(); }
 
+    QList<QUrl> m_opened;
+
+public slots:
+    void openUrl(const QUrl& url) { m_opened << url; }
+
 private slots:
     void initTestCase()
     {
@@ -84,7 +92,10 @@ private slots:
 
     void cleanup()
     {
+        // The user's list deletes none of its folders (the login after a registration makes the root folder).
+        const QList<SyncFolder*> folders = m_window->user()->getFolders();
         m_window.reset();
+        qDeleteAll(folders);
         m_service.reset();
     }
 
@@ -96,6 +107,16 @@ private slots:
         QVERIFY(ui()->cmbCACountry->currentIndex() >= 0);
         QVERIFY(ui()->lblCAAcceptAgreement->text().contains(m_service->webUrl().toString() + "eula"));
         QVERIFY(ui()->lblCAAcceptAgreement->text().contains(">View<"));
+    }
+
+    void pagesOpenedInTheBrowser()
+    {
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "openUrl");
+        const QString web = m_service->webUrl().toString();
+        emit ui()->lblCAAcceptAgreement->linkActivated(web + "eula");
+        emit ui()->recoverPassword->clicked();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QCOMPARE(m_opened, QList<QUrl>({ QUrl(web + "eula"), QUrl(web + "recover") }));
     }
 
     void fieldChecks_data()
@@ -357,6 +378,18 @@ private slots:
         QCOMPARE(account->ha1, m_service->ha1(QStringLiteral("alice.smith_2"), QStringLiteral("secret1")));
         const QByteArray body = m_service->requests(registration).first().request.body;
         QVERIFY2(body.contains("signup_location=de"), body);
+        // The login follows without a further click, as the new account.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (const auto& r : m_service->requests(DevMatch::soap(QStringLiteral("login")))) {
+                    if (r.userName == QLatin1String("alice.smith_2") && r.status == 200)
+                        return true;
+                }
+                return false;
+            }(),
+            20000);
+        // The login goes on to load the account, which gives it its root folder.
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->user()->getFolderCount() > 0, 20000);
     }
 
     // What the user sees when the fields are wrong.

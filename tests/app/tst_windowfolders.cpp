@@ -8,17 +8,17 @@
 #include "store/user.h"
 #include "sync/synccontroller.h"
 #include "sync/syncfolder.h"
+#include "ui/dialogs/helpdialog.h"
 #include "ui/dialogs/options.h"
 #include "ui/dialogs/ui_options.h"
 #include "ui/share/followwebsharedialog.h"
 #include "ui/share/sharedialog.h"
 #include "ui/views/appheader.h"
-#include "ui/views/clickabletableview.h"
+#include "ui/views/dialogrunner.h"
 #include "ui/views/foldermodelsync.h"
 #include "ui/views/loadingwidget.h"
 #include "ui/views/signedinpage.h"
 #include "ui/views/systemtrayicon.h"
-#include "ui/views/tabcontrollersynced.h"
 
 #include "tests/common/portsupport.h"
 #include "tests/common/scriptedprompt.h"
@@ -301,10 +301,6 @@ private slots:
 
     void trayAddFolderOnlyOnTheMainPage()
     {
-        ClickableTableView view(nullptr);
-        TabControllerSynced synced(
-            m_window->user(), m_window->client(), m_window->syncController(), m_window->folderModel(), &view, nullptr);
-        m_window->setSyncedTabController(&synced);
         ScriptedPrompt prompt;
         emit m_window->trayIcon()->trayAddFolder();
         QCOMPARE(prompt.questions().size(), 0);
@@ -312,7 +308,41 @@ private slots:
         emit m_window->trayIcon()->trayAddFolder();
         QCOMPARE(prompt.questions().size(), 1);
         QCOMPARE(int(prompt.questions().first().kind), int(Prompt::Folder));
-        m_window->setSyncedTabController(nullptr);
+    }
+
+    void newFolderOffersToShare_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("alreadyShared");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("Yes shares it") << 0 << false << int(QMessageBox::Yes) << true << true;
+        QTest::newRow("No") << 0 << false << int(QMessageBox::No) << true << false;
+        QTest::newRow("already shared") << 0 << true << int(QMessageBox::Yes) << false << false;
+        QTest::newRow("a followed share") << 2 << false << int(QMessageBox::Yes) << false << false;
+    }
+
+    void newFolderOffersToShare()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, alreadyShared);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, shared);
+        const QString path = m_home.path() + QStringLiteral("/Fresh");
+        QVERIFY(QDir().mkpath(path));
+        SyncFolder* folder = addFolder(path, type);
+        ScriptedPrompt prompt;
+        prompt.answer(Prompt::Answer::pressed(QMessageBox::StandardButton(answer)));
+        m_window->onNewSyncFolder(folder, alreadyShared);
+        QCOMPARE(folder->thread(), m_window->syncThread());
+        QCOMPARE(prompt.questions().size(), asked ? 1 : 0);
+        if (asked) {
+            QCOMPARE(prompt.questions().first().title, QStringLiteral("Added a new Sync Folder"));
+            QCOMPARE(prompt.questions().first().text, QStringLiteral("Successfully added Fresh as a new Sync Folder"));
+        }
+        QCOMPARE(bool(m_window->shareWindow()), shared);
     }
 
     void followRefusedShowsTheSameShareAgain()
@@ -623,6 +653,23 @@ private slots:
         QVERIFY(!m_window->isVisible());
         m_window->onTrayActivation(QSystemTrayIcon::DoubleClick);
         QVERIFY(m_window->isVisible());
+    }
+
+    void aboutBox()
+    {
+        int runs = 0;
+        DialogRunner::Override runner([&](QDialog* dialog) {
+            ++runs;
+            [&] {
+                QVERIFY(qobject_cast<HelpDialog*>(dialog));
+                QCOMPARE(dialog->parentWidget(), m_window.get());
+                QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+            }();
+            return int(QDialog::Accepted);
+        });
+        emit m_window->header()->onAboutClicked();
+        QCOMPARE(runs, 1);
+        QVERIFY(m_window->findChildren<HelpDialog*>().isEmpty());
     }
 
     void webLinks_data()
