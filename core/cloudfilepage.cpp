@@ -1,6 +1,7 @@
 #include "core/cloudfilepage.h"
 
 #include "core/cloudfileinfo.h"
+#include "core/cloudfilepagescanner.h"
 #include "core/safexml.h"
 
 #include <QDomDocument>
@@ -90,7 +91,7 @@ void CloudFilePage::clear()
     m_totalResults = pagingMissing[0];
     m_itemsPerPage = pagingMissing[1];
     m_startIndex = pagingMissing[2];
-    m_byDocument = false;
+    m_reader = Reader::None;
 }
 
 QVector<CloudFileInfo*> CloudFilePage::takeRecords()
@@ -111,17 +112,30 @@ CloudFileInfo* CloudFilePage::release(int index)
 void CloudFilePage::read(const QByteArray& reply, const QString& origin)
 {
     clear();
+    CloudFilePageScanner::Result scanned;
+    if (CloudFilePageScanner::scan(reply, &scanned)) {
+        m_records = std::move(scanned.records);
+        m_totalResults = scanned.totalResults;
+        m_itemsPerPage = scanned.itemsPerPage;
+        m_startIndex = scanned.startIndex;
+        m_reader = Reader::Scanner;
+        return;
+    }
     const QString text = SafeXml::decode(reply);
     // A refusal is the DOM reader's to report, in its own words. A byte order mark left at the start of the text
     // is refused by the DOM's parser alone.
-    if (SafeXml::check(text) && !text.startsWith(QChar(0xFEFF)) && !hasWideReference(text) && readStream(text))
+    // The streaming parser makes every line end a single line feed, which the DOM's parser does not.
+    if (SafeXml::check(text) && !text.startsWith(QChar(0xFEFF)) && !text.contains(QLatin1Char('\r'))
+        && !hasWideReference(text) && readStream(text)) {
+        m_reader = Reader::Stream;
         return;
+    }
     clear();
     QDomDocument doc;
     if (!SafeXml::setContent(doc, text, origin))
         doc = QDomDocument();
     readDom(doc);
-    m_byDocument = true;
+    m_reader = Reader::Document;
 }
 
 void CloudFilePage::readDocument(const QByteArray& reply, const QString& origin)
@@ -131,7 +145,7 @@ void CloudFilePage::readDocument(const QByteArray& reply, const QString& origin)
     if (!SafeXml::setContent(doc, reply, origin))
         doc = QDomDocument();
     readDom(doc);
-    m_byDocument = true;
+    m_reader = Reader::Document;
 }
 
 void CloudFilePage::readDom(const QDomDocument& doc)

@@ -12,12 +12,14 @@ class QDomDocument;
 // in document order, each read as CloudFileInfo::fromXML reads it, and the paging values (the first element of
 // each name anywhere in the reply).
 //
-// A sync run reads a page per listed folder, so the page is read in one streaming pass instead of through a DOM.
-// The reply is still judged as the DOM reader judges it: SafeXml's pre-scan refuses it first (a DOCTYPE, too deep)
-// and the text kept is what the DOM would keep. Whatever the streaming pass cannot read as the DOM's parser does
-// (an error, an undeclared entity, a name beyond plain letters and digits, a character reference beyond 16 bits, a
-// link whose attributes hold raw line breaks or tabs) is read again through SafeXml's DOM, so a page is the same
-// either way. A refused or malformed reply is an empty page with the default paging values.
+// A sync run reads a page per listed folder, so the page is read in one streaming pass instead of through a DOM:
+// first by CloudFilePageScanner straight from the bytes, which takes the plain replies the service sends; what it
+// leaves goes through QXmlStreamReader. The reply is still judged as the DOM reader judges it: SafeXml's pre-scan
+// refuses it first (a DOCTYPE, too deep) and the text kept is what the DOM would keep. Whatever the streaming pass
+// cannot read as the DOM's parser does (an error, an undeclared entity, a name beyond plain letters and digits, a
+// character reference beyond 16 bits, a link whose attributes hold raw line breaks or tabs) is read again through
+// SafeXml's DOM, so a page is the same either way. A refused or malformed reply is an empty page with the default
+// paging values.
 class CloudFilePage {
 public:
     CloudFilePage() = default;
@@ -38,8 +40,10 @@ public:
     int totalResults() const { return m_totalResults; }
     int itemsPerPage() const { return m_itemsPerPage; }
     int startIndex() const { return m_startIndex; }
-    // Whether the last read went through the DOM reader, for the tests.
-    bool readByDocument() const { return m_byDocument; }
+    // Which reader read the last reply, for the tests.
+    enum class Reader { None, Scanner, Stream, Document };
+    Reader reader() const { return m_reader; }
+    bool readByDocument() const { return m_reader == Reader::Document; }
 
 private:
     void clear();
@@ -51,7 +55,7 @@ private:
     int m_totalResults = 0;
     int m_itemsPerPage = 1000;
     int m_startIndex = 0;
-    bool m_byDocument = false;
+    Reader m_reader = Reader::None;
 };
 
 #endif // VELLUMO_CORE_CLOUDFILEPAGE_H

@@ -17,6 +17,7 @@
 #include <QVector>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -46,10 +47,21 @@ bool insertRow(SnapshotEntry* entry, const QString& owner, const QString& parent
 // compare. Rows are kept only while nothing was written since they were read; after a write the folders still
 // to come read their own rows again.
 struct StoredRows {
+    StoredRows() = default;
+    StoredRows(const StoredRows&) = delete;
+    StoredRows& operator=(const StoredRows&) = delete;
+    ~StoredRows()
+    {
+        for (const std::vector<SnapshotEntry*>& entries : qAsConst(documents))
+            qDeleteAll(entries);
+    }
+
     QString owner;
     QString rootId;
     quint64 writes = 0;
-    QHash<QString, QVector<QVariant>> documents; // by folder id: documentEntryColumns, one row after another
+    // By folder id, made from the rows straight away (without a parent until taken): kept as row values they cost
+    // a growing copy per folder and the conversion all the same.
+    QHash<QString, std::vector<SnapshotEntry*>> documents;
     QHash<QString, QVector<QSqlRecord>> folders; // by parent folder id
 };
 
@@ -68,10 +80,12 @@ void readStoredRows(const QString& owner, const QString& rootId)
         QStringLiteral("owner = ? AND root_folder_id = ?"), { owner, rootId });
     if (!DBFacade::lastStatementSucceeded())
         return;
+    QVariant values[documentColumnCount];
     while (documents.next()) {
-        QVector<QVariant>& values = rows->documents[documents.value(0).toString()];
-        for (int i = 1; i <= documentColumnCount; ++i)
-            values.append(documents.value(i));
+        for (int i = 0; i < documentColumnCount; ++i)
+            values[i] = documents.value(i + 1);
+        rows->documents[documents.value(0).toString()].push_back(
+            DatabaseUtility::rowDocToSnapshotEntry(nullptr, values));
     }
     QSqlQuery folders = DBFacade::selectFromTable(FolderDBFacade::tableName,
         QStringLiteral("name, root_folder_id, folder_id, child_folder_id, creation_date"),
@@ -96,9 +110,10 @@ bool takeStoredRows(SnapshotEntry* entry, const QString& owner)
     if (rows->owner != owner || rows->rootId != entry->getRootFolderId())
         return false;
     const QString id = entry->getVellumoFolderId();
-    const QVector<QVariant> documents = rows->documents.take(id);
-    for (int i = 0; i + documentColumnCount <= documents.size(); i += documentColumnCount)
-        entry->addChild(DatabaseUtility::rowDocToSnapshotEntry(entry, documents.constData() + i));
+    for (SnapshotEntry* child : rows->documents.take(id)) {
+        child->setParent(entry);
+        entry->addChild(child);
+    }
     for (const QSqlRecord& record : rows->folders.take(id)) {
         if (SnapshotEntry* child = DatabaseUtility::rowFolderToSnapshotEntry(entry, record))
             entry->addChild(child);

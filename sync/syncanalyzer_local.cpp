@@ -18,6 +18,11 @@
 
 #include <vector>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const QString partialSuffix = QStringLiteral(".parts_downloading_vls");
@@ -32,11 +37,82 @@ QString readMarker(const QString& path)
 }
 
 // Equal to the second: milliseconds, and the time zone a time was stored in, do not count.
-bool sameSecond(const QDateTime& a, const QDateTime& b)
+
+// What the compare needs of one item of a directory, read once.
+struct LocalItem {
+    QString name;
+    qint64 size = 0;
+    qint64 modifiedMsecs = 0; // since the epoch
+    bool exists = false;
+    bool modifiedKnown = false;
+
+    QDateTime modified() const { return modifiedKnown ? QDateTime::fromMSecsSinceEpoch(modifiedMsecs) : QDateTime(); }
+};
+
+qint64 modifiedMsecs(const struct stat& st) { return qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000; }
+
+bool sameSecond(const LocalItem& item, const QDateTime& stored)
 {
-    if (!a.isValid() || !b.isValid())
+    if (!item.modifiedKnown || !stored.isValid())
         return false;
-    return a.toSecsSinceEpoch() == b.toSecsSinceEpoch();
+    return item.modifiedMsecs / 1000 == stored.toSecsSinceEpoch();
+}
+
+LocalItem itemFrom(const QFileInfo& info)
+{
+    LocalItem item;
+    item.name = info.fileName();
+    item.exists = info.exists();
+    if (item.exists) {
+        item.size = info.size();
+        const QDateTime modified = info.lastModified();
+        item.modifiedKnown = modified.isValid();
+        item.modifiedMsecs = item.modifiedKnown ? modified.toMSecsSinceEpoch() : 0;
+    }
+    return item;
+}
+
+// The visible directories and regular files of a directory, no links, in the order the system lists them: what
+// two QDir listings of it give, in one pass that stats each file once by its name in the open directory rather
+// than by its whole path. False when the directory cannot be opened.
+bool listDirectory(const QString& directory, std::vector<LocalItem>* dirs, std::vector<LocalItem>* files)
+{
+    const int fd = ::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return false;
+    }
+    while (const dirent* found = ::readdir(dir)) {
+        const char* name = found->d_name;
+        // Hidden names, "." and ".." among them.
+        if (name[0] == '.')
+            continue;
+        unsigned char type = found->d_type;
+        struct stat st { };
+        if (type == DT_REG || type == DT_UNKNOWN) {
+            if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
+        }
+        if (type != DT_REG && type != DT_DIR)
+            continue;
+        LocalItem item;
+        item.name = QFile::decodeName(name);
+        item.exists = true;
+        if (type == DT_REG) {
+            item.size = st.st_size;
+            item.modifiedMsecs = modifiedMsecs(st);
+            item.modifiedKnown = true;
+            files->push_back(std::move(item));
+        } else {
+            dirs->push_back(std::move(item));
+        }
+    }
+    ::closedir(dir);
+    return true;
 }
 
 bool isSkippedName(const QString& name)
@@ -124,26 +200,24 @@ bool SyncAnalyzer::analyzeLocalFolders(
     // The directory is listed once, before the stored children are compared: a child found in the listing is
     // compared with what the listing already read, so a folder of many files is not examined twice. Anything
     // else (hidden, a link, gone) is looked at on its own as before.
-    const bool listed = QFileInfo(directory).isDir();
-    QFileInfoList dirs;
-    QFileInfoList files;
+    std::vector<LocalItem> dirs;
+    std::vector<LocalItem> files;
+    const bool listed = listDirectory(directory, &dirs, &files);
     QHash<QString, int> dirIndex;
     QHash<QString, int> fileIndex;
     if (listed) {
-        dirs = QDir(directory).entryInfoList(QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::NoSort);
-        files = QDir(directory).entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::NoSort);
-        dirIndex.reserve(dirs.size());
-        for (int i = 0; i < dirs.size(); ++i)
-            dirIndex.insert(dirs.at(i).fileName(), i);
-        fileIndex.reserve(files.size());
-        for (int i = 0; i < files.size(); ++i)
-            fileIndex.insert(files.at(i).fileName(), i);
+        dirIndex.reserve(int(dirs.size()));
+        for (size_t i = 0; i < dirs.size(); ++i)
+            dirIndex.insert(dirs[i].name, int(i));
+        fileIndex.reserve(int(files.size()));
+        for (size_t i = 0; i < files.size(); ++i)
+            fileIndex.insert(files[i].name, int(i));
     }
     const QString prefix = directoryRelative.isEmpty() ? QString() : directoryRelative + QLatin1Char('/');
     // A stored child the listing holds, as the listing read it. The listing takes no links, and the directory's
     // own path was checked above, so its path needs no walk of lstat calls (two per file, the largest cost of a
     // rescan's compare); anything else is checked on its own.
-    const auto listedChild = [&](const QString& relative, bool isFile) -> const QFileInfo* {
+    const auto listedChild = [&](const QString& relative, bool isFile) -> const LocalItem* {
         if (relative.size() <= prefix.size() || !relative.startsWith(prefix))
             return nullptr;
         const QString name = relative.mid(prefix.size());
@@ -152,7 +226,7 @@ bool SyncAnalyzer::analyzeLocalFolders(
         const auto found = isFile ? fileIndex.constFind(name) : dirIndex.constFind(name);
         if (found == (isFile ? fileIndex.constEnd() : dirIndex.constEnd()))
             return nullptr;
-        return isFile ? &files.at(found.value()) : &dirs.at(found.value());
+        return isFile ? &files[size_t(found.value())] : &dirs[size_t(found.value())];
     };
 
     for (int i = 0; i < entry->getChildCount(); ++i) {
@@ -160,19 +234,20 @@ bool SyncAnalyzer::analyzeLocalFolders(
             return false;
         SnapshotEntry* child = entry->getChild(i);
         const QString relative = child->getPath(false);
-        const QFileInfo* listedInfo = listedChild(relative, child->isFile());
-        const QString path = listedInfo ? directory + QLatin1Char('/') + listedInfo->fileName()
-                                        : Utility::safeLocalPath(root, relative);
+        const LocalItem* listedInfo = listedChild(relative, child->isFile());
+        const QString path
+            = listedInfo ? directory + QLatin1Char('/') + listedInfo->name : Utility::safeLocalPath(root, relative);
         if (path.isEmpty()) {
             qWarning().noquote() << "SyncAnalyzer::analyzeLocalFolders - stored item skipped, its path leaves the "
                                     "folder: "
                     + QString(relative).replace(QChar(0), QLatin1String("\\0"));
             continue;
         }
-        const QFileInfo info = listedInfo ? *listedInfo : QFileInfo(path);
+        LocalItem unlisted;
+        const LocalItem& info = listedInfo ? *listedInfo : (unlisted = itemFrom(QFileInfo(path)));
 
         if (!child->isFile()) {
-            if (info.exists())
+            if (info.exists)
                 continue;
             if (rootGone())
                 return false;
@@ -196,7 +271,7 @@ bool SyncAnalyzer::analyzeLocalFolders(
         }
 
         const bool downloading = child->getVellumoName().contains(partialSuffix);
-        if (!info.exists()) {
+        if (!info.exists) {
             if (rootGone())
                 return false;
             if (downloading) {
@@ -211,7 +286,7 @@ bool SyncAnalyzer::analyzeLocalFolders(
             qDebug().noquote() << "analyzeLocalFiles, file i active, cannot use: " + relative;
             continue;
         }
-        if (info.size() == child->getSize() && sameSecond(info.lastModified(), child->getModified()))
+        if (info.size == child->getSize() && sameSecond(info, child->getModified()))
             continue;
         const QString checksum = calculateNewChecksum(path, QString(), snapshot);
         if (checksum.isEmpty()) {
@@ -223,11 +298,11 @@ bool SyncAnalyzer::analyzeLocalFolders(
             continue;
         qDebug().noquote() << "checksum and date/size differs: " + relative;
         qDebug().noquote() << "localUpdated: " + relative;
-        qDebug().noquote() << "localUpdate->size: " + QString::number(info.size());
-        qDebug().noquote() << "localUpdated, lModified: " + info.lastModified().toString(logTimeFormat);
+        qDebug().noquote() << "localUpdate->size: " + QString::number(info.size);
+        qDebug().noquote() << "localUpdated, lModified: " + info.modified().toString(logTimeFormat);
         qDebug().noquote() << "localUpdated, eModified: " + child->getModified().toString(logTimeFormat);
-        auto* event = new SyncEvent(SyncEvent::Update, relative, child->getVellumoDocumentId(), directoryId,
-            info.size(), info.lastModified(), child);
+        auto* event = new SyncEvent(
+            SyncEvent::Update, relative, child->getVellumoDocumentId(), directoryId, info.size, info.modified(), child);
         event->setEncrypt(child->isEncrypt());
         event->setLiveUpdateEvent(hotsync);
         emitEvent(event);
@@ -236,10 +311,10 @@ bool SyncAnalyzer::analyzeLocalFolders(
 
     std::vector<bool> taken(missing.size(), false);
     if (listed) {
-        for (const QFileInfo& dir : qAsConst(dirs)) {
+        for (const LocalItem& dir : dirs) {
             if (stopRightNow(snapshot))
                 return false;
-            const QString name = dir.fileName();
+            const QString& name = dir.name;
             const QString relative = prefix + name;
             const QString absolute = directory + QLatin1Char('/') + name;
             SnapshotEntry* child = entry->findChildEntry(name, false);
@@ -257,10 +332,10 @@ bool SyncAnalyzer::analyzeLocalFolders(
                 folder->addWatchedPath(absolute, false);
         }
 
-        for (const QFileInfo& file : qAsConst(files)) {
+        for (const LocalItem& file : files) {
             if (stopRightNow(snapshot))
                 return false;
-            const QString name = file.fileName();
+            const QString& name = file.name;
             if (isSkippedName(name))
                 continue;
             // Files are not handed to the watcher: it watches directories only, and would stat each file to
@@ -270,7 +345,7 @@ bool SyncAnalyzer::analyzeLocalFolders(
             const QString absolute = directory + QLatin1Char('/') + name;
 
             SnapshotEntry* renamed = nullptr;
-            const auto candidates = missingBySize.constFind(file.size());
+            const auto candidates = missingBySize.constFind(file.size);
             if (candidates != missingBySize.constEnd()) {
                 QString checksum;
                 bool computed = false;
@@ -296,7 +371,7 @@ bool SyncAnalyzer::analyzeLocalFolders(
             }
             if (renamed) {
                 auto* event = new SyncEvent(SyncEvent::Rename, renamed->getPath(false), renamed->getVellumoDocumentId(),
-                    renamed->getVellumoFolderId(), file.size(), file.lastModified(), renamed);
+                    renamed->getVellumoFolderId(), file.size, file.modified(), renamed);
                 event->setNewName(name);
                 event->setEncrypt(renamed->isEncrypt());
                 event->setLiveUpdateEvent(hotsync);
@@ -304,7 +379,7 @@ bool SyncAnalyzer::analyzeLocalFolders(
                 continue;
             }
             auto* event = new SyncEvent(
-                SyncEvent::Add, prefix + name, QString(), directoryId, file.size(), file.lastModified(), nullptr);
+                SyncEvent::Add, prefix + name, QString(), directoryId, file.size, file.modified(), nullptr);
             event->setLiveUpdateEvent(hotsync);
             emitEvent(event);
         }
