@@ -3,6 +3,7 @@
 #include "app/focusermac.h"
 #include "app/keyfilter.h"
 #include "app/ui_syncmanager.h"
+#include "config/configurationmanager.h"
 #include "service/pollthread.h"
 #include "ui/dialogs/wizardstackedwidget.h"
 #include "ui/views/appheader.h"
@@ -65,6 +66,8 @@ void SyncManager::setLanguage(QString locale)
 
     if (m_header)
         m_header->updateTextsNow();
+    if (ConfigurationManager* manager = configurationManager())
+        manager->executeUpdateDeviceList(false, QString(), QString());
     if (m_trayIcon)
         m_trayIcon->updateTexts(m_appState, m_language);
     if (m_wizard)

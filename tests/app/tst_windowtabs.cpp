@@ -1,6 +1,7 @@
 #include "app/serviceaddresses.h"
 #include "app/syncmanager.h"
 #include "app/ui_syncmanager.h"
+#include "config/configurationmanager.h"
 #include "devservice/devservice.h"
 #include "ui/dialogs/wizardstackedwidget.h"
 #include "ui/views/clickabletableview.h"
@@ -159,6 +160,19 @@ private slots:
             emit window.msgAddFolder(docs);
         QCOMPARE(faces, QStringList { QStringLiteral("Add 'Docs' as Sync Folder") });
         QCOMPARE(window.folderModel()->getFolderCount(), 0);
+    }
+
+    // A language switch asks the configuration manager, once it exists, for the device list again (without a
+    // signed-in drive it answers at once that the drive is missing).
+    void languageRefreshesDeviceList()
+    {
+        SyncManager window;
+        window.setLanguage(QStringLiteral("de")); // no manager yet: nothing to ask
+        window.setupConfigurationManager();
+        QVERIFY(window.configurationManager());
+        QSignalSpy asked(window.configurationManager(), &ConfigurationManager::deviceDriveNotFound);
+        window.setLanguage(QStringLiteral("fr"));
+        QCOMPARE(asked.count(), 1);
     }
 
     void welcomeWizard()
