@@ -8,6 +8,7 @@
 #include "devservice/devservice.h"
 #include "store/lockedfilemanager.h"
 #include "sync/syncfolder.h"
+#include "ui/dialogs/wizardstackedwidget.h"
 #include "ui/views/systemtrayicon.h"
 
 #include "tests/common/scriptedprompt.h"
@@ -151,6 +152,10 @@ private slots:
         QTest::keyClick(window->form()->txtPass, Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(page(*window), 3, 30000);
         QCOMPARE(status.count(), 2); // one login sent (1), accepted (2)
+        // Return counts only on the login page.
+        window->setStackedWidgetPage(SyncManager::CreateAccount);
+        window->onKeyPressedOnLoginScreen(Qt::Key_Return);
+        QCOMPARE(status.count(), 2);
         QCOMPARE(settings().value(QStringLiteral("startup/me")).toString(), userName);
         QCOMPARE(window->user()->getUsername(), userName);
         const QString digest = Utility::createHA1(userName, password);
@@ -263,6 +268,7 @@ private slots:
         QVERIFY(!window->form()->txtUser->isEnabled());
         QVERIFY(!window->form()->txtPass->isEnabled());
         QCOMPARE(window->form()->btnLogin->text(), QStringLiteral("Cancel"));
+        QVERIFY(!holdAccountElsewhere()); // the lock stays held through the retries
         QTRY_VERIFY(window->form()->btnLogin->isEnabled());
         window->form()->btnLogin->click();
         QCOMPARE(window->form()->btnLogin->text(), QStringLiteral("Login"));
@@ -441,6 +447,38 @@ private slots:
         QCOMPARE(page(*window), 5);
         QVERIFY(!window->isRenamingDevice());
         QCOMPARE(m_service->requests(DevMatch::soap(QStringLiteral("queryFolder"))).size(), before);
+    }
+    // The tour ends from inside the movies page's own button: the wizard goes only after that click returned.
+    void tourEndsFromTheMoviesButton()
+    {
+        auto window = makeWindow();
+        typeAndLogin(*window, userName, password);
+        QTRY_COMPARE_WITH_TIMEOUT(page(*window), 3, 30000);
+        // Wired as the window's wizard set-up does.
+        auto* wizard = new WizardStackedWidget(
+            WizardStackedWidget::WelcomeWizard, window->user(), m_appFolder.path(), window.get());
+        wizard->setSpeed(1);
+        wizard->createWizardWidgets();
+        connect(wizard, &WizardStackedWidget::createMoviesFolder, window.get(), &SyncManager::onCreateMoviesSyncFolder);
+        connect(window.get(), &SyncManager::createdMoviesSyncFolder, wizard, &WizardStackedWidget::createdMoviesFolder);
+        connect(
+            window.get(), &SyncManager::createdMoviesSyncFolder, window.get(), &SyncManager::onWizardWelcomeFinished);
+        connect(wizard, &WizardStackedWidget::animationFinished, window.get(), &SyncManager::onWizardUpdate);
+        window->showWelcomeWizard();
+        QCOMPARE(page(*window), 2);
+        QVERIFY(window->form()->btnWizardSkip->isHidden());
+        const int last = wizard->getPageCount();
+        QSignalSpy slid(wizard, &WizardStackedWidget::animationFinished);
+        wizard->slideInIdx(last);
+        QVERIFY(slid.wait(3000));
+        QCOMPARE(wizard->getCurrentPage(), last);
+        QVERIFY(!window->form()->btnWizardSkip->isHidden());
+        QPointer<WizardStackedWidget> guard(wizard);
+        QPushButton* movies = wizard->widget(last)->findChild<QPushButton*>();
+        QVERIFY(movies);
+        movies->click();
+        QCOMPARE(page(*window), 5);
+        QTRY_VERIFY(guard.isNull());
     }
 };
 
