@@ -11,6 +11,7 @@
 #include "ui/dialogs/wizardstackedwidget.h"
 #include "ui/views/systemtrayicon.h"
 
+#include "tests/common/screenshot.h"
 #include "tests/common/scriptedprompt.h"
 #include "tests/common/testsupport.h"
 
@@ -147,6 +148,8 @@ private slots:
         auto window = makeWindow();
         QCOMPARE(page(*window), 0);
         QSignalSpy status(window->client(), &VellumoUnthreaded::connectStatus);
+        window->form()->txtUser->setText(QStringLiteral("  Alice   SMITH "));
+        QVERIFY(testsupport::screenshot(window.get(), QStringLiteral("login-page0")));
         typeAndLogin(*window, QStringLiteral("  Alice   SMITH "), password);
         // A second Return while the first login runs is ignored.
         QTest::keyClick(window->form()->txtPass, Qt::Key_Return);
@@ -154,6 +157,7 @@ private slots:
         QCOMPARE(status.count(), 2); // one login sent (1), accepted (2)
         // Return counts only on the login page.
         window->setStackedWidgetPage(SyncManager::CreateAccount);
+        QVERIFY(testsupport::screenshot(window.get(), QStringLiteral("login-page1")));
         window->onKeyPressedOnLoginScreen(Qt::Key_Return);
         QCOMPARE(status.count(), 2);
         QCOMPARE(settings().value(QStringLiteral("startup/me")).toString(), userName);
@@ -162,6 +166,7 @@ private slots:
         QCOMPARE(window->user()->getPassword(), digest);
         QCOMPARE(PasswordStore(std::make_unique<SharedKeyring>()).lookupPassword(userName), digest);
         QCOMPARE(window->form()->txtComputerName->text(), QStringLiteral("kim"));
+        QVERIFY(testsupport::screenshot(window.get(), QStringLiteral("login-page3")));
         QCOMPARE(window->appState(), Utility::Idle);
         QCOMPARE(settings().value(QStringLiteral("version")).toString(), QStringLiteral("1.11.9"));
         QCOMPARE(settings().value(QStringLiteral("buildversion")).toString(), QStringLiteral("1.11.9.1"));
@@ -409,13 +414,19 @@ private slots:
         typeAndLogin(*window, userName, password);
         QTRY_COMPARE_WITH_TIMEOUT(page(*window), 3, 30000);
         window->form()->txtComputerName->setText(QStringLiteral("Kim's laptop"));
+        window->setStackedWidgetPage(SyncManager::WizardFinished);
         window->form()->chbInactivateBlueFolder->setChecked(true);
+        QVERIFY(testsupport::screenshot(window.get(), QStringLiteral("login-page4")));
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
         window->onFinishWizard();
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         QCOMPARE(page(*window), 5);
         QCOMPARE(window->user()->getDeviceName(), QStringLiteral("Kim's laptop"));
+        for (int tab = 0; tab < window->form()->mainPageTab->count(); ++tab) {
+            window->form()->mainPageTab->setCurrentIndex(tab);
+            QVERIFY(testsupport::screenshot(window.get(), QStringLiteral("login-page5-tab%1").arg(tab)));
+        }
         QVERIFY(LoginItems::applicationIsAutostarted());
         QVERIFY(!window->form()->btnFinishWizard->isEnabled());
         int roots = 0;
