@@ -7,6 +7,7 @@
 #include "core/cloudprofile.h"
 #include "devservice/devservice.h"
 #include "store/lockedfilemanager.h"
+#include "store/sqmanager.h"
 #include "sync/syncfolder.h"
 #include "ui/dialogs/wizardstackedwidget.h"
 #include "ui/views/systemtrayicon.h"
@@ -388,6 +389,24 @@ private slots:
         QVERIFY(!window->isLoggedIn());
         QVERIFY(!window->accountLock()->accountIsLocked(userName));
         QCOMPARE(window->appState(), Utility::NotLoggedIn);
+    }
+
+    // A database that cannot be opened ends the login on the login page with the database text.
+    void databaseCannotOpen()
+    {
+        auto window = makeWindow();
+        const QString db = sqManager::getInstance()->getFilePath();
+        sqManager::getInstance()->closeDB();
+        for (const QString& suffix : { QString(), QStringLiteral("-wal"), QStringLiteral("-shm") })
+            QFile::remove(db + suffix);
+        QVERIFY(QDir().mkpath(db)); // a folder where the file should be: SQLite cannot open it
+        typeAndLogin(*window, userName, password);
+        QTRY_COMPARE_WITH_TIMEOUT(window->form()->lblLoginError->text(),
+            QStringLiteral("Problems connecting to database,\nplease try again"), 30000);
+        QCOMPARE(page(*window), 0);
+        QVERIFY(!window->isLoggedIn());
+        QVERIFY(QDir(db).removeRecursively());
+        QVERIFY(sqManager::getInstance()->openDB());
     }
 
     // "-AddFolder" adds the folder under "quilm://Sync/" after the login and shows the Synced tab.
