@@ -225,9 +225,10 @@ void SyncManager::initiateIndexSynchronization()
     TabControllerHome* home = homeTab();
     if (home)
         home->update();
+    setStackedWidgetPage(MainPage);
+    // After the page switch, which opens the Synced tab: the first sync is watched from Home.
     if (m_ui->mainPageTab->currentIndex() != 0)
         m_ui->mainPageTab->setCurrentIndex(0);
-    setStackedWidgetPage(MainPage);
     // Hidden only where the tray can bring the window back.
     const bool hide = m_ui->chbHideAfterLogin->isChecked() && SystemTrayIcon::systemTrayAvailable();
     setVisible(!hide);

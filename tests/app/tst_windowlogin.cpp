@@ -136,6 +136,8 @@ private slots:
         SyncManager::setServiceAddresses(ServiceAddresses(m_service->baseUrl().toString(),
             m_service->webUrl().toString(), QString(), m_service->webUrl().toString()));
         settings().clear();
+        // Every test is a first login on this computer.
+        QVERIFY(testsupport::resetDatabase({}));
         keyring().remove(QStringLiteral("Vellumo Sync"), userName);
         QFile::remove(LoginItems::entryPath());
     }
@@ -441,6 +443,7 @@ private slots:
         window->onFinishWizard();
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         QCOMPARE(page(*window), 5);
+        QCOMPARE(window->form()->mainPageTab->currentIndex(), 0);
         QCOMPARE(window->user()->getDeviceName(), QStringLiteral("Kim's laptop"));
         for (int tab = 0; tab < window->form()->mainPageTab->count(); ++tab) {
             window->form()->mainPageTab->setCurrentIndex(tab);
