@@ -481,23 +481,46 @@ private slots:
         QVERIFY(!window->isRenamingDevice());
         QCOMPARE(m_service->requests(DevMatch::soap(QStringLiteral("queryFolder"))).size(), before);
     }
+    // The first run through its pages, then a second start: the window logs in by itself from the keyring,
+    // checks the stored device name once for this user on this computer, and stays hidden behind the tray.
+    void firstRunThenSecondStart()
+    {
+        {
+            auto window = makeWindow();
+            typeAndLogin(*window, userName, password);
+            QTRY_COMPARE_WITH_TIMEOUT(page(*window), 3, 30000);
+            window->form()->txtComputerName->setText(QStringLiteral("Kim PC"));
+            window->form()->btnPage2Next->click();
+            QTRY_COMPARE_WITH_TIMEOUT(page(*window), 4, 30000);
+            UrlCatcher catcher;
+            QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+            window->form()->btnFinishWizard->click();
+            QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+            QCOMPARE(page(*window), 5);
+            QCOMPARE(window->user()->getDeviceName(), QStringLiteral("Kim PC"));
+            QVERIFY(window->isVisible());
+        }
+        const QString takenKey = userName + QStringLiteral("/takenclientId");
+        QVERIFY(!settings().contains(takenKey));
+        auto second = makeWindow();
+        QVERIFY(second->form()->chbHideAfterLogin->isChecked());
+        QTRY_COMPARE_WITH_TIMEOUT(page(*second), 5, 30000);
+        QCOMPARE(settings().value(takenKey).toString(), QStringLiteral("true"));
+        QCOMPARE(second->user()->getDeviceName(), QStringLiteral("Kim PC"));
+        QVERIFY(second->isLoggedIn());
+        QVERIFY(!second->isVisible());
+    }
+
     // The tour ends from inside the movies page's own button: the wizard goes only after that click returned.
     void tourEndsFromTheMoviesButton()
     {
         auto window = makeWindow();
         typeAndLogin(*window, userName, password);
         QTRY_COMPARE_WITH_TIMEOUT(page(*window), 3, 30000);
-        // Wired as the window's wizard set-up does.
-        auto* wizard = new WizardStackedWidget(
-            WizardStackedWidget::WelcomeWizard, window->user(), m_appFolder.path(), window.get());
-        wizard->setSpeed(1);
-        wizard->createWizardWidgets();
-        connect(wizard, &WizardStackedWidget::createMoviesFolder, window.get(), &SyncManager::onCreateMoviesSyncFolder);
-        connect(window.get(), &SyncManager::createdMoviesSyncFolder, wizard, &WizardStackedWidget::createdMoviesFolder);
-        connect(
-            window.get(), &SyncManager::createdMoviesSyncFolder, window.get(), &SyncManager::onWizardWelcomeFinished);
-        connect(wizard, &WizardStackedWidget::animationFinished, window.get(), &SyncManager::onWizardUpdate);
         window->showWelcomeWizard();
+        WizardStackedWidget* wizard = window->welcomeWizard();
+        QVERIFY(wizard);
+        wizard->setSpeed(1);
         QCOMPARE(page(*window), 2);
         QVERIFY(window->form()->btnWizardSkip->isHidden());
         const int last = wizard->getPageCount();
