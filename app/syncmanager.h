@@ -352,8 +352,6 @@ private:
     void idleLoginButton();
     void frontAfterLogin();
     void takeNewFolder(SyncFolder* folder);
-    TabControllerHome* homeTab() const;
-    ConfigurationManager* configManager() const;
     QString userNameFromField() const;
     // The window keeps the requests it starts and frees those that ended, so none outlives it.
     VellumoRequest* adoptRequest(VellumoRequest* request);
@@ -367,8 +365,6 @@ private:
     QMap<QString, QString> m_loginDigests;
     QTimer* m_touchLoginTimer = nullptr;
     QTimer* m_loginElapsedTimer = nullptr;
-    QPointer<FollowWebshareDialog> m_loginFavoritesDialog;
-    QPointer<WizardStackedWidget> m_welcomeWizard;
     QStringList m_driveLetters;
     QString m_pendingAppMessage;
     QString m_userFilePath;
@@ -383,7 +379,6 @@ private:
     bool m_loggedIn = false;
     bool m_deviceCheckPending = false;
     bool m_nameRenameMode = false;
-    bool m_wizardWired = false;
     bool m_passwordFieldHoldsDigest = false;
     // --- adding folders, sharing and following, options, account creation, tray and web actions ---
 public:

@@ -25,6 +25,8 @@
 void SyncManager::onShowNameDevice()
 {
     m_ui->txtComputerName->setFocus();
+    // Decided afresh each time: an accepted or abandoned rename leaves no mark on the next first-run page.
+    m_nameRenameMode = false;
     if (m_ui->stackedWidget->currentIndex() == MainPage) {
         m_nameRenameMode = true;
         m_previousDeviceName = m_user.getDeviceName();
@@ -37,7 +39,7 @@ void SyncManager::onShowNameDevice()
 
 void SyncManager::onTourCompleted()
 {
-    ConfigurationManager* manager = configManager();
+    ConfigurationManager* manager = configurationManager();
     if (m_nameRenameMode) {
         if (m_ui->txtComputerName->text() == m_user.getDeviceName()) {
             m_nameRenameMode = false;
@@ -47,7 +49,7 @@ void SyncManager::onTourCompleted()
         }
         // The old device document goes only once the new name was accepted.
         if (manager)
-            manager->checkDeviceName(m_ui->txtComputerName->text());
+            checkTypedDeviceName(m_ui->txtComputerName->text(), true);
         return;
     }
     m_ui->btnAbortSync->hide();
@@ -56,7 +58,7 @@ void SyncManager::onTourCompleted()
     Utility::xClientId = Utility::getXClientId(m_user.getUsername());
     qDebug().noquote()
         << QStringLiteral("onSetupComplete, xClientId (%1) %2").arg(m_user.getUsername(), Utility::xClientId);
-    manager->checkDeviceName(m_ui->txtComputerName->text());
+    checkTypedDeviceName(m_ui->txtComputerName->text(), false);
 }
 
 void SyncManager::onFinishWizard()
@@ -98,31 +100,24 @@ void SyncManager::onOpenVellumoFolder()
 void SyncManager::showWelcomeWizard()
 {
     show();
-    if (!m_welcomeWizard)
-        m_welcomeWizard = findChild<WizardStackedWidget*>();
-    // The wizard is built by the window's wizard set-up; without it there is no tour to show.
-    if (!m_welcomeWizard) {
-        qWarning() << "showWelcomeWizard: no welcome wizard was set up";
-        return;
-    }
-    m_welcomeWizard->show();
-    m_wizardWired = false;
-    m_ui->wizardMiddleWidgetLayout->addWidget(m_welcomeWizard);
+    if (!m_wizard)
+        setupWelcomeWizard();
+    m_wizard->show();
+    m_wizardComponentsSetUp = false;
+    m_ui->wizardMiddleWidgetLayout->addWidget(m_wizard);
     onWizardUpdate();
     setStackedWidgetPage(Wizard);
 }
 
 void SyncManager::onWizardUpdate()
 {
-    if (!m_welcomeWizard)
-        m_welcomeWizard = findChild<WizardStackedWidget*>();
-    if (!m_welcomeWizard)
+    if (!m_wizard)
         return;
     m_ui->btnWizardSkip->setText(tr("SKIP INTRO"));
-    const int page = m_welcomeWizard->getCurrentPage();
-    const int last = m_welcomeWizard->getPageCount();
+    const int page = m_wizard->getCurrentPage();
+    const int last = m_wizard->getPageCount();
     m_ui->lblWizardSteps->setText(tr("STEP %1/%2").arg(page).arg(last));
-    m_welcomeWizard->updateTexts();
+    m_wizard->updateTexts();
     const bool first = page == 0;
     m_ui->btnWizardSkip->setVisible(!first);
     m_ui->btnWizardBack->setVisible(!first);
@@ -130,7 +125,7 @@ void SyncManager::onWizardUpdate()
     if (page <= 1)
         m_ui->lblWizardSteps->setVisible(!first);
     m_ui->btnWizardBack->setEnabled(page >= 2);
-    WizardStackedWidget* wizard = m_welcomeWizard;
+    WizardStackedWidget* wizard = m_wizard;
     disconnect(m_ui->btnWizardNext, &QPushButton::clicked, wizard, &WizardStackedWidget::slideInNext);
     disconnect(m_ui->btnWizardNext, &QPushButton::clicked, this, &SyncManager::onWizardWelcomeFinished);
     if (page == last)
@@ -141,14 +136,12 @@ void SyncManager::onWizardUpdate()
 
 void SyncManager::onWizardWelcomeFinished()
 {
-    if (!m_welcomeWizard)
-        m_welcomeWizard = findChild<WizardStackedWidget*>();
     // Reached from inside a signal of one of the wizard's own buttons: deleted once that call has returned.
-    if (m_welcomeWizard) {
-        m_welcomeWizard->hide();
-        m_welcomeWizard->deleteLater();
+    if (m_wizard) {
+        m_wizard->hide();
+        m_wizard->deleteLater();
     }
-    m_welcomeWizard = nullptr;
+    m_wizard = nullptr;
     initiateIndexSynchronization();
 }
 

@@ -30,10 +30,6 @@
 #include <QTabWidget>
 #include <QToolButton>
 
-TabControllerHome* SyncManager::homeTab() const { return findChild<TabControllerHome*>(); }
-
-ConfigurationManager* SyncManager::configManager() const { return findChild<ConfigurationManager*>(); }
-
 void SyncManager::onLoginSuccess()
 {
     qDebug() << "onLoginSuccess";
@@ -107,17 +103,18 @@ void SyncManager::onLoadUserSettingsSuccess(bool deviceNameMissing)
 void SyncManager::onLoggedIn(bool firstLogin)
 {
     m_loginRequest = nullptr;
+    // Reached again once the device-name check is done.
+    m_deviceCheckPending = false;
     m_settings.setValue(QStringLiteral("buildversion"), m_buildVersion);
     setupConfigurationManager();
-    ConfigurationManager* manager = configManager();
     const QString takenKey = m_user.getUsername() + QStringLiteral("/takenclientId");
     if (m_settings.value(takenKey).toString() != QLatin1String("true") && !m_user.getDeviceName().isEmpty()
-        && manager) {
+        && configurationManager()) {
         m_settings.setValue(takenKey, QStringLiteral("true"));
         m_settings.sync();
-        m_deviceCheckPending = true;
-        manager->checkDeviceName(m_user.getDeviceName());
-        return;
+        m_deviceCheckPending = startLoginDeviceCheck();
+        if (m_deviceCheckPending)
+            return;
     }
     const bool namePageShown = setLoggedinUserLabel();
     if (m_trayIcon)
@@ -129,7 +126,7 @@ void SyncManager::onLoggedIn(bool firstLogin)
     if (m_header)
         m_header->updateTextsNow();
     if (m_appState != Utility::Syncing) {
-        if (TabControllerHome* home = homeTab())
+        if (TabControllerHome* home = homeTabController())
             home->update();
     }
     if (!namePageShown)
@@ -182,7 +179,7 @@ void SyncManager::takeNewFolder(SyncFolder* folder)
     folder->moveToThread(&m_syncThread);
     if (folder->getFolderMethod() == SyncFolder::HotsyncMethod && m_tabControllerSynced)
         m_tabControllerSynced->onStartSyncFolder(folder);
-    if (ConfigurationManager* manager = configManager())
+    if (ConfigurationManager* manager = configurationManager())
         manager->executeUploadConfigFile();
 }
 
@@ -223,12 +220,13 @@ void SyncManager::initiateIndexSynchronization()
         m_scheduler.start();
         qDebug() << "Next scheduled sync is at " << m_scheduler.getNextEventTime();
     }
-    TabControllerHome* home = homeTab();
+    TabControllerHome* home = homeTabController();
     if (home)
         home->update();
+    setStackedWidgetPage(MainPage);
+    // After the page switch, which opens the Synced tab: the first sync is watched from Home.
     if (m_ui->mainPageTab->currentIndex() != 0)
         m_ui->mainPageTab->setCurrentIndex(0);
-    setStackedWidgetPage(MainPage);
     // Hidden only where the tray can bring the window back.
     const bool hide = m_ui->chbHideAfterLogin->isChecked() && SystemTrayIcon::systemTrayAvailable();
     setVisible(!hide);
@@ -240,7 +238,7 @@ void SyncManager::initiateIndexSynchronization()
     }
     handleAppMessage(m_pendingAppMessage);
     checkForServiceMessage();
-    if (ConfigurationManager* manager = configManager())
+    if (ConfigurationManager* manager = configurationManager())
         manager->executeUpdateDeviceList(false, QString(), QString());
     adoptRequest(m_client.getLifeStream());
     getAllFavorites();
@@ -259,7 +257,7 @@ void SyncManager::checkSyncMode()
 {
     if (m_appState == Utility::Syncing)
         return;
-    if (TabControllerHome* home = homeTab())
+    if (TabControllerHome* home = homeTabController())
         home->update();
 }
 
@@ -302,16 +300,7 @@ void SyncManager::checkForServiceMessage()
     adoptRequest(m_client.popServiceMessage(web + QStringLiteral("alert.txt")));
 }
 
-void SyncManager::getAllFavorites()
-{
-    if (!m_loginFavoritesDialog) {
-        m_loginFavoritesDialog
-            = new FollowWebshareDialog(&m_user, &m_client, m_folderModel, m_syncController, false, this);
-        connect(m_loginFavoritesDialog, &FollowWebshareDialog::folderAdded, this, &SyncManager::onFolderAdded);
-        m_loginFavoritesDialog->setModal(false);
-    }
-    m_loginFavoritesDialog->getAllFavorites(false);
-}
+void SyncManager::getAllFavorites() { ensureWebshareInviteDialog()->getAllFavorites(false); }
 
 void SyncManager::onDriveNotFound(SyncFolder* folder)
 {

@@ -3,6 +3,12 @@
 # The service stops when the client exits.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# A window needs a display: say how to get one rather than start a window nobody can see.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set)." >&2
+  echo "Run it on a desktop, or under a virtual X server:  xvfb-run -a -s '-screen 0 1280x1024x24' $0" >&2
+  exit 1
+fi
 "$root/scripts/deps.sh"
 build="${VELLUMO_RUN_BUILD_DIR:-$root/build-release}"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELLUMO_BUILD_TESTS=OFF -DVELLUMO_BUILD_BENCH=OFF
@@ -19,9 +25,16 @@ if [ ! -s "$password_file" ]; then
   (umask 077 && head -c 24 /dev/urandom | base64 | tr -d '/+=' | head -c 20 >"$password_file")
 fi
 log="$data/devservice.out"
+# "-test" reaches the development addresses the build was configured with: the service listens on their ports.
+port_of() {
+  sed -n "s|^$1:STRING=.*://[^:/]*:\([0-9]*\)/.*|\1|p" "$build/CMakeCache.txt"
+}
+api_port="$(port_of VELLUMO_DEVSERVICE_BASE)"
+web_port="$(port_of VELLUMO_DEVSERVICE_WEB)"
+alive_port="$(port_of VELLUMO_DEVSERVICE_ALIVE)"
 "$build/devservice/vellumo-devservice" --data "$data/service" --user "$user" --password-file "$password_file" \
-  --api-port "${VELLUMO_DEVSERVICE_API_PORT:-0}" --web-port "${VELLUMO_DEVSERVICE_WEB_PORT:-0}" \
-  --alive-port "${VELLUMO_DEVSERVICE_ALIVE_PORT:-0}" >"$log" 2>&1 &
+  --api-port "${api_port:-47443}" --web-port "${web_port:-47444}" --alive-port "${alive_port:-47480}" \
+  >"$log" 2>&1 &
 service_pid=$!
 stop_service() {
   kill -TERM "$service_pid" 2>/dev/null || true
@@ -43,4 +56,9 @@ echo "Development service (data in $data/service):"
 sed 's/^/  /' "$log"
 echo "  demo account: $user, password: $(cat "$password_file")"
 
-"$build/vellumo-sync" "$@"
+# The client trusts the service's own authority through the file beside its executable; checks stay on.
+ca="$(sed -n 's/^CA certificate: //p' "$log")"
+mkdir -p "$build/certs"
+cp "$ca" "$build/certs/devs-cert.pem"
+
+"$build/vellumo-sync" -test "$@"

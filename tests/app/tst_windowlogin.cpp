@@ -7,9 +7,12 @@
 #include "core/cloudprofile.h"
 #include "devservice/devservice.h"
 #include "store/lockedfilemanager.h"
+#include "store/sqmanager.h"
 #include "sync/syncfolder.h"
+#include "ui/dialogs/wizardstackedwidget.h"
 #include "ui/views/systemtrayicon.h"
 
+#include "tests/common/screenshot.h"
 #include "tests/common/scriptedprompt.h"
 #include "tests/common/testsupport.h"
 
@@ -133,6 +136,8 @@ private slots:
         SyncManager::setServiceAddresses(ServiceAddresses(m_service->baseUrl().toString(),
             m_service->webUrl().toString(), QString(), m_service->webUrl().toString()));
         settings().clear();
+        // Every test is a first login on this computer.
+        QVERIFY(testsupport::resetDatabase({}));
         keyring().remove(QStringLiteral("Vellumo Sync"), userName);
         QFile::remove(LoginItems::entryPath());
     }
@@ -146,17 +151,25 @@ private slots:
         auto window = makeWindow();
         QCOMPARE(page(*window), 0);
         QSignalSpy status(window->client(), &VellumoUnthreaded::connectStatus);
+        window->form()->txtUser->setText(QStringLiteral("  Alice   SMITH "));
+        QVERIFY(testsupport::screenshot(window.get(), QStringLiteral("login-page0")));
         typeAndLogin(*window, QStringLiteral("  Alice   SMITH "), password);
         // A second Return while the first login runs is ignored.
         QTest::keyClick(window->form()->txtPass, Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(page(*window), 3, 30000);
         QCOMPARE(status.count(), 2); // one login sent (1), accepted (2)
+        // Return counts only on the login page.
+        window->setStackedWidgetPage(SyncManager::CreateAccount);
+        QVERIFY(testsupport::screenshot(window.get(), QStringLiteral("login-page1")));
+        window->onKeyPressedOnLoginScreen(Qt::Key_Return);
+        QCOMPARE(status.count(), 2);
         QCOMPARE(settings().value(QStringLiteral("startup/me")).toString(), userName);
         QCOMPARE(window->user()->getUsername(), userName);
         const QString digest = Utility::createHA1(userName, password);
         QCOMPARE(window->user()->getPassword(), digest);
         QCOMPARE(PasswordStore(std::make_unique<SharedKeyring>()).lookupPassword(userName), digest);
         QCOMPARE(window->form()->txtComputerName->text(), QStringLiteral("kim"));
+        QVERIFY(testsupport::screenshot(window.get(), QStringLiteral("login-page3")));
         QCOMPARE(window->appState(), Utility::Idle);
         QCOMPARE(settings().value(QStringLiteral("version")).toString(), QStringLiteral("1.11.9"));
         QCOMPARE(settings().value(QStringLiteral("buildversion")).toString(), QStringLiteral("1.11.9.1"));
@@ -263,6 +276,7 @@ private slots:
         QVERIFY(!window->form()->txtUser->isEnabled());
         QVERIFY(!window->form()->txtPass->isEnabled());
         QCOMPARE(window->form()->btnLogin->text(), QStringLiteral("Cancel"));
+        QVERIFY(!holdAccountElsewhere()); // the lock stays held through the retries
         QTRY_VERIFY(window->form()->btnLogin->isEnabled());
         window->form()->btnLogin->click();
         QCOMPARE(window->form()->btnLogin->text(), QStringLiteral("Login"));
@@ -379,6 +393,24 @@ private slots:
         QCOMPARE(window->appState(), Utility::NotLoggedIn);
     }
 
+    // A database that cannot be opened ends the login on the login page with the database text.
+    void databaseCannotOpen()
+    {
+        auto window = makeWindow();
+        const QString db = sqManager::getInstance()->getFilePath();
+        sqManager::getInstance()->closeDB();
+        for (const QString& suffix : { QString(), QStringLiteral("-wal"), QStringLiteral("-shm") })
+            QFile::remove(db + suffix);
+        QVERIFY(QDir().mkpath(db)); // a folder where the file should be: SQLite cannot open it
+        typeAndLogin(*window, userName, password);
+        QTRY_COMPARE_WITH_TIMEOUT(window->form()->lblLoginError->text(),
+            QStringLiteral("Problems connecting to database,\nplease try again"), 30000);
+        QCOMPARE(page(*window), 0);
+        QVERIFY(!window->isLoggedIn());
+        QVERIFY(QDir(db).removeRecursively());
+        QVERIFY(sqManager::getInstance()->openDB());
+    }
+
     // "-AddFolder" adds the folder under "quilm://Sync/" after the login and shows the Synced tab.
     void addFolderFromCommandLine()
     {
@@ -403,13 +435,20 @@ private slots:
         typeAndLogin(*window, userName, password);
         QTRY_COMPARE_WITH_TIMEOUT(page(*window), 3, 30000);
         window->form()->txtComputerName->setText(QStringLiteral("Kim's laptop"));
+        window->setStackedWidgetPage(SyncManager::WizardFinished);
         window->form()->chbInactivateBlueFolder->setChecked(true);
+        QVERIFY(testsupport::screenshot(window.get(), QStringLiteral("login-page4")));
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
         window->onFinishWizard();
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         QCOMPARE(page(*window), 5);
+        QCOMPARE(window->form()->mainPageTab->currentIndex(), 0);
         QCOMPARE(window->user()->getDeviceName(), QStringLiteral("Kim's laptop"));
+        for (int tab = 0; tab < window->form()->mainPageTab->count(); ++tab) {
+            window->form()->mainPageTab->setCurrentIndex(tab);
+            QVERIFY(testsupport::screenshot(window.get(), QStringLiteral("login-page5-tab%1").arg(tab)));
+        }
         QVERIFY(LoginItems::applicationIsAutostarted());
         QVERIFY(!window->form()->btnFinishWizard->isEnabled());
         int roots = 0;
@@ -441,6 +480,61 @@ private slots:
         QCOMPARE(page(*window), 5);
         QVERIFY(!window->isRenamingDevice());
         QCOMPARE(m_service->requests(DevMatch::soap(QStringLiteral("queryFolder"))).size(), before);
+    }
+    // The first run through its pages, then a second start: the window logs in by itself from the keyring,
+    // checks the stored device name once for this user on this computer, and stays hidden behind the tray.
+    void firstRunThenSecondStart()
+    {
+        {
+            auto window = makeWindow();
+            typeAndLogin(*window, userName, password);
+            QTRY_COMPARE_WITH_TIMEOUT(page(*window), 3, 30000);
+            window->form()->txtComputerName->setText(QStringLiteral("Kim PC"));
+            window->form()->btnPage2Next->click();
+            QTRY_COMPARE_WITH_TIMEOUT(page(*window), 4, 30000);
+            UrlCatcher catcher;
+            QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+            window->form()->btnFinishWizard->click();
+            QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+            QCOMPARE(page(*window), 5);
+            QCOMPARE(window->user()->getDeviceName(), QStringLiteral("Kim PC"));
+            QVERIFY(window->isVisible());
+        }
+        const QString takenKey = userName + QStringLiteral("/takenclientId");
+        QVERIFY(!settings().contains(takenKey));
+        auto second = makeWindow();
+        QVERIFY(second->form()->chbHideAfterLogin->isChecked());
+        QTRY_COMPARE_WITH_TIMEOUT(page(*second), 5, 30000);
+        QCOMPARE(settings().value(takenKey).toString(), QStringLiteral("true"));
+        QCOMPARE(second->user()->getDeviceName(), QStringLiteral("Kim PC"));
+        QVERIFY(second->isLoggedIn());
+        QVERIFY(!second->isVisible());
+    }
+
+    // The tour ends from inside the movies page's own button: the wizard goes only after that click returned.
+    void tourEndsFromTheMoviesButton()
+    {
+        auto window = makeWindow();
+        typeAndLogin(*window, userName, password);
+        QTRY_COMPARE_WITH_TIMEOUT(page(*window), 3, 30000);
+        window->showWelcomeWizard();
+        WizardStackedWidget* wizard = window->welcomeWizard();
+        QVERIFY(wizard);
+        wizard->setSpeed(1);
+        QCOMPARE(page(*window), 2);
+        QVERIFY(window->form()->btnWizardSkip->isHidden());
+        const int last = wizard->getPageCount();
+        QSignalSpy slid(wizard, &WizardStackedWidget::animationFinished);
+        wizard->slideInIdx(last);
+        QVERIFY(slid.wait(3000));
+        QCOMPARE(wizard->getCurrentPage(), last);
+        QVERIFY(!window->form()->btnWizardSkip->isHidden());
+        QPointer<WizardStackedWidget> guard(wizard);
+        QPushButton* movies = wizard->widget(last)->findChild<QPushButton*>();
+        QVERIFY(movies);
+        movies->click();
+        QCOMPARE(page(*window), 5);
+        QTRY_VERIFY(guard.isNull());
     }
 };
 
