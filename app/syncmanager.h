@@ -18,6 +18,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <memory>
+
 class AppHeader;
 class CloudDrive;
 class FolderModelSync;
@@ -38,6 +40,16 @@ class ProgressSpinner;
 class QToolButton;
 class TabController;
 class Ui_SyncManager;
+
+// Used by the section on progress, error reporting and logout.
+class ConfigurationManager;
+class ConnectionKeeper;
+class FollowWebshareDialog;
+class LockedFileManager;
+class Options;
+class PasswordStore;
+class QMessageBox;
+class ShareDialog;
 
 // The main window. It takes its widget tree from the form, finishes the looks in code and switches between
 // the six pages through one operation.
@@ -232,6 +244,26 @@ public:
     QWidget* updateNotice() const { return m_updateNotice; }
 
     // --- sync progress and status, error reporting, logout, sleep and wake ---
+public:
+    Utility::GlobalStates globalState() const { return m_appState; }
+    Utility::GlobalLaunchStates launchState() const { return m_launchState; }
+    // Sets the state alone, as a report would leave it; nothing else follows.
+    void setGlobalState(Utility::GlobalStates state) { m_appState = state; }
+    StatusBarController* statusBar() const { return m_statusBar; }
+    // The pause between a wake and the resume that follows it (ms).
+    void setWakeDelay(int ms) { m_wakeDelay = ms; }
+    bool isWaking() const { return m_waking; }
+    bool isSyncCompleted() const { return m_syncCompleted; }
+    QString statusText() const { return m_statusText; }
+    ConnectionKeeper* connectionKeeper() const { return m_connection; }
+    QMessageBox* failedUploadsBox() const;
+    Options* optionsDialog() const;
+    // The account's secret store (the desktop's unless one was handed in) and its login lock.
+    void setPasswordStore(std::shared_ptr<PasswordStore> store) { m_passwordStore = std::move(store); }
+    PasswordStore* passwordStore();
+    LockedFileManager* lockManager();
+    QHash<QString, QString>& rememberedDigests() { return m_rememberedDigests; }
+
 public slots:
     void updateSpaceLeftProgress();
     void onFileSizeToBig(CloudDrive* drive, QString path, qint64 size);
@@ -239,6 +271,8 @@ public slots:
     void onDriveIsFull(CloudDrive* drive, SyncFolder* folder);
     void onDriveIsWriteLocked(CloudDrive* drive, SyncFolder* folder);
     void onRemoteFolderNotFound(SyncFolder* folder);
+    void onLocalFolderNotFound(QString path);
+    void onDriveWillBeFull(CloudDrive* drive, SyncFolder* folder, qint64 freeSpace, qint64 requiredSpace);
     void onSyncProgress(QString currentTypeStr, QString currentFolder, QString currentFilePath,
         qint64 currentFilesCount, int activeSyncFolders, qint64 totalSyncSize, qint64 totalCompleted, qint64 totalFiles,
         qint64 totalFilesRemaining, qint64 analyzedFolderCount, qint64 totalFolderCount, qint64 currentFilesCompleted,
@@ -253,14 +287,49 @@ public slots:
     void onLogoutComplete();
     void onInternetConnectionUp();
     void onPowerBroadCast();
+    void onWakeupDone();
     void onLogoutNow();
+    void stopElapsedTimeCounter();
     void onCategorySizeChanged(Utility::FileCategory category, qint64 size);
     void onPopServiceMessageRecieved(QString message);
     void onTrayViewSync();
     void onExecuteSyncNow(int mode);
+    void updateMenuIcon();
+    void onResumeComplete();
+    void retrySyncAttempt(SyncFolder* folder);
 
 private:
     void setupProgressConnections();
+    // The body of a connection loss, reached through onInternetConnectionDown.
+    void connectionLost();
+    void refreshHomeTab();
+    void enterSyncingLook(Utility::GlobalLaunchStates launch);
+    QString pricingAddress(const QString& path) const;
+
+    QString m_statusText;
+    bool m_syncCompleted = false;
+    Utility::GlobalStates m_savedState = Utility::NotLoggedIn;
+    ConnectionKeeper* m_connection = nullptr;
+    QIcon m_menuIcon;
+    QString m_menuIconPath;
+    bool m_driveBoxOpen = false;
+    bool m_oversizeBoxOpen = false;
+    QPointer<QMessageBox> m_failedUploadsBox;
+    bool m_waking = false;
+    int m_wakeDelay = 5000;
+    // Shared with the login and the options areas: the account's window state that logout ends.
+    QPointer<QTimer> m_elapsedTimer;
+    QPointer<QTimer> m_reloginTimer;
+    QPointer<Options> m_options;
+    QPointer<FollowWebshareDialog> m_followDialog;
+    QPointer<FollowWebshareDialog> m_followDialogFavorites;
+    QPointer<ShareDialog> m_shareDialog;
+    QPointer<ConfigurationManager> m_configurationManager;
+    QHash<QString, QString> m_rememberedDigests;
+    std::shared_ptr<PasswordStore> m_passwordStore;
+    std::shared_ptr<LockedFileManager> m_lockManager;
+    bool m_loggedIn = false;
+    bool m_loginRequested = false;
     // --- start-up, login, from login to first sync, the first-run wizard ---
 public slots:
     void onDriveNotFound(SyncFolder* folder);
