@@ -84,8 +84,8 @@ void SyncManager::onInternetConnectionUp()
         return;
     qDebug() << "Try to reconnect...";
     m_appState = m_savedState;
-    if (m_configurationManager)
-        m_configurationManager->executeUpdateDeviceList(false, QString(), QString());
+    if (ConfigurationManager* manager = configurationManager())
+        manager->executeUpdateDeviceList(false, QString(), QString());
     if (m_trayIcon)
         m_trayIcon->setToolTip(tr("%1\n(Connected)").arg(organization()));
     updateSpaceLeftProgress();

@@ -1,6 +1,5 @@
 #include "app/syncmanager.h"
 
-#include "app/platform/passwordbackend.h"
 #include "app/platform/passwordstore.h"
 #include "app/ui_syncmanager.h"
 #include "config/configurationmanager.h"
@@ -8,6 +7,7 @@
 #include "core/cloudfolderfavcache.h"
 #include "core/cloudprofile.h"
 #include "core/cloudselectfoldercache.h"
+#include "service/vellumorequest.h"
 #include "store/lockedfilemanager.h"
 #include "ui/dialogs/options.h"
 #include "ui/share/followwebsharedialog.h"
@@ -36,29 +36,6 @@ template <typename T> void dropWindow(QPointer<T>& window)
     window = nullptr;
 }
 
-template <typename T> void dropObject(QPointer<T>& object)
-{
-    if (object)
-        object->deleteLater();
-    object = nullptr;
-}
-
-}
-
-Options* SyncManager::optionsDialog() const { return m_options; }
-
-PasswordStore* SyncManager::passwordStore()
-{
-    if (!m_passwordStore)
-        m_passwordStore = std::make_shared<PasswordStore>();
-    return m_passwordStore.get();
-}
-
-LockedFileManager* SyncManager::lockManager()
-{
-    if (!m_lockManager)
-        m_lockManager = std::make_shared<LockedFileManager>();
-    return m_lockManager.get();
 }
 
 void SyncManager::onLogoutNow()
@@ -67,7 +44,7 @@ void SyncManager::onLogoutNow()
     // The chart stays the window's; what it showed belonged to the account.
     if (m_categoryChart)
         m_categoryChart->clearData();
-    dropObject(m_configurationManager);
+    dropConfigurationManager();
     dropWindow(m_followDialog);
     dropWindow(m_followDialogFavorites);
     dropWindow(m_shareDialog);
@@ -77,15 +54,18 @@ void SyncManager::onLogoutNow()
     emit syncLogout();
     stopElapsedTimeCounter();
 
-    m_loginRequested = false;
+    // A login still on its way belongs to the account that is going.
+    if (m_loginRequest && m_loginRequest->isRunning())
+        m_client.abortRequest(m_loginRequest);
+    m_loginRequest = nullptr;
     m_loggedIn = false;
     m_appState = Utility::NotLoggedIn;
     m_launchState = Utility::LaunchNone;
 
     const QString userName = m_user.getUsername();
-    m_rememberedDigests.remove(userName);
+    m_loginDigests.remove(userName);
     if (!userName.isEmpty())
-        passwordStore()->removePassword(userName);
+        loginPasswordStore()->removePassword(userName);
     m_ui->txtPass->clear();
     m_user.setPassword(QString());
     onHidePopMessage();
@@ -111,14 +91,16 @@ void SyncManager::onLogoutComplete()
     // Logged out is "not logged in": the Home tab, the tray menu and the connection handling read it so.
     m_appState = Utility::NotLoggedIn;
     m_launchState = Utility::LaunchNone;
-    if (m_reloginTimer)
-        m_reloginTimer->stop();
+    if (m_touchLoginTimer) {
+        m_touchLoginTimer->stop();
+        disconnect(m_touchLoginTimer, &QTimer::timeout, this, &SyncManager::doTouchLogin);
+    }
     m_client.logOut();
     m_user.resetUser();
     m_ui->gridStatusNormal->hide();
     m_ui->gridStatusProgress->hide();
     m_statusBar->showProgressBars(false);
-    lockManager()->setAccountLock(m_user.getUsername(), false);
+    m_accountLock.setAccountLock(m_user.getUsername(), false);
     if (m_trayIcon)
         m_trayIcon->setToolTip(tr("%1\n(Not logged in)").arg(QCoreApplication::organizationName()));
     m_logoutPending = false;

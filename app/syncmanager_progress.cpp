@@ -58,7 +58,8 @@ void SyncManager::onSynchronized()
     m_ui->btnResumeSync->setEnabled(false);
     m_ui->btnAbortSync->setEnabled(false);
     m_ui->btnSyncNow->setEnabled(false);
-    // The post-sync step (uploadUserSyncFile) of the device-configuration area follows here once it is built.
+    // Uploads the device configuration and brings the window back to idle.
+    uploadUserSyncFile();
     updateMenuIcon();
 }
 
@@ -159,8 +160,7 @@ void SyncManager::retrySyncAttempt(SyncFolder* folder)
 
 void SyncManager::refreshHomeTab()
 {
-    // The Home tab's controller is a child of the window once the tab controllers are made.
-    if (auto* home = findChild<TabControllerHome*>(QString(), Qt::FindDirectChildrenOnly))
+    if (TabControllerHome* home = homeTabController())
         home->update();
 }
 

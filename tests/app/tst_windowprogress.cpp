@@ -207,7 +207,7 @@ private slots:
     {
         w()->statusBar()->showProgressBars(false);
         w()->onExecuteSyncNow(Utility::LaunchSync);
-        QCOMPARE(w()->globalState(), Utility::Syncing);
+        QCOMPARE(w()->appState(), Utility::Syncing);
         QCOMPARE(w()->launchState(), Utility::LaunchSync);
         report(QStringLiteral("docs/report.pdf"), 4096, 1024, 10, 3);
         QVERIFY(w()->form()->gridStatusProgress->isVisibleTo(w()));
@@ -245,7 +245,7 @@ private slots:
         w()->statusBar()->showProgressBars(false);
         SyncFolder* folder = m_fixture.addFolder(QStringLiteral("Hot"), SyncFolder::STATE_ANALYZING);
         w()->onUpdateFolder(folder);
-        QCOMPARE(w()->globalState(), Utility::Syncing);
+        QCOMPARE(w()->appState(), Utility::Syncing);
         QCOMPARE(w()->launchState(), Utility::LaunchPreparingHotsync);
         QVERIFY(w()->form()->gridStatusProgress->isVisibleTo(w()));
 
@@ -259,7 +259,7 @@ private slots:
         QCOMPARE(w()->launchState(), Utility::LaunchHotsync);
         w()->setGlobalState(Utility::ConnectionDown);
         w()->onUpdateFolder(folder);
-        QCOMPARE(w()->globalState(), Utility::ConnectionDown);
+        QCOMPARE(w()->appState(), Utility::ConnectionDown);
 
         w()->setGlobalState(Utility::Syncing);
         for (QWidget* button :
@@ -267,11 +267,12 @@ private slots:
                 static_cast<QWidget*>(w()->form()->btnAbortSync), static_cast<QWidget*>(w()->form()->btnSyncNow) })
             button->setEnabled(true);
         w()->onSynchronized();
-        QVERIFY(w()->isSyncCompleted());
-        QVERIFY(!w()->form()->btnPauseSync->isEnabled());
-        QVERIFY(!w()->form()->btnResumeSync->isEnabled());
         QVERIFY(!w()->form()->btnAbortSync->isEnabled());
-        QVERIFY(!w()->form()->btnSyncNow->isEnabled());
+        // The post-sync step brings the window back to idle.
+        QCOMPARE(w()->appState(), Utility::Idle);
+        QCOMPARE(w()->launchState(), Utility::LaunchNone);
+        QVERIFY(!w()->isSyncCompleted());
+        QCOMPARE(w()->trayIcon()->toolTip(), QStringLiteral("Vellumo\n(Connected)"));
     }
 
     void menuIcon()

@@ -1,5 +1,6 @@
 #include "tests/common/progresswindow.h"
 
+#include "app/platform/passwordbackend.h"
 #include "app/serviceaddresses.h"
 #include "app/syncmanager.h"
 #include "app/ui_syncmanager.h"
@@ -40,6 +41,8 @@ bool ProgressWindow::start()
     SyncManager::setServiceAddresses(ServiceAddresses(
         m_service->baseUrl().toString(), m_service->webUrl().toString(), QString(), m_service->webUrl().toString()));
     QSettings(QStringLiteral("Vellumo"), QStringLiteral("Sync")).clear();
+    // Secrets stay in this process.
+    SyncManager::setPasswordBackendFactory([] { return std::make_unique<MemoryPasswordBackend>(); });
     m_window = new SyncManager;
     // The controller's set-up (which makes the transfer managers on the sync thread) has run once this returns.
     QMetaObject::invokeMethod(
@@ -52,6 +55,12 @@ void ProgressWindow::reset()
 {
     if (!m_window)
         return;
+    // A test may have started a folder: the controller lets go of it, and its last reports reach the window,
+    // before the folder goes.
+    SyncController* controller = m_window->syncController();
+    QMetaObject::invokeMethod(
+        controller, [controller] { controller->onStop(false, true); }, Qt::BlockingQueuedConnection);
+    QCoreApplication::processEvents();
     for (SyncFolder* folder : qAsConst(m_folders)) {
         const int index = m_window->user()->getFolders().indexOf(folder);
         if (index >= 0)
