@@ -270,7 +270,7 @@ void SyncManager::onHidePopMessage()
 
 void SyncManager::on_btnLogin_clicked() { }
 
-void SyncManager::on_btnShareFolder_clicked() { }
+void SyncManager::on_btnShareFolder_clicked() { onTrayShareFolder(); }
 
 void SyncManager::setupGlobalTabButtons()
 {
