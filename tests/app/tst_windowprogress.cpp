@@ -309,7 +309,12 @@ private slots:
         }
         const qint64 elapsed = clock.elapsed();
         qInfo() << "10000 progress reports took" << elapsed << "ms";
-        QVERIFY2(elapsed < 1000, QByteArray::number(elapsed));
+#if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
+        const qint64 budget = 5000; // a checked build runs several times slower
+#else
+        const qint64 budget = 1000;
+#endif
+        QVERIFY2(elapsed < budget, QByteArray::number(elapsed));
         QCOMPARE(w()->trayIcon()->icon().cacheKey(), iconKey);
         QCOMPARE(w()->statusBar()->progressBar()->getCompleted(), 9999000LL);
     }
