@@ -63,6 +63,10 @@ class QLineEdit;
 class ShareDialog;
 class VellumoRequest;
 
+// Used by the section on progress, error reporting and logout.
+class ConnectionKeeper;
+class QMessageBox;
+
 // The main window. It takes its widget tree from the form, finishes the looks in code and switches between
 // the six pages through one operation.
 class SyncManager : public QMainWindow {
@@ -256,6 +260,19 @@ public:
     QWidget* updateNotice() const { return m_updateNotice; }
 
     // --- sync progress and status, error reporting, logout, sleep and wake ---
+public:
+    Utility::GlobalLaunchStates launchState() const { return m_launchState; }
+    // Sets the state alone, as a report would leave it; nothing else follows.
+    void setGlobalState(Utility::GlobalStates state) { m_appState = state; }
+    StatusBarController* statusBar() const { return m_statusBar; }
+    // The pause between a wake and the resume that follows it (ms).
+    void setWakeDelay(int ms) { m_wakeDelay = ms; }
+    bool isWaking() const { return m_waking; }
+    bool isSyncCompleted() const { return m_syncCompleted; }
+    QString statusText() const { return m_statusText; }
+    ConnectionKeeper* connectionKeeper() const { return m_connection; }
+    QMessageBox* failedUploadsBox() const;
+
 public slots:
     void updateSpaceLeftProgress();
     void onFileSizeToBig(CloudDrive* drive, QString path, qint64 size);
@@ -263,6 +280,8 @@ public slots:
     void onDriveIsFull(CloudDrive* drive, SyncFolder* folder);
     void onDriveIsWriteLocked(CloudDrive* drive, SyncFolder* folder);
     void onRemoteFolderNotFound(SyncFolder* folder);
+    void onLocalFolderNotFound(QString path);
+    void onDriveWillBeFull(CloudDrive* drive, SyncFolder* folder, qint64 freeSpace, qint64 requiredSpace);
     void onSyncProgress(QString currentTypeStr, QString currentFolder, QString currentFilePath,
         qint64 currentFilesCount, int activeSyncFolders, qint64 totalSyncSize, qint64 totalCompleted, qint64 totalFiles,
         qint64 totalFilesRemaining, qint64 analyzedFolderCount, qint64 totalFolderCount, qint64 currentFilesCompleted,
@@ -277,14 +296,38 @@ public slots:
     void onLogoutComplete();
     void onInternetConnectionUp();
     void onPowerBroadCast();
+    void onWakeupDone();
     void onLogoutNow();
+    void stopElapsedTimeCounter();
     void onCategorySizeChanged(Utility::FileCategory category, qint64 size);
     void onPopServiceMessageRecieved(QString message);
     void onTrayViewSync();
     void onExecuteSyncNow(int mode);
+    void updateMenuIcon();
+    void onResumeComplete();
+    void retrySyncAttempt(SyncFolder* folder);
 
 private:
     void setupProgressConnections();
+    // The body of a connection loss, reached through onInternetConnectionDown.
+    void connectionLost();
+    void refreshHomeTab();
+    void enterSyncingLook(Utility::GlobalLaunchStates launch);
+    QString pricingAddress(const QString& path) const;
+
+    QString m_statusText;
+    bool m_syncCompleted = false;
+    Utility::GlobalStates m_savedState = Utility::NotLoggedIn;
+    ConnectionKeeper* m_connection = nullptr;
+    QIcon m_menuIcon;
+    QString m_menuIconPath;
+    bool m_driveBoxOpen = false;
+    bool m_oversizeBoxOpen = false;
+    QPointer<QMessageBox> m_failedUploadsBox;
+    bool m_waking = false;
+    int m_wakeDelay = 5000;
+    // The 1000 ms elapsed-time timer of a run; the login area starts it.
+    QPointer<QTimer> m_elapsedTimer;
     // --- start-up, login, from login to first sync, the first-run wizard ---
 public:
     // Where the window keeps login digests; read when a window is built. Unset: the desktop's password store.
@@ -568,8 +611,6 @@ private:
     QString m_configXmlId;
     int m_deviceCount = 0;
     int m_configRetryDelay = 5000;
-    // The sync-completed flag until the progress area's own one is on main.
-    bool m_cfgSyncCompleted = false;
 };
 
 #endif // VELLUMO_APP_SYNCMANAGER_H

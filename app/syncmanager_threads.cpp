@@ -107,7 +107,7 @@ void SyncManager::onInternetConnectionDown()
     // The poll may be blocked on this call while the window quits: answer and do nothing else.
     if (m_closing)
         return;
-    qDebug() << "onInternetConnectionDown: not handled yet";
+    connectionLost();
 }
 
 void SyncManager::onStop()

@@ -104,6 +104,7 @@ bool EngineShell::start()
     m_user->setUserId(userId);
     m_user->setUsername(m_peer.userName);
     m_controller = new SyncController(m_user.get(), &m_model);
+    m_keeper.setController(m_controller);
     m_controller->setListingRetryDelay(50);
     m_controller->moveToThread(ControllerFixture::syncThread());
     m_recorder = std::make_unique<ControllerRecorder>(m_controller, false);
@@ -196,15 +197,7 @@ void EngineShell::onInternetConnectionDown()
         return;
     m_connectionLost = true;
     ++m_losses;
-    // A resume still under way when the connection goes again ends in a pause, not in a restart: the restart
-    // waits for the resume that follows the next return.
-    if (m_awaitingResume) {
-        m_awaitingResume = false;
-        disconnect(UploadManager::getInstance(), &NetworkManager::resumeComplete, this, &EngineShell::onResumeComplete);
-    }
-    UploadManager::getInstance()->pauseRequests();
-    DownloadManager::getInstance()->pauseRequests();
-    m_controller->onConnectionLost();
+    m_keeper.lost();
 }
 
 void EngineShell::onInternetConnectionUp()
@@ -212,28 +205,14 @@ void EngineShell::onInternetConnectionUp()
     if (!m_connectionLost)
         return;
     m_connectionLost = false;
-    m_awaitingResume = true;
-    connect(UploadManager::getInstance(), &NetworkManager::resumeComplete, this, &EngineShell::onResumeComplete,
-        Qt::UniqueConnection);
-    UploadManager::getInstance()->resumeRequests();
-}
-
-void EngineShell::onResumeComplete()
-{
-    // Connected only while a reconnection is completed; a finished upload reports the same way.
-    if (!m_awaitingResume)
-        return;
-    m_awaitingResume = false;
-    disconnect(UploadManager::getInstance(), &NetworkManager::resumeComplete, this, &EngineShell::onResumeComplete);
-    m_controller->onConnectionUp();
-    m_controller->restartSync();
+    m_keeper.back();
 }
 
 // ---- quiescence ----
 
 bool EngineShell::quietNow()
 {
-    if (m_connectionLost || m_awaitingResume)
+    if (m_connectionLost || m_keeper.isAwaitingResume())
         return false;
     bool quiet = false;
     onSyncThread([&] {

@@ -1,6 +1,7 @@
 #ifndef VELLUMO_TESTS_COMMON_ENGINESHELL_H
 #define VELLUMO_TESTS_COMMON_ENGINESHELL_H
 
+#include "app/connectionkeeper.h"
 #include "sync/syncfolder.h"
 #include "tests/common/controllerfixture.h"
 
@@ -23,7 +24,7 @@ class VellumoUnthreaded;
 // account profile, the user's sync folders are stored through the folder manager (or loaded from the database on a
 // later start), the controller runs on the sync thread and the connectivity poll on a thread of its own. A lost
 // connection pauses both transfer managers and the controller; when the poll sees the service again the uploads
-// resume and, once they have, the controller is told and the sync restarts.
+// resume and, once they have, the controller is told and the sync restarts (the window's ConnectionKeeper).
 class EngineShell : public QObject {
     Q_OBJECT
 public:
@@ -68,7 +69,6 @@ public:
 private slots:
     void onInternetConnectionDown();
     void onInternetConnectionUp();
-    void onResumeComplete();
 
 private:
     bool quietNow();
@@ -86,7 +86,8 @@ private:
     PollThread* m_poll = nullptr;
     QThread m_pollThread;
     bool m_connectionLost = false;
-    bool m_awaitingResume = false;
+    // The window's own handling of a lost and a returned connection, so the engine tests check the program's.
+    ConnectionKeeper m_keeper;
     int m_losses = 0;
 };
 

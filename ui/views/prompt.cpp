@@ -2,6 +2,7 @@
 
 #include "core/utility.h"
 
+#include <QAbstractButton>
 #include <QInputDialog>
 #include <QLabel>
 
@@ -39,6 +40,14 @@ Prompt::Answer askMessage(const Prompt::Question& question)
     }
     if (question.styled) {
         Utility::styleMessageBox(&box);
+    }
+    if (!question.styleSheet.isEmpty()) {
+        box.setStyleSheet(question.styleSheet);
+    }
+    for (auto it = question.buttonTexts.cbegin(); it != question.buttonTexts.cend(); ++it) {
+        if (QAbstractButton* button = box.button(QMessageBox::StandardButton(it.key()))) {
+            button->setText(it.value());
+        }
     }
     box.exec();
     Prompt::Answer answer;
@@ -142,6 +151,11 @@ Prompt::Answer Prompt::askReal(const Question& question)
         return askMessage(question);
     case TextLine:
         return askTextLine(question);
+    case Dialog: {
+        Answer answer;
+        answer.accepted = question.dialog && question.dialog->exec() == QDialog::Accepted;
+        return answer;
+    }
     default:
         return askChooser(question);
     }

@@ -2,6 +2,7 @@
 #define VELLUMO_UI_VIEWS_PROMPT_H
 
 #include <QFileDialog>
+#include <QHash>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
@@ -32,7 +33,8 @@ public:
         OpenFiles,
         SaveFile,
         Folder,
-        Folders
+        Folders,
+        Dialog // the caller's own dialog, run modally; accepted when it ends accepted
     };
 
     struct Question {
@@ -49,11 +51,14 @@ public:
         QMessageBox::StandardButtons buttons = QMessageBox::Ok;
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
         bool styled = false; // a box in the program's own look (Utility::styleMessageBox)
+        QString styleSheet; // a box's own style sheet, put on after the program's look when there is one
+        QHash<int, QString> buttonTexts; // a box's standard buttons relabelled, keyed by QMessageBox::StandardButton
         // A text line's first text, or the folder or file a chooser starts at.
         QString value;
         QLineEdit::EchoMode echoMode = QLineEdit::Normal;
         QString filter; // file choosers
         QFileDialog::Options options;
+        QDialog* dialog = nullptr; // Dialog: built and kept by the caller, who may look into it while answering
     };
 
     struct Answer {

@@ -1,0 +1,114 @@
+#include "app/syncmanager.h"
+
+#include "app/platform/passwordstore.h"
+#include "app/ui_syncmanager.h"
+#include "config/configurationmanager.h"
+#include "core/cloudfoldercache.h"
+#include "core/cloudfolderfavcache.h"
+#include "core/cloudprofile.h"
+#include "core/cloudselectfoldercache.h"
+#include "service/vellumorequest.h"
+#include "store/lockedfilemanager.h"
+#include "ui/dialogs/options.h"
+#include "ui/share/followwebsharedialog.h"
+#include "ui/share/sharedialog.h"
+#include "ui/views/filetyperatio.h"
+#include "ui/views/statusbarcontroller.h"
+#include "ui/views/systemtrayicon.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+
+namespace {
+
+// A window that may be running its own modal loop when the logout comes (an authentication failure is
+// delivered inside it): it goes once control is back in the loop that outlives it.
+template <typename T> void dropWindow(QPointer<T>& window)
+{
+    if (window) {
+        window->hide();
+        window->deleteLater();
+    }
+    window = nullptr;
+}
+
+}
+
+void SyncManager::onLogoutNow()
+{
+    dropWindow(m_options);
+    // The chart stays the window's; what it showed belonged to the account.
+    if (m_categoryChart)
+        m_categoryChart->clearData();
+    dropConfigurationManager();
+    dropWindow(m_followDialog);
+    dropWindow(m_followDialogFavorites);
+    dropWindow(m_shareDialog);
+
+    m_logoutPending = true;
+    m_scheduler.stop();
+    emit syncLogout();
+    stopElapsedTimeCounter();
+
+    // A login still on its way belongs to the account that is going.
+    if (m_loginRequest && m_loginRequest->isRunning())
+        m_client.abortRequest(m_loginRequest);
+    m_loginRequest = nullptr;
+    m_loggedIn = false;
+    m_appState = Utility::NotLoggedIn;
+    m_launchState = Utility::LaunchNone;
+
+    const QString userName = m_user.getUsername();
+    m_loginDigests.remove(userName);
+    if (!userName.isEmpty())
+        loginPasswordStore()->removePassword(userName);
+    m_ui->txtPass->clear();
+    m_user.setPassword(QString());
+    onHidePopMessage();
+}
+
+void SyncManager::stopElapsedTimeCounter()
+{
+    if (!m_elapsedTimer)
+        return;
+    m_elapsedTimer->stop();
+    disconnect(m_elapsedTimer, &QTimer::timeout, this, &SyncManager::onTimeElapsedTimeout);
+}
+
+void SyncManager::onLogoutComplete()
+{
+    CloudProfile::getInstance()->clear();
+    CloudFolderCache::getInstance()->clear();
+    CloudSelectFolderCache::getInstance()->clear();
+    CloudFolderFavCache::getInstance()->clear();
+
+    if (m_trayIcon)
+        m_trayIcon->updateMenu(m_appState);
+    // Logged out is "not logged in": the Home tab, the tray menu and the connection handling read it so.
+    m_appState = Utility::NotLoggedIn;
+    m_launchState = Utility::LaunchNone;
+    if (m_touchLoginTimer) {
+        m_touchLoginTimer->stop();
+        disconnect(m_touchLoginTimer, &QTimer::timeout, this, &SyncManager::doTouchLogin);
+    }
+    m_client.logOut();
+    m_user.resetUser();
+    m_ui->gridStatusNormal->hide();
+    m_ui->gridStatusProgress->hide();
+    m_statusBar->showProgressBars(false);
+    m_accountLock.setAccountLock(m_user.getUsername(), false);
+    if (m_trayIcon)
+        m_trayIcon->setToolTip(tr("%1\n(Not logged in)").arg(QCoreApplication::organizationName()));
+    m_logoutPending = false;
+
+    m_ui->chbHideAfterLogin->setChecked(false);
+    m_ui->btnLogin->setEnabled(true);
+    disconnect(m_ui->btnLogin, SIGNAL(clicked()), this, SLOT(onLoginRequest()));
+    disconnect(m_ui->btnLogin, SIGNAL(clicked()), this, SLOT(onLoginCancel()));
+    connect(m_ui->btnLogin, SIGNAL(clicked()), this, SLOT(onLoginRequest()));
+    setStackedWidgetPage(Login);
+}
