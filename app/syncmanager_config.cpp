@@ -131,7 +131,7 @@ bool SyncManager::isRunUnderWay() const
 
 void SyncManager::uploadUserSyncFile()
 {
-    if (m_cfgSyncCompleted && m_ui->stackedWidget->currentIndex() != Wizard) {
+    if (m_syncCompleted && m_ui->stackedWidget->currentIndex() != Wizard) {
         qDebug() << "upload user sync file!";
         if (ConfigurationManager* manager = configurationManager())
             manager->executeUploadConfigFile();
@@ -142,7 +142,7 @@ void SyncManager::uploadUserSyncFile()
 void SyncManager::onConfigCreating()
 {
     qDebug().noquote() << "onConfigCreating, setting back values: Sync complete: "
-            + QString::fromLatin1(m_cfgSyncCompleted ? "true" : "false");
+            + QString::fromLatin1(m_syncCompleted ? "true" : "false");
     if (m_appState == Utility::ConnectionDown)
         return;
     m_appState = Utility::Idle;
@@ -156,9 +156,9 @@ void SyncManager::onConfigCreating()
         m_trayIcon->updateMenu(Utility::Idle);
     if (m_notificationManager)
         m_notificationManager->sendNextNotification();
-    if (m_cfgSyncCompleted) {
+    if (m_syncCompleted) {
         qDebug() << "syncCompleted";
-        m_cfgSyncCompleted = false;
+        m_syncCompleted = false;
         m_user.setLastRun(QDateTime::currentDateTime());
         if (m_trayIcon)
             m_trayIcon->setToolTip(QStringLiteral("%1\n(Connected)").arg(QCoreApplication::organizationName()));
@@ -229,7 +229,7 @@ void SyncManager::onTypedDeviceNameAccepted(const QString& name, bool renaming)
         m_header->updateTextsNow();
     m_ui->btnCompName->setText(tr("for computer %1").arg(shown));
     if (m_appState == Utility::Idle && m_launchState == Utility::LaunchNone)
-        m_cfgSyncCompleted = true;
+        m_syncCompleted = true;
     UserManager::updateUser(&m_user);
     if (!renaming) {
         setStackedWidgetPage(WizardFinished);

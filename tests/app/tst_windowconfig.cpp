@@ -154,7 +154,7 @@ private slots:
         window().setStackedWidgetPage(SyncManager::Pages(page));
         window().m_appState = Utility::GlobalStates(state);
         window().m_launchState = Utility::LaunchSync;
-        window().m_cfgSyncCompleted = completed;
+        window().m_syncCompleted = completed;
         window().trayIcon()->setToolTip(QStringLiteral("syncing"));
         auto* cached = new CloudFolder(QStringLiteral("quilm"), QStringLiteral("cached"), false);
         CloudFolderCache::getInstance()->addFolder(cached, QStringLiteral("quilm://Sync/cached"));
@@ -164,7 +164,7 @@ private slots:
         QCOMPARE(int(window().m_appState), backToIdle ? int(Utility::Idle) : state);
         QCOMPARE(int(window().m_launchState), int(backToIdle ? Utility::LaunchNone : Utility::LaunchSync));
         QCOMPARE(!CloudFolderCache::getInstance()->getFolder(QStringLiteral("quilm://Sync/cached")), backToIdle);
-        QCOMPARE(window().m_cfgSyncCompleted, completed && !backToIdle);
+        QCOMPARE(window().m_syncCompleted, completed && !backToIdle);
         const bool stamped = completed && backToIdle;
         QCOMPARE(window().user()->getLastRun() >= before, stamped);
         // Back to idle the Home tab rewrites the tool tip as well; without it nothing does.
@@ -254,7 +254,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(clientIdle(), 20000);
         QCOMPARE(exists(document), uploadedNow);
         // Not uploaded now: the run's end uploads it, when a run is under way.
-        QCOMPARE(window().m_cfgSyncCompleted, false);
+        QCOMPARE(window().m_syncCompleted, false);
     }
 
     // A cancelled rename stays cancelled when the check's answer comes afterwards.
@@ -316,14 +316,14 @@ private slots:
         addDocument(QStringLiteral("Office.xml"), "<sync/>");
         setIdle();
         window().setStackedWidgetPage(SyncManager::MainPage);
-        window().m_cfgSyncCompleted = true;
+        window().m_syncCompleted = true;
         service().inject(DevMatch::soap(QStringLiteral("saveDocument")), DevFault::dropAfter(0), 1);
         QSignalSpy failed(window().configurationManager(), &ConfigurationManager::fileSaveFailure);
         QSignalSpy saved(window().configurationManager(), &ConfigurationManager::fileSaveSuccess);
         window().uploadUserSyncFile();
         QVERIFY(failed.wait(20000));
         QCOMPARE(failed.at(0), QVariantList({ true, false }));
-        QVERIFY(!window().m_cfgSyncCompleted);
+        QVERIFY(!window().m_syncCompleted);
         QVERIFY(saved.wait(20000));
         QCOMPARE(saves(), 2);
         QVERIFY(content(QStringLiteral("Office.xml")).startsWith("<sync version="));
