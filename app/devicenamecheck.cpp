@@ -14,10 +14,13 @@ DeviceNameCheck::DeviceNameCheck(ConfigurationManager* manager, VellumoUnthreade
     , m_manager(manager)
     , m_user(user)
 {
+    if (!client)
+        return;
     connect(manager, &ConfigurationManager::deviceNameOk, this, &DeviceNameCheck::onDeviceNameOk);
     connect(manager, &ConfigurationManager::checkDeviceNameFailed, this, &DeviceNameCheck::onCheckDeviceNameFailed);
     connect(manager, &ConfigurationManager::fileSaveFailure, this, &DeviceNameCheck::onConfigCreateFailed);
     connect(client, &VellumoUnthreaded::deviceXmlLoaded, this, &DeviceNameCheck::onDeviceTakenLoaded);
+    connect(this, &DeviceNameCheck::uploadRetryDue, manager, &ConfigurationManager::executeUploadConfigFile);
 }
 
 void DeviceNameCheck::startLoginCheck()
@@ -33,6 +36,12 @@ void DeviceNameCheck::checkTypedName(const QString& name, bool renaming)
     m_renaming = renaming;
     m_oldName = m_user->getDeviceName();
     m_manager->checkDeviceName(name);
+}
+
+void DeviceNameCheck::cancelTypedCheck()
+{
+    if (m_mode == TypedCheck)
+        m_mode = Idle;
 }
 
 void DeviceNameCheck::onDeviceNameOk(QString)
@@ -100,5 +109,5 @@ void DeviceNameCheck::onConfigCreateFailed(bool internetConnectionLost, bool)
     if (!internetConnectionLost)
         return;
     // Sent as it is, not through the post-sync step: the run's completed flag is cleared by then.
-    QTimer::singleShot(m_retryDelay, m_manager, &ConfigurationManager::executeUploadConfigFile);
+    QTimer::singleShot(m_retryDelay, this, &DeviceNameCheck::uploadRetryDue);
 }

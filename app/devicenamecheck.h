@@ -14,6 +14,9 @@ class VellumoUnthreaded;
 // the check of a name typed on the name page (a rename removes the old document only once the new name is
 // accepted), and the retry of an upload that lost the connection. Only a check that this object started and
 // that still waits moves anything on. GUI thread only.
+//
+// Given a client it listens to the manager and the client itself and sends a lost upload again; the main window
+// gives none, forwards its own slots and decides itself how the retry due is sent.
 class DeviceNameCheck : public QObject {
     Q_OBJECT
 public:
@@ -23,6 +26,8 @@ public:
     void setRetryDelay(int ms) { m_retryDelay = ms; }
     void startLoginCheck();
     void checkTypedName(const QString& name, bool renaming);
+    // The user left the name page: the typed name's answer, when it comes, changes nothing.
+    void cancelTypedCheck();
     bool isLoginCheckPending() const { return m_mode == LoginCheck; }
     bool isWaiting() const { return m_mode != Idle; }
 
@@ -31,6 +36,8 @@ signals:
     void typedNameAccepted(QString name, bool renaming);
     void typedNameTaken();
     void typedNameFailed();
+    // The pause after an upload that lost the connection has passed.
+    void uploadRetryDue();
 
 public slots:
     void onDeviceNameOk(QString unused);

@@ -118,7 +118,6 @@ SyncManager::SyncManager(bool start, const QString& baseAddress, QTranslator* tr
     setupTrayIcon();
     setupWidgets();
     setupMessagingService();
-    setupGlobalTabButtons();
 
     m_folderModel = new FolderModelSync(&m_user, this);
     setupSyncThread();
@@ -126,7 +125,7 @@ SyncManager::SyncManager(bool start, const QString& baseAddress, QTranslator* tr
     connect(PowerNotifier::getInstance(), &PowerNotifier::SystemWake, this, &SyncManager::onPowerBroadCast);
     qApp->installEventFilter(this);
 
-    // The tab controllers are created here once they exist.
+    setupTabControllers();
 
     m_statusBar = new StatusBarController(m_ui->gridStatusNormal, m_ui->gridStatusProgress);
     m_statusBar->showProgressBars(false);
@@ -271,7 +270,7 @@ void SyncManager::onHidePopMessage()
 
 void SyncManager::on_btnLogin_clicked() { }
 
-void SyncManager::on_btnShareFolder_clicked() { }
+void SyncManager::on_btnShareFolder_clicked() { onTrayShareFolder(); }
 
 void SyncManager::setupGlobalTabButtons()
 {

@@ -7,16 +7,21 @@
 #include "app/serviceaddresses.h"
 #include "core/utility.h"
 #include "service/vellumounthreaded.h"
+#include "store/lockedfilemanager.h"
 #include "sync/scheduler.h"
 #include "ui/dialogs/loadingthread.h"
 #include <QMainWindow>
 
+#include <QMap>
 #include <QMutex>
 #include <QPointer>
 #include <QSettings>
 #include <QSystemTrayIcon>
 #include <QThread>
 #include <QTimer>
+
+#include <functional>
+#include <memory>
 
 class AppHeader;
 class CloudDrive;
@@ -37,7 +42,26 @@ class LoadingWidget;
 class ProgressSpinner;
 class QToolButton;
 class TabController;
+class TabControllerHome;
+class ConfigurationManager;
+class FollowWebshareDialog;
+class WizardStackedWidget;
+class PasswordBackend;
+class PasswordStore;
+class VellumoRequest;
 class Ui_SyncManager;
+class FolderDelegateSync;
+class TabControllerFollowing;
+class TabControllerHome;
+class TabControllerSynced;
+class WizardStackedWidget;
+
+// Dialogs of adding folders, sharing and following, and the options.
+class FollowWebshareDialog;
+class Options;
+class QLineEdit;
+class ShareDialog;
+class VellumoRequest;
 
 // The main window. It takes its widget tree from the form, finishes the looks in code and switches between
 // the six pages through one operation.
@@ -262,6 +286,26 @@ public slots:
 private:
     void setupProgressConnections();
     // --- start-up, login, from login to first sync, the first-run wizard ---
+public:
+    // Where the window keeps login digests; read when a window is built. Unset: the desktop's password store.
+    static void setPasswordBackendFactory(std::function<std::unique_ptr<PasswordBackend>()> factory);
+    // The login's waits (ms): retry after a lost connection and after a TLS failure, the silent re-login
+    // interval and its wait while the connection is down.
+    void setLoginTimings(int lostRetryMs, int tlsRetryMs, int touchMs, int touchWhileDownMs);
+    // Puts a stored digest into the password field; a login from that untouched field sends it as it is.
+    void putStoredDigest(const QString& digest);
+    bool fieldHoldsStoredDigest() const { return m_passwordFieldHoldsDigest; }
+    bool isLoggedIn() const { return m_loggedIn; }
+    Utility::GlobalStates appState() const { return m_appState; }
+    QTimer* touchLoginTimer() const { return m_touchLoginTimer; }
+    QPointer<VellumoRequest> loginRequest() const { return m_loginRequest; }
+    PasswordStore* loginPasswordStore();
+    LockedFileManager* accountLock() { return &m_accountLock; }
+    QString startupAddFolder() const { return m_addFolderList; }
+    bool isRenamingDevice() const { return m_nameRenameMode; }
+    // User name to the digest this process stored in the keychain; logout removes the user's entry.
+    QMap<QString, QString>& loginDigests() { return m_loginDigests; }
+
 public slots:
     void onDriveNotFound(SyncFolder* folder);
     void onAuthenticateFailure();
@@ -282,19 +326,113 @@ public slots:
     void onLoginCancel();
     void checkForServiceMessage();
     void onShowNameDevice();
+    void onLoginAgainLite();
+    void doTouchLogin();
+    void showLoginPage();
+    void onForgotPassword();
+    void onLoginSuccess();
+    void loadUserSettings();
+    void onLoggedIn(bool firstLogin);
+    bool setLoggedinUserLabel();
+    void checkIfAddFolderFromExplorer();
+    void initiateIndexSynchronization();
+    void startElapsedTimeCounter();
+    void doNextAutodrive();
+    void checkSyncMode();
+    void handleAppMessage(QString message);
+    void getAllFavorites();
+    void showWelcomeWizard();
+    void onOpenVellumoFolder();
+    bool applicationIsAutostarted();
+    void setApplicationAutostart(bool enable);
 
 private:
     void setupLoginConnections();
+    // The login page back to idle after a refusal or a cancel: fields enabled, the button wired to log in.
+    void idleLoginButton();
+    void frontAfterLogin();
+    void takeNewFolder(SyncFolder* folder);
+    TabControllerHome* homeTab() const;
+    ConfigurationManager* configManager() const;
+    QString userNameFromField() const;
+    // The window keeps the requests it starts and frees those that ended, so none outlives it.
+    VellumoRequest* adoptRequest(VellumoRequest* request);
+
+    static std::function<std::unique_ptr<PasswordBackend>()> s_passwordBackendFactory;
+    std::shared_ptr<PasswordStore> m_loginPasswordStore;
+    LockedFileManager m_accountLock;
+    QPointer<VellumoRequest> m_loginRequest;
+    QPointer<VellumoRequest> m_touchRequest;
+    QList<QPointer<VellumoRequest>> m_ownRequests;
+    QMap<QString, QString> m_loginDigests;
+    QTimer* m_touchLoginTimer = nullptr;
+    QTimer* m_loginElapsedTimer = nullptr;
+    QPointer<FollowWebshareDialog> m_loginFavoritesDialog;
+    QPointer<WizardStackedWidget> m_welcomeWizard;
+    QStringList m_driveLetters;
+    QString m_pendingAppMessage;
+    QString m_userFilePath;
+    QString m_previousDeviceName;
+    qint64 m_driveQuota = 0;
+    qint64 m_driveUsed = 0;
+    qint64 m_driveFree = 0;
+    int m_lostRetryMs = 15000;
+    int m_tlsRetryMs = 10000;
+    int m_touchMs = 86400000;
+    int m_touchWhileDownMs = 7200000;
+    bool m_loggedIn = false;
+    bool m_deviceCheckPending = false;
+    bool m_nameRenameMode = false;
+    bool m_wizardWired = false;
+    bool m_passwordFieldHoldsDigest = false;
     // --- adding folders, sharing and following, options, account creation, tray and web actions ---
+public:
+    Options* optionsWindow() const;
+    ShareDialog* shareWindow() const;
+    FollowWebshareDialog* followWindow() const;
+    FollowWebshareDialog* inviteWindow() const;
+    // The invitation dialog, made and wired on first use. The favourites refresh at login uses the same dialog,
+    // so an invitation accepted there is taken over like any other.
+    FollowWebshareDialog* ensureWebshareInviteDialog();
+    bool isUsernameAvailable() const { return m_usernameAvailable; }
+    VellumoRequest* createAccountRequest() const;
+    bool isOpeningWeb() const { return m_openingWeb; }
+    Scheduler* syncScheduler() { return &m_scheduler; }
+    // Whether a new sync folder at localPath may be added beside the user's folders; asks the user through the
+    // prompt and may remove a nested folder when the user agrees.
+    bool validateAddSyncFolder(QString localPath, QString cloudPath, bool isFavorite);
+    void setBallonHidden(bool hidden);
+    void showCreateAccount();
+    void loadCountries();
+    void resetCAErrorLabels();
+    bool checkCAFirstName();
+    bool checkCALastName();
+    bool checkCAUsername(bool sendRequest);
+    bool checkCAPassword();
+    bool checkCARepeatPassword();
+    bool checkCAEmail();
+
 public slots:
     void onMigratingToDatabase(bool migrating);
     void onSyncFolderRemoved(QString cloudPath, QString id);
     void onNewWebShareInvites(WebShareInviteType invites);
+    void onNewWebShareInvite(Utility::WebShareInvite invite);
+    void onWebshareInviteAccepted();
     void onNotificationClicked(QString folderPath);
     void onAbout();
     void onOptions();
+    void onOptionsSetAutoUpdate();
+    void onOptionsSetLocale();
+    void onOptionsSetSpeedLimit();
+    void onOptionsSetAutoStart();
+    void onOptionsSetBallonHidden();
+    void onOptionsSetScheduler();
+    void onOptionsWindowAccepted();
+    void onOptionsWindowRejected();
     void onOpenWebsite();
+    void onHelp();
     void onBuyStorage();
+    void updateTrayMenu();
     void onSignup();
     void onPasswordRecover();
     void onCAFEditingFinished();
@@ -304,9 +442,11 @@ public slots:
     void onCARPEditingFinished();
     void onCAUEditingFinished();
     void onCreateAccountCancel();
-    void onCAAgreement();
+    bool onCAAgreement();
     void onCAShowAgreement(QString link);
     void onCreateAccountNow();
+    void onCreateAccountSuccess();
+    void onCreateAccountFailed(bool internetConnectionLost, bool usernameExists, bool emailNotUnique);
     void onVerifyUsernameSuccess();
     void onVerifyUsernameFailed(bool internetConnectionLost, bool occupied);
     void onTrayActivation(QSystemTrayIcon::ActivationReason reason);
@@ -315,18 +455,120 @@ public slots:
     void onTrayShareFolder();
     void onTrayFollowWebshare();
     void onFolderAdded(SyncFolder* folder);
+    void onAddFolder(QString sourceFolder);
+    void onShareFolder(QString path);
+    void onShareFile(QString path);
+    void onShareAccepted();
+    void onShareRejected();
+    void onFollowWebshareDialog();
+    void onWebShareFollowed(Utility::Favorite favorite);
 
 private:
     void setupFolderConnections();
+    ShareDialog* ensureShareDialog();
+    // The accepted follow or invitation: the folder its dialog prepared is checked and taken over.
+    void takeOverFollowedFolder(FollowWebshareDialog* dialog, bool invitation);
+    void setCAInvalid(QLineEdit* field, bool invalid);
+    void setCAInputsEnabled(bool enabled);
+    void disconnectCreateAccount();
+    QString webLink(const QString& path) const;
+
+    // Account-bound windows, made on first use; logout deletes them. The follow dialog is the one of the tray, the
+    // Home tab and the follow button; the favourites dialog shows invitations and the favourites refresh at login.
+    QPointer<Options> m_options;
+    QPointer<ShareDialog> m_shareDialog;
+    QPointer<FollowWebshareDialog> m_followDialog;
+    QPointer<FollowWebshareDialog> m_followDialogFavorites;
+    // Runs while the window's members go, before its widgets do: deletes what logout left of the parentless share
+    // and follow dialogs, and cuts the widgets' connections to the window, which is half gone by then.
+    struct Teardown {
+        SyncManager* window = nullptr;
+        QList<QPointer<QWidget>> dialogs;
+        ~Teardown();
+    };
+    Teardown m_teardown;
+    QPointer<VellumoRequest> m_createAccountRequest;
+    bool m_usernameAvailable = false;
+    bool m_openingWeb = false;
+
     // --- tab controllers, wizard set-up and the rest of the window's wiring ---
+public:
+    void setupTabControllers();
+    // Builds a new welcome wizard (an earlier one is let go once the events in flight for it are served) and
+    // wires it to the wizard page's buttons; the wizard stays hidden until it is placed on the page.
+    void setupWelcomeWizard();
+    void setupWizardComponents();
+    TabControllerHome* homeTabController() const { return m_homeController; }
+    TabControllerSynced* syncedTabController() const { return m_syncedController; }
+    TabControllerFollowing* followingTabController() const { return m_followingController; }
+    FolderDelegateSync* folderDelegate() const { return m_folderDelegate; }
+    WizardStackedWidget* welcomeWizard() const;
+
 public slots:
     void onSwitchMainTabPage(int index);
 
 private:
+    TabController* tabController(int index) const;
+
+    TabControllerHome* m_homeController = nullptr;
+    TabControllerSynced* m_syncedController = nullptr;
+    TabControllerFollowing* m_followingController = nullptr;
+    FolderDelegateSync* m_folderDelegate = nullptr;
+    QPointer<WizardStackedWidget> m_wizard;
+    // Set once the current wizard is wired; cleared for each new wizard and when the wizard is shown again.
+    bool m_wizardComponentsSetUp = false;
     // --- the device configuration: name check, uploads, other devices' documents ---
+public:
+    // Made once, after the user's settings are loaded; later calls keep the first manager.
+    void setupConfigurationManager();
+    class ConfigurationManager* configurationManager() const;
+    // Logout: the manager goes with the account; the next login makes a new one.
+    void dropConfigurationManager();
+    // The once-per-user check of the stored device name at login; false without a manager (the login goes on).
+    bool startLoginDeviceCheck();
+    // Checks a name typed on the name page; when renaming, the old document goes once the new name is accepted.
+    void checkTypedDeviceName(const QString& name, bool renaming);
+    int deviceCount() const { return m_deviceCount; }
+    // The pause before a lost upload or a failed login check is tried again (5000 ms).
+    void setConfigRetryDelay(int ms);
+
 public slots:
+    void uploadUserSyncFile();
+    void onConfigCreating();
+    void onConfigCreateFailed(bool internetConnectionLost, bool driveWriteLocked);
+    void onCheckDeviceNameFailed();
+    void onDeviceNameOk(QString deviceName);
+    void onDeviceTakenLoaded(const QByteArray& response);
+    void onFolderDeviceList(class CloudFolder* folder, int totalResult);
+    void onDeviceNameEdit(const QString& newName);
+    void onKeyPressedCompNamePage(int key);
+    void onKeyReleased(int key);
+    void uploadUserNotSyncedFile();
+    void onGetConfigXmlId(QString id);
 
 private:
+    friend class TestWindowConfig;
+    // Deletes, at the latest when the window's members go (before the client they send through), the current
+    // manager and those dropped at a logout whose deferred deletion has not run yet.
+    struct ConfigManagerHolder {
+        ~ConfigManagerHolder();
+        QPointer<class ConfigurationManager> current;
+        QList<QPointer<class ConfigurationManager>> dropped;
+    };
+    void setupConfigConnections();
+    void onLoginDeviceCheckDone();
+    void onTypedDeviceNameAccepted(const QString& name, bool renaming);
+    void onTypedDeviceNameTaken();
+    void onTypedDeviceNameFailed();
+    class TabControllerHome* homeController() const;
+    bool isRunUnderWay() const;
+
+    ConfigManagerHolder m_configManager;
+    class DeviceNameCheck* m_nameCheck = nullptr;
+    QString m_configXmlId;
+    int m_deviceCount = 0;
+    int m_configRetryDelay = 5000;
+    bool m_syncCompleted = false;
 };
 
 #endif // VELLUMO_APP_SYNCMANAGER_H

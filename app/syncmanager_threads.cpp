@@ -11,6 +11,7 @@
 #include "ui/views/notificationpresenter.h"
 #include "ui/views/prompt.h"
 #include "ui/views/systemtrayicon.h"
+#include "ui/views/tabcontroller.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -135,7 +136,8 @@ void SyncManager::onStop()
     q.defaultButton = QMessageBox::Yes;
     if (Prompt::ask(q).button != QMessageBox::Yes)
         return;
-    // The Synced tab's controller refreshes itself here once the tab controllers are wired.
+    if (m_tabControllerSynced)
+        m_tabControllerSynced->update();
     if (m_ui->mainPageTab->currentIndex() != 1)
         m_ui->mainPageTab->setCurrentIndex(1);
     onTrayShow();

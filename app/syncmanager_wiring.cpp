@@ -4,6 +4,7 @@
 #include "app/keyfilter.h"
 #include "app/ui_syncmanager.h"
 #include "service/pollthread.h"
+#include "ui/dialogs/wizardstackedwidget.h"
 #include "ui/views/appheader.h"
 #include "ui/views/clickablewidgets.h"
 #include "ui/views/filetyperatio.h"
@@ -62,8 +63,14 @@ void SyncManager::setLanguage(QString locale)
         device = device.left(15) + QStringLiteral("...");
     m_ui->btnCompName->setText(tr("for computer %1").arg(device));
 
+    if (m_header)
+        m_header->updateTextsNow();
     if (m_trayIcon)
         m_trayIcon->updateTexts(m_appState, m_language);
+    if (m_wizard)
+        m_wizard->updateTexts();
+    if (m_statusBar)
+        m_statusBar->updateTexts();
     if (m_followButton && m_addFolderButton && m_helpButton) {
         m_followButton->setText(tr("Follow"));
         m_followButton->adjustSize();
@@ -165,6 +172,7 @@ void SyncManager::setupConnections()
     setupProgressConnections();
     setupLoginConnections();
     setupFolderConnections();
+    setupConfigConnections();
 }
 
 void SyncManager::initiateSettings()
@@ -199,9 +207,6 @@ void SyncManager::initiateSettings()
     m_ui->btnLogin->setText(tr("Cancel"));
     onConnectionStatusChange(1);
 }
-
-// Filled in with the stored-login work; until then there is never an automatic login.
-bool SyncManager::checkUserAutomaticLogin() { return false; }
 
 bool SyncManager::eventFilter(QObject* watched, QEvent* event)
 {

@@ -88,9 +88,11 @@ ConfigurationManager::~ConfigurationManager()
     for (const QPointer<VellumoRequest>& request : qAsConst(m_sent)) {
         if (!request)
             continue;
-        if (client->getRequests().contains(request.data()))
+        if (client->getRequests().contains(request.data())) {
+            // Unanswered, its listing's temporary entry was never handed back to be freed.
+            dropEntry(request.data());
             client->abortRequest(request.data());
-        else
+        } else
             delete request.data();
     }
     delete requestCreateFolder;
@@ -731,34 +733,3 @@ void ConfigurationManager::checkConfigFiles(CloudFolder* folder, QString cloudPa
     }
     busy = false;
 }
-
-// Documents written elsewhere.
-
-void ConfigurationManager::onGetAllConfigXmlRequestLoaded(QByteArray response, QString url, QString)
-{
-    log(QStringLiteral("onGetAllConfigXmlRequestLoaded: ") + url + QStringLiteral(", ")
-        + QString::number(response.size()) + QStringLiteral(" bytes"));
-}
-
-void ConfigurationManager::onGetConfigXmlRequestLoaded(QByteArray byteArray, QString preinstall)
-{
-    log(QStringLiteral("onGetConfigXmlRequestLoaded: ") + QString::number(byteArray.size())
-        + QStringLiteral(" bytes, pre-install ") + preinstall);
-}
-
-void ConfigurationManager::onConfigurationXmlChanged(CloudFileInfo* file)
-{
-    // The sync controller hands the record over; nothing keeps it until changed documents are applied.
-    log(QStringLiteral("onConfigurationXmlChanged: ") + (file ? file->getName() : QString()));
-    delete file;
-}
-
-void ConfigurationManager::onCheckConfigForRemove(QByteArray response, QString url, QString, QString)
-{
-    if (pendingRemoveChecks > 0)
-        --pendingRemoveChecks;
-    log(QStringLiteral("onCheckConfigForRemove: ") + url + QStringLiteral(", ") + QString::number(response.size())
-        + QStringLiteral(" bytes"));
-}
-
-void ConfigurationManager::onFoundInitFile() { log(QStringLiteral("onFoundInitFile")); }

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPair>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -64,6 +65,15 @@ public:
     QString getLanguage() const { return language; }
     bool isNameCheckWaiting() const { return !requestDeviceNameCheckVellumo.isNull(); }
 
+    // Asks the user to confirm one change a document asked for (RemoteDialog); true when OK was pressed.
+    bool openRemoteDialog(QString& language, QString& message, QString& title, QString& extra, bool extraFlag,
+        QString folderName, bool showSyncOption);
+    // Whether a folder a document asks for may be added at localPath, asking the user where it touches a sync
+    // folder. A folder inside another one is refused and remembered, so the caller can offer to sync the outer
+    // one instead.
+    bool validateAddRemoteFolder(QString localPath, QString name);
+    bool showMessageBox(QString title, QString text, QString informativeText, bool withCancel);
+
 signals:
     void configFailed(bool createFolder, bool saveFile);
     void deviceFolderNotFound(QString folderName);
@@ -84,10 +94,13 @@ public slots:
     void onFolderList(
         QDomElement element, SnapshotEntry* tmp, int totalResult, int startIndex, int itemsPerPage, QString folderId);
     void onFolderListFailed(bool internetConnectionLost, bool driveNotFound, bool authenticationfailure, bool notFound);
-    // Reading other devices' documents and applying this device's one as changed elsewhere come later; until
-    // then their answers are only logged.
-    void onGetAllConfigXmlRequestLoaded(QByteArray response, QString url, QString removeFolder);
-    void onGetConfigXmlRequestLoaded(QByteArray byteArray, QString preinstall);
+    // A device document fetched from "Devices": another device's folders are shown as that device's, this
+    // device's own document may ask to take folders up, and folders the document no longer lists go.
+    void onGetAllConfigXmlRequestLoaded(
+        QByteArray response, QString url, QString removeFolder = QStringLiteral("false"));
+    // A document from the web pages applied to this device: "true" the pre-install document at a first
+    // installation, "" the pre-install document added later, "false" a document whose removals are carried out.
+    void onGetConfigXmlRequestLoaded(QByteArray byteArray, QString preinstall = QStringLiteral("false"));
     void onConfigurationXmlChanged(CloudFileInfo* file);
     void onCheckConfigForRemove(QByteArray response, QString url, QString cPath, QString id);
     void onFileSaveFailed(QString errcode, bool internetConnectionLost, bool driveWriteLocked);
@@ -126,7 +139,7 @@ private:
     SyncRequestCreateFolder* requestCreateFolder = nullptr;
     FolderModelSync* folderModel;
     SyncController* syncController;
-    QList<SyncFolder*> enclosingFolders;
+    QList<QPointer<SyncFolder>> enclosingFolders;
     QMutex mutex;
     bool addingFolders = false;
     bool busy = false;
@@ -157,6 +170,22 @@ private:
     QPointer<VellumoRequest> m_givenLookup;
     // Saves of given documents under way, by request, with their file names.
     QHash<VellumoRequest*, QString> m_givenSaves;
+
+    // Reading and applying documents.
+    bool isBeingChanged(const QString& documentName) const;
+    void takeUpFolder(SyncFolder* folder, const QString& localPath, bool active);
+    void takeUpForPictures(QPointer<SyncFolder> folder, const QString& cloudPath);
+    void takeUpFromWeb(QPointer<SyncFolder> folder, const QString& cloudPath);
+    void removeListed(const QList<QPointer<SyncFolder>>& removals, QString* lastRemovedName);
+    bool* cameraOffer(const QString& name);
+    void offerPicturesFolder(const QDomElement& element);
+    void addOtherDeviceFolder(const QDomElement& element, const QString& owner);
+    int addRequestedFolders(QList<QDomElement>& addList, QList<QPointer<SyncFolder>>* syncNowList, QString* lastName,
+        QString* lastPath, QString* lastNamePart);
+    void askAboutEnclosingFolders(const QString& lastNamePart);
+    // Documents the removal check rewrote and whose new copy is still being saved: a fetch meanwhile brings the
+    // old copy.
+    QSet<QString> m_rewrittenSaving;
 };
 
 #endif // VELLUMO_CONFIG_CONFIGURATIONMANAGER_H

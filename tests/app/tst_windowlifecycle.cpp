@@ -5,7 +5,9 @@
 #include "service/pollthread.h"
 #include "store/user.h"
 #include "sync/synccontroller.h"
+#include "sync/syncfolder.h"
 #include "ui/dialogs/updatedialog.h"
+#include "ui/views/foldermodelsync.h"
 #include "ui/views/prompt.h"
 #include "ui/views/systemtrayicon.h"
 
@@ -120,6 +122,36 @@ private slots:
             returnedAfter = handled;
         });
         QTRY_VERIFY(returnedAfter);
+    }
+
+    // A folder's change report, made by the folder model on the window's thread, is handled by the controller on
+    // the sync thread. The controller logs the folder it found; the log handler runs on the handling thread.
+    void folderChangeReachesSyncThread()
+    {
+        SyncManager window;
+        QTemporaryDir place;
+        // The user does not own its folders; the window deletes this one after its threads have stopped.
+        auto* folder = new SyncFolder(place.path(), QStringLiteral("quilm://Docs"), &window);
+        window.user()->addFolder(folder);
+        static QAtomicPointer<QThread> fileThread;
+        static QAtomicPointer<QThread> folderThread;
+        fileThread.storeRelease(nullptr);
+        folderThread.storeRelease(nullptr);
+        static QtMessageHandler previous = nullptr;
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            if (text.contains(QLatin1String("onLocalFileChange")))
+                fileThread.storeRelease(QThread::currentThread());
+            if (text.contains(QLatin1String("onLocalFolderChange")))
+                folderThread.storeRelease(QThread::currentThread());
+            previous(type, context, text);
+        });
+        const LiveSyncMap changed { { place.path() + QStringLiteral("/a.txt"), 1 } };
+        emit window.folderModel()->localFileChange(place.path(), changed);
+        emit window.folderModel()->localFolderChange(place.path(), changed);
+        QTRY_VERIFY(fileThread.loadAcquire() && folderThread.loadAcquire());
+        qInstallMessageHandler(previous);
+        QCOMPARE(fileThread.loadAcquire(), window.syncThread());
+        QCOMPARE(folderThread.loadAcquire(), window.syncThread());
     }
 
     void stopAbort_data()

@@ -91,6 +91,8 @@ public:
 
     void setupUi(QDialog* sharedialog)
     {
+        // The pictures live in the GUI library; a user of this header alone would otherwise never load it.
+        Q_INIT_RESOURCE(share);
         if (sharedialog->objectName().isEmpty())
             sharedialog->setObjectName(QString::fromUtf8("sharedialog"));
         sharedialog->resize(552, 423);

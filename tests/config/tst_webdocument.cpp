@@ -1,0 +1,302 @@
+#include "config/configurationmanager.h"
+#include "core/cloudfileinfo.h"
+#include "service/vellumounthreaded.h"
+#include "store/snapshot.h"
+#include "store/user.h"
+#include "tests/common/documentfixture.h"
+#include "tests/common/testsupport.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using Element = QMap<QString, QString>;
+
+Q_DECLARE_METATYPE(Element)
+
+// Documents from the web pages applied to this device: folders made where they ask, removals, syncs started,
+// the questions about folders that already lie inside a sync folder, and changes of device documents.
+class TestWebDocument : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_home;
+    std::unique_ptr<DocumentFixture> m_doc;
+    DocumentFixture& doc() { return *m_doc; }
+    ConfigurationManager& manager() { return m_doc->manager(); }
+    static Element pictures(const QString& cloudPath)
+    {
+        return { { "cloudPath", cloudPath }, { "path", "pictures" }, { "newFolder", "true" } };
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(ControllerFixture::setUpProgram(m_home));
+        qRegisterMetaType<SyncFolder*>("SyncFolder*");
+    }
+    void init()
+    {
+        m_doc = std::make_unique<DocumentFixture>();
+        QVERIFY(m_doc->start());
+    }
+    void cleanup() { m_doc.reset(); }
+
+    // The pre-install document found at a first installation: both folders are made in the pictures folder
+    // and announced, then one summary and one save of this device's document; with syncAll everything is
+    // started instead, without a summary and without a save of its own.
+    void preinstall_data()
+    {
+        QTest::addColumn<bool>("syncAll");
+        QTest::newRow("summary") << false;
+        QTest::newRow("syncAll") << true;
+    }
+    void preinstall()
+    {
+        QFETCH(bool, syncAll);
+        doc().putDocument(QStringLiteral("preinstall_sync.xml"),
+            DocumentFixture::document({ pictures("quilm://Campaign/One"), pictures("quilm://Campaign/Two") },
+                syncAll ? QStringLiteral("syncAll=\"true\"") : QString()));
+        QSignalSpy added(&manager(), &ConfigurationManager::folderAdded);
+        QSignalSpy syncNow(&manager(), &ConfigurationManager::onSyncNow);
+        QSignalSpy saved(&manager(), &ConfigurationManager::fileSaveSuccess);
+        manager().executeUpdateDeviceList(false, QString(), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(added.count(), 2, 20000);
+        QVERIFY(doc().settled());
+        QVERIFY(doc().settled());
+        QVERIFY(QDir(doc().pictures() + QStringLiteral("/One")).exists());
+        QVERIFY(QDir(doc().pictures() + QStringLiteral("/Two")).exists());
+        SyncFolder* one = doc().byCloudPath(QStringLiteral("quilm://Campaign/One"));
+        QVERIFY(one);
+        QCOMPARE(one->getPath(), doc().pictures() + QStringLiteral("/One"));
+        QVERIFY(one->isFolderSyncedToXml());
+        QVERIFY(!manager().isBusy());
+        if (syncAll) {
+            QCOMPARE(syncNow.count(), 1);
+            QVERIFY(doc().dialogs.isEmpty());
+            QCOMPARE(saved.count(), 0);
+            QCOMPARE(doc().storedDocument(QStringLiteral("Office.xml")), QByteArray("(none)"));
+        } else {
+            QCOMPARE(syncNow.count(), 0);
+            QCOMPARE(doc().dialogs.size(), 1);
+            QCOMPARE(doc().dialogs.at(0).title, QStringLiteral("Do you want to add '2' as a sync folders?"));
+            QTRY_COMPARE_WITH_TIMEOUT(saved.count(), 1, 20000);
+            QVERIFY(doc().storedDocument(QStringLiteral("Office.xml")).contains("quilm://Campaign/Two"));
+        }
+    }
+
+    // An element for a folder this device has, by cloud path and id, starts that folder and adds nothing.
+    void syncNow()
+    {
+        SyncFolder* docs = doc().ownFolder(QStringLiteral("Docs"));
+        doc().ownFolder(QStringLiteral("Other"));
+        QSignalSpy started(&manager(), &ConfigurationManager::executeSyncNow);
+        QSignalSpy added(&manager(), &ConfigurationManager::folderAdded);
+        const QStringList before = doc().cloudPaths();
+        manager().onGetConfigXmlRequestLoaded(
+            DocumentFixture::document({ { { "cloudPath", docs->getVellumoPath() },
+                { "folderId", docs->getSnapshot()->getFolderId() }, { "syncNow", "true" }, { "newFolder", "true" } } }),
+            QStringLiteral("false"));
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(started.at(0).at(0).value<SyncFolder*>(), docs);
+        QCOMPARE(added.count(), 0);
+        QCOMPARE(doc().cloudPaths(), before);
+        QVERIFY(doc().dialogs.isEmpty());
+    }
+
+    // Removals are carried out only for a document of the kind "false"; the root folder always stays.
+    void removal_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("root");
+        QTest::addColumn<bool>("gone");
+        QTest::addColumn<int>("dialogs");
+        QTest::newRow("kind false") << "false" << false << true << 1;
+        QTest::newRow("pre-install") << "true" << false << false << 0;
+        QTest::newRow("pre-install added later") << "" << false << false << 0;
+        QTest::newRow("root folder") << "false" << true << false << 0;
+    }
+    void removal()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, root);
+        QFETCH(bool, gone);
+        QFETCH(int, dialogs);
+        SyncFolder* target = doc().ownFolder(root ? QStringLiteral("Vellumo") : QStringLiteral("Old"));
+        if (root)
+            target->setFolderType(SyncFolder::VellumoRootFolder);
+        const QString cloud = target->getVellumoPath();
+        manager().onGetConfigXmlRequestLoaded(
+            DocumentFixture::document({ { { "cloudPath", cloud }, { "folderId", target->getSnapshot()->getFolderId() },
+                { "deleteFolder", "true" } } }),
+            kind);
+        QCOMPARE(doc().byCloudPath(cloud) == nullptr, gone);
+        QCOMPARE(doc().dialogs.size(), dialogs);
+        if (dialogs) {
+            QCOMPARE(doc().dialogs.at(0).message, QStringLiteral("Removed a sync folder remotely"));
+            QCOMPARE(doc().dialogs.at(0).title,
+                QStringLiteral("Vellumo Sync successfully removed the sync folder \"Old\" "));
+        }
+        QVERIFY(doc().settled());
+    }
+
+    // A folder asked for inside a sync folder that is not synced as it changes is not made; the user is asked
+    // afterwards whether to sync the outer folder now.
+    void enclosingFolder_data()
+    {
+        QTest::addColumn<QStringList>("inner");
+        QTest::addColumn<bool>("untick");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("started");
+        const QString title = QStringLiteral("Your \"Inner\" folder is in your \"Outer\" sync folder ");
+        const QString message
+            = QStringLiteral("Your files in  the \"Inner\" folder will be synced through your \"Outer\" folder");
+        QTest::newRow("box ticked") << QStringList { "Outer/Inner" } << false << title << message << 1;
+        QTest::newRow("box cleared") << QStringList { "Outer/Inner" } << true << title << message << 0;
+        QTest::newRow("two levels inside") << QStringList { "Outer/Sub/Inner" } << false << title << message << 1;
+        QTest::newRow("two folders inside")
+            << QStringList { "Outer/A", "Outer/Inner" } << false
+            << QStringLiteral("Your folders is in your \"Outer\" sync folder ")
+            << QStringLiteral("Your files in  \"2\" folders will be synced through your \"Outer\" folder") << 1;
+    }
+    void enclosingFolder()
+    {
+        QFETCH(QStringList, inner);
+        QFETCH(bool, untick);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        QFETCH(int, started);
+        SyncFolder* outer = doc().ownFolder(QStringLiteral("Outer"), SyncFolder::ScheduledMethod);
+        QList<Element> elements;
+        for (const QString& relative : inner)
+            elements << Element { { "cloudPath", QStringLiteral("quilm://Web/") + relative.section('/', -1) },
+                { "path", doc().home() + QStringLiteral("/") + relative }, { "newFolder", "true" } };
+        QSignalSpy startedSpy(&manager(), &ConfigurationManager::executeSyncNow);
+        QSignalSpy added(&manager(), &ConfigurationManager::folderAdded);
+        doc().replies << DocumentFixture::Reply { 1, untick, nullptr };
+        manager().onGetConfigXmlRequestLoaded(DocumentFixture::document(elements), QStringLiteral("false"));
+        QCOMPARE(added.count(), 0);
+        for (const QString& relative : inner)
+            QVERIFY(!QDir(doc().home() + QStringLiteral("/") + relative).exists());
+        QCOMPARE(doc().dialogs.size(), 1);
+        QCOMPARE(doc().dialogs.at(0).title, title);
+        QCOMPARE(doc().dialogs.at(0).message, message);
+        QVERIFY(doc().dialogs.at(0).syncOption);
+        QCOMPARE(startedSpy.count(), started);
+        if (started)
+            QCOMPARE(startedSpy.at(0).at(0).value<SyncFolder*>(), outer);
+    }
+
+    // Documents arriving while another one's question is open add nothing and leave the adding to that one;
+    // once it is done, the same document is applied.
+    void secondDocumentWhileAdding()
+    {
+        doc().ownFolder(QStringLiteral("Outer"), SyncFolder::ScheduledMethod);
+        const QByteArray second = DocumentFixture::document({ pictures("quilm://Campaign/Later") });
+        doc().replies << DocumentFixture::Reply { 0, false,
+            [&] {
+                manager().onGetConfigXmlRequestLoaded(second, QStringLiteral("true"));
+                manager().onGetConfigXmlRequestLoaded(second, QStringLiteral("true"));
+            } };
+        manager().onGetConfigXmlRequestLoaded(
+            DocumentFixture::document({ { { "cloudPath", "quilm://Web/Inner" },
+                { "path", doc().home() + QStringLiteral("/Outer/Inner") }, { "newFolder", "true" } } }),
+            QStringLiteral("false"));
+        QCOMPARE(doc().dialogs.size(), 1);
+        QVERIFY(!doc().byCloudPath(QStringLiteral("quilm://Campaign/Later")));
+        QVERIFY(!QDir(doc().pictures() + QStringLiteral("/Later")).exists());
+
+        manager().onGetConfigXmlRequestLoaded(second, QStringLiteral("true"));
+        QVERIFY(doc().byCloudPath(QStringLiteral("quilm://Campaign/Later")));
+        QVERIFY(doc().settled());
+    }
+
+    // A folder asked for at the place of the root folder, under its name.
+    void rootFolderConflict()
+    {
+        SyncFolder* root = doc().ownFolder(QStringLiteral("Vellumo"));
+        root->setFolderType(SyncFolder::VellumoRootFolder);
+        QSignalSpy added(&manager(), &ConfigurationManager::folderAdded);
+        manager().onGetConfigXmlRequestLoaded(DocumentFixture::document({ { { "cloudPath", "quilm://Web/Vellumo" },
+                                                  { "path", root->getPath() }, { "newFolder", "true" } } }),
+            QStringLiteral("false"));
+        QCOMPARE(added.count(), 0);
+        QCOMPARE(doc().prompt->questions().size(), 1);
+        QCOMPARE(doc().prompt->questions().at(0).title, QStringLiteral("Vellumo folder error"));
+        QCOMPARE(
+            doc().prompt->questions().at(0).text, QStringLiteral("Your files will be synced to your Vellumo folder"));
+        QCOMPARE(doc().prompt->questions().at(0).buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    }
+
+    // The web chooses no place outside the user's own folders.
+    void unsafePaths_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("cloudPath");
+        QTest::newRow("outside the home folder") << "/etc/vellumo-web-x"
+                                                 << "quilm://Web/x";
+        QTest::newRow("climbing out") << "<home>/../vellumo-web-x"
+                                      << "quilm://Web/x";
+        QTest::newRow("hidden folder") << "<home>/.config/autostart"
+                                       << "quilm://Web/autostart";
+        QTest::newRow("the home folder itself") << "<home>"
+                                                << "quilm://Web/home";
+        QTest::newRow("relative") << "vellumo-web-x"
+                                  << "quilm://Web/x";
+        QTest::newRow("pictures, ..") << "pictures"
+                                      << "quilm://Web/..";
+    }
+    void unsafePaths()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, cloudPath);
+        path.replace(QStringLiteral("<home>"), doc().home());
+        QSignalSpy added(&manager(), &ConfigurationManager::folderAdded);
+        const QStringList before = doc().cloudPaths();
+        manager().onGetConfigXmlRequestLoaded(
+            DocumentFixture::document({ { { "cloudPath", cloudPath }, { "path", path }, { "newFolder", "true" } } }),
+            QStringLiteral("true"));
+        QCOMPARE(added.count(), 0);
+        QCOMPARE(doc().cloudPaths(), before);
+        QVERIFY(!QDir(QStringLiteral("/etc/vellumo-web-x")).exists());
+        QVERIFY(!QDir(doc().home() + QStringLiteral("/../vellumo-web-x")).exists());
+        QVERIFY(!QDir(doc().home() + QStringLiteral("/.config/autostart")).exists());
+        QVERIFY(!QDir::current().exists(QStringLiteral("vellumo-web-x")));
+        QVERIFY(doc().dialogs.isEmpty());
+    }
+
+    // While a document from the web is applied, changes of device documents are ignored; a document without
+    // elements ends that, so later changes are fetched again.
+    void busy()
+    {
+        manager().executeUpdateDeviceList(false, QString(), QString());
+        QVERIFY(doc().settled());
+        doc().putDocument(QStringLiteral("Laptop.xml"),
+            DocumentFixture::document(
+                { { { "cloudPath", "quilm://Sync/Far" }, { "folderId", "F1" }, { "name", "Far" } } }));
+        const auto change = [this] {
+            auto* file = new CloudFileInfo();
+            file->setName(QStringLiteral("Laptop.xml"));
+            file->setAction(QStringLiteral("replaceEntry"));
+            const auto stored = doc().model().documentByName(doc().devicesId(), QStringLiteral("Laptop.xml"));
+            file->setHref(doc().fx().service().baseUrl().toString()
+                + QStringLiteral("documents/%1/%2/1").arg(doc().devicesId(), stored->id));
+            manager().onConfigurationXmlChanged(file);
+        };
+        manager().setBusy(true);
+        change();
+        QVERIFY(doc().fx().fixture().client().getRequests().isEmpty());
+        manager().onGetConfigXmlRequestLoaded(DocumentFixture::document({}), QString());
+        QVERIFY(!manager().isBusy());
+        change();
+        QVERIFY(doc().settled());
+        QVERIFY(doc().byCloudPath(QStringLiteral("quilm://Sync/Far")));
+    }
+};
+
+QTEST_MAIN(TestWebDocument)
+#include "tst_webdocument.moc"
