@@ -135,7 +135,12 @@ void SyncManager::onSyncFolderRemoved(QString cloudPath, QString id)
         manager->checkConfigFiles(nullptr, cloudPath, id);
 }
 
-void SyncManager::onFolderAdded(SyncFolder* folder) { onNewSyncFolder(folder, false); }
+void SyncManager::onFolderAdded(SyncFolder* folder)
+{
+    // The configuration manager's signal carries its own flag (always true); reached through this one-argument
+    // slot, its folders must not be offered for sharing either.
+    onNewSyncFolder(folder, qobject_cast<ConfigurationManager*>(sender()) != nullptr);
+}
 
 void SyncManager::onNewSyncFolder(SyncFolder* folder, bool alreadyShared)
 {

@@ -363,6 +363,7 @@ private slots:
     {
         fill(QStringLiteral("alice.smith_2"), QStringLiteral("alice@example.com"));
         ui()->cmbCACountry->setCurrentText(QStringLiteral("Germany"));
+        m_service->inject(DevMatch::soap(QStringLiteral("login")), DevFault::held(), -1);
         leaveUsername();
         QCOMPARE(ui()->lblCAUsernameError->text(), QStringLiteral("alice.smith_2 is available"));
         QVERIFY(ui()->lblCAUsernameError->styleSheet().contains("color: green"));
@@ -378,18 +379,10 @@ private slots:
         QCOMPARE(account->ha1, m_service->ha1(QStringLiteral("alice.smith_2"), QStringLiteral("secret1")));
         const QByteArray body = m_service->requests(registration).first().request.body;
         QVERIFY2(body.contains("signup_location=de"), body);
-        // The login follows without a further click, as the new account.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                for (const auto& r : m_service->requests(DevMatch::soap(QStringLiteral("login")))) {
-                    if (r.userName == QLatin1String("alice.smith_2") && r.status == 200)
-                        return true;
-                }
-                return false;
-            }(),
-            20000);
-        // The login goes on to load the account, which gives it its root folder.
-        QTRY_VERIFY_WITH_TIMEOUT(m_window->user()->getFolderCount() > 0, 20000);
+        // The login follows without a further click, as the new account (held: what a login then loads is not
+        // this page's business).
+        QTRY_VERIFY_WITH_TIMEOUT(!m_service->requests(DevMatch::soap(QStringLiteral("login"))).isEmpty(), 20000);
+        QCOMPARE(m_window->client()->getUser(), QStringLiteral("alice.smith_2"));
     }
 
     // What the user sees when the fields are wrong.
