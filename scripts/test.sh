@@ -21,8 +21,5 @@ status=0
 echo "== Tests, sanitizer build =="
 (cd "$asan" && ctest --output-on-failure -j"$jobs" "$@") || status=1
 echo "== Tests, optimised build =="
-# A known fault of the optimised build only, open for the next round (it passes in the sanitizer build above):
-# the controller test of folder signals crashes in SyncFolder::hasLockedFiles on the sync thread.
-known_optimised_faults='^(sync_tst_synccontroller)$'
-(cd "$release" && ctest --output-on-failure -j"$jobs" -E "$known_optimised_faults" "$@") || status=1
+(cd "$release" && ctest --output-on-failure -j"$jobs" "$@") || status=1
 exit "$status"
