@@ -15,6 +15,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <memory>
+
 FolderModelSync::FolderModelSync(User* user, QObject* parent)
     : FolderModel(parent)
     , m_user(user)
@@ -305,6 +307,8 @@ void FolderModelSync::setupVellumoSyncFolder()
     // The views must see the list change on their own thread; posted now, it runs before anything the caller
     // posts to the window afterwards (the end of the login), and the sync thread never waits for the GUI.
     folder->moveToThread(thread());
+    // Should the model go before the call arrives, the dropped call frees the folder rather than losing it.
+    auto pending = std::make_shared<std::unique_ptr<SyncFolder>>(folder);
     QMetaObject::invokeMethod(
-        this, [this, folder] { takeHomeFolder(folder); }, Qt::QueuedConnection);
+        this, [this, pending] { takeHomeFolder(pending->release()); }, Qt::QueuedConnection);
 }
