@@ -1,13 +1,9 @@
-#include "app/serviceaddresses.h"
 #include "app/syncmanager.h"
 #include "app/ui_syncmanager.h"
 #include "devservice/devservice.h"
-#include "store/user.h"
-#include "sync/syncfolder.h"
-#include "ui/views/systemtrayicon.h"
 
 #include "tests/common/screenshot.h"
-#include "tests/common/testsupport.h"
+#include "tests/common/windowfixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,9 +26,9 @@ const DevMatch registration = DevMatch::rest(QStringLiteral("POST"), QStringLite
 class TestWindowAccount : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_home;
-    std::unique_ptr<DevService> m_service;
-    std::unique_ptr<SyncManager> m_window;
+    WindowFixture m_fx;
+    DevService* m_service = nullptr;
+    SyncManager* m_window = nullptr;
 
     Ui_SyncManager* ui() const { return m_window->form(); }
     int page() const { return ui()->stackedWidget->currentIndex(); }
@@ -66,38 +62,21 @@ public slots:
     void openUrl(const QUrl& url) { m_opened << url; }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(testsupport::isolateHome(m_home));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.path() + "/config"));
-        QCoreApplication::setApplicationVersion(QStringLiteral("1.11.9"));
-        QCoreApplication::setOrganizationName(QStringLiteral("Vellumo"));
-        SystemTrayIcon::setSystemTrayAvailableFunction([] { return true; });
-    }
+    void initTestCase() { QVERIFY(m_fx.prepare()); }
 
     void init()
     {
-        m_service = std::make_unique<DevService>();
-        QVERIFY(m_service->start());
-        m_service->trustInProcess();
+        QVERIFY(m_fx.startService());
+        m_service = &m_fx.service();
         m_service->addAccount(QStringLiteral("taken"), QStringLiteral("whatever"));
-        SyncManager::setServiceAddresses(ServiceAddresses(m_service->baseUrl().toString(),
-            m_service->webUrl().toString(), m_service->aliveUrl().toString(), m_service->webUrl().toString()));
-        QSettings(QStringLiteral("Vellumo"), QStringLiteral("Sync")).clear();
-        m_window = std::make_unique<SyncManager>();
+        m_window = m_fx.openWindow();
         m_window->resize(630, 500);
         m_window->onSignup();
         QCOMPARE(page(), int(SyncManager::CreateAccount));
     }
 
-    void cleanup()
-    {
-        // The user's list deletes none of its folders (the login after a registration makes the root folder).
-        const QList<SyncFolder*> folders = m_window->user()->getFolders();
-        m_window.reset();
-        qDeleteAll(folders);
-        m_service.reset();
-    }
+    // The login after a registration makes the root folder: the fixture frees it after the window.
+    void cleanup() { m_fx.stop(); }
 
     void openedPage()
     {
@@ -202,7 +181,7 @@ private slots:
         if (field == QLatin1String("txtCAUsername")) {
             valid = m_window->checkCAUsername(true);
         } else {
-            valid = (m_window.get()->*checks[field].run)();
+            valid = (m_window->*checks[field].run)();
             label = checks[field].label;
         }
         QCOMPARE(valid, error.isEmpty());
@@ -356,7 +335,7 @@ private slots:
         QTRY_COMPARE(ui()->lblCAUsernameError->text(), QStringLiteral("Username already exists"));
         QVERIFY(ui()->lblCAUsernameError->styleSheet().contains("color: red"));
         QCOMPARE(ui()->lblCreateAccountText->text(), QStringLiteral("Failed, please try again..."));
-        testsupport::screenshot(m_window.get(), QStringLiteral("create-account-refused"));
+        testsupport::screenshot(m_window, QStringLiteral("create-account-refused"));
     }
 
     void created()
@@ -367,7 +346,7 @@ private slots:
         leaveUsername();
         QCOMPARE(ui()->lblCAUsernameError->text(), QStringLiteral("alice.smith_2 is available"));
         QVERIFY(ui()->lblCAUsernameError->styleSheet().contains("color: green"));
-        testsupport::screenshot(m_window.get(), QStringLiteral("create-account-available"));
+        testsupport::screenshot(m_window, QStringLiteral("create-account-available"));
         ui()->btnCreateAccountNow->click();
         QTRY_COMPARE(page(), int(SyncManager::Login));
         QCOMPARE(ui()->txtUser->text(), QStringLiteral("alice.smith_2"));
@@ -400,7 +379,7 @@ private slots:
         QCOMPARE(ui()->lblCAPasswordRepeatError->text(), QStringLiteral("The passwords doesn't match"));
         QCOMPARE(ui()->lblCAEmailError->text(), QStringLiteral("Wrong email format"));
         QVERIFY(!m_window->createAccountRequest());
-        testsupport::screenshot(m_window.get(), QStringLiteral("create-account-errors"));
+        testsupport::screenshot(m_window, QStringLiteral("create-account-errors"));
     }
 };
 

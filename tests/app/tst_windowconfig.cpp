@@ -1,7 +1,6 @@
 #include "app/devicenamecheck.h"
 #include "app/platform/passwordbackend.h"
 #include "app/platform/passwordstore.h"
-#include "app/serviceaddresses.h"
 #include "app/syncmanager.h"
 #include "app/ui_syncmanager.h"
 #include "config/configurationmanager.h"
@@ -13,7 +12,7 @@
 #include "ui/views/systemtrayicon.h"
 
 #include "tests/common/servicefixture.h"
-#include "tests/common/testsupport.h"
+#include "tests/common/windowfixture.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -31,14 +30,13 @@
 class TestWindowConfig : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_home;
-    std::unique_ptr<ServiceFixture> m_fixture;
-    std::unique_ptr<SyncManager> m_window;
+    WindowFixture m_fx;
+    ServiceFixture* m_fixture = nullptr;
 
     DevService& service() { return m_fixture->service(); }
     DevModel& model() { return service().model(); }
-    SyncManager& window() { return *m_window; }
-    Ui_SyncManager* form() { return m_window->form(); }
+    SyncManager& window() { return *m_fx.window(); }
+    Ui_SyncManager* form() { return window().form(); }
     QString devices() { return model().folderIdByCloudPath(m_fixture->userId(), QStringLiteral("lib://Devices")); }
     void addDocument(const QString& name, const QByteArray& content)
     {
@@ -62,24 +60,17 @@ class TestWindowConfig : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(testsupport::isolateHome(m_home));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.path() + "/config"));
-        QCoreApplication::setApplicationVersion(QStringLiteral("1.11.9"));
-        QCoreApplication::setOrganizationName(QStringLiteral("Vellumo"));
-        SystemTrayIcon::setSystemTrayAvailableFunction([] { return true; });
+        QVERIFY(m_fx.prepare());
         SyncManager::setPasswordBackendFactory([] { return std::make_unique<MemoryPasswordBackend>(); });
         Utility::xClientId = QStringLiteral("this-installation");
     }
 
     void init()
     {
-        m_fixture = std::make_unique<ServiceFixture>();
-        QVERIFY(m_fixture->start());
+        QVERIFY(m_fx.startService(WindowFixture::Account));
+        m_fixture = &m_fx.account();
         DevService& s = service();
-        SyncManager::setServiceAddresses(ServiceAddresses(
-            s.baseUrl().toString(), s.webUrl().toString(), s.aliveUrl().toString(), s.webUrl().toString()));
-        QSettings(QStringLiteral("Vellumo"), QStringLiteral("Sync")).clear();
-        m_window = std::make_unique<SyncManager>();
+        m_fx.openWindow();
         VellumoUnthreaded* client = window().client();
         // The account is logged in for the client only: the window's own road from login to the main page is the
         // login area's, and each test here starts from the state it needs.
@@ -97,11 +88,7 @@ private slots:
         service().clearRequests();
     }
 
-    void cleanup()
-    {
-        m_window.reset();
-        m_fixture.reset();
-    }
+    void cleanup() { m_fx.stop(); }
 
     // Made once; a logout drops it and the next login makes a new one. A dropped manager whose deferred deletion
     // has not run goes with the window, before the client it sends through.
@@ -122,7 +109,7 @@ private slots:
         QVERIFY(second);
         second->executeUploadConfigFile();
         window().dropConfigurationManager();
-        m_window.reset();
+        m_fx.closeWindow();
         QVERIFY(!second);
     }
 

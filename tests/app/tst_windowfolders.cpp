@@ -1,5 +1,4 @@
 #include "app/platform/loginitems.h"
-#include "app/serviceaddresses.h"
 #include "app/syncmanager.h"
 #include "app/ui_syncmanager.h"
 #include "core/cloudprofile.h"
@@ -24,6 +23,7 @@
 #include "tests/common/scriptedprompt.h"
 #include "tests/common/servicefixture.h"
 #include "tests/common/testsupport.h"
+#include "tests/common/windowfixture.h"
 #include "tests/dialogs/pickersupport.h"
 
 #include <QAction>
@@ -72,12 +72,12 @@ const DevMatch userAuth = DevMatch::rest(QStringLiteral("GET"), QStringLiteral("
 class TestWindowFolders : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_home;
-    std::unique_ptr<ServiceFixture> m_fixture;
-    std::unique_ptr<SyncManager> m_window;
+    WindowFixture m_fx;
+    ServiceFixture* m_fixture = nullptr;
+    SyncManager* m_window = nullptr;
 
     DevService& service() { return m_fixture->service(); }
-    QSettings settings() const { return QSettings(QStringLiteral("Vellumo"), QStringLiteral("Sync")); }
+    QSettings settings() const { return WindowFixture::settings(); }
 
     SyncFolder* addFolder(const QString& path, int type, const QString& name = QString())
     {
@@ -129,26 +129,19 @@ class TestWindowFolders : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(testsupport::isolateHome(m_home));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.path() + "/config"));
-        QCoreApplication::setApplicationVersion(QStringLiteral("1.11.9"));
-        QCoreApplication::setOrganizationName(QStringLiteral("Vellumo"));
-        SystemTrayIcon::setSystemTrayAvailableFunction([] { return true; });
+        QVERIFY(m_fx.prepare());
         SignedInPage::setReplyTimeout(60000);
     }
 
     void init()
     {
-        m_fixture = std::make_unique<ServiceFixture>();
-        QVERIFY(m_fixture->start());
+        QVERIFY(m_fx.startService(WindowFixture::Account));
+        m_fixture = &m_fx.account();
         portsupport::loadProfile(service(), m_fixture->userId());
         QVERIFY(testsupport::resetDatabase({ m_fixture->userId().toInt() }));
-        SyncManager::setServiceAddresses(ServiceAddresses(service().baseUrl().toString(), service().webUrl().toString(),
-            service().aliveUrl().toString(), service().webUrl().toString()));
-        settings().clear();
         settings().setValue(QStringLiteral("language"), QStringLiteral("en"));
         QFile::remove(LoginItems::entryPath());
-        m_window = std::make_unique<SyncManager>();
+        m_window = m_fx.openWindow();
         m_window->client()->setUser(ServiceFixture::userName, m_fixture->ha1());
         m_window->client()->setUserId(m_fixture->userId());
         m_window->user()->setUserId(m_fixture->userId());
@@ -157,12 +150,9 @@ private slots:
 
     void cleanup()
     {
-        const QList<SyncFolder*> folders = m_window->user()->getFolders();
-        m_window.reset();
-        // The user's list deletes none of its folders.
-        qDeleteAll(folders);
+        m_fx.closeWindow();
         CloudSelectFolderCache::getInstance()->clear();
-        m_fixture.reset();
+        m_fx.stop();
     }
 
     void cleanupTestCase() { CloudProfile::getInstance()->clear(); }
@@ -259,7 +249,7 @@ private slots:
         QFETCH(int, type);
         QFETCH(int, mode);
         const QString webShareId = share(QStringLiteral("Plans"), access);
-        const QString local = m_home.path() + QStringLiteral("/Plans");
+        const QString local = m_fx.home() + QStringLiteral("/Plans");
         QVERIFY(QDir().mkpath(local));
         m_window->setStackedWidgetPage(SyncManager::MainPage);
         m_window->form()->mainPageTab->setCurrentIndex(0);
@@ -281,7 +271,7 @@ private slots:
             return int(QDialog::Accepted);
         });
         ScriptedPrompt prompt;
-        m_window->onAddFolder(m_home.path());
+        m_window->onAddFolder(m_fx.home());
         QCOMPARE(prompt.questions().size(), 0);
         QCOMPARE(m_window->user()->getFolderCount(), 1);
         SyncFolder* folder = m_window->user()->getFolder(0);
@@ -330,7 +320,7 @@ private slots:
         QFETCH(int, answer);
         QFETCH(bool, asked);
         QFETCH(bool, shared);
-        const QString path = m_home.path() + QStringLiteral("/Fresh");
+        const QString path = m_fx.home() + QStringLiteral("/Fresh");
         QVERIFY(QDir().mkpath(path));
         SyncFolder* folder = addFolder(path, type);
         ScriptedPrompt prompt;
@@ -364,7 +354,7 @@ private slots:
         QCOMPARE(m_window->user()->getFolderCount(), 1);
 
         // Another local folder for the same share is taken over.
-        proposed->setPath(m_home.path() + QStringLiteral("/Elsewhere"));
+        proposed->setPath(m_fx.home() + QStringLiteral("/Elsewhere"));
         dialog->accept();
         QCOMPARE(prompt.questions().size(), 1);
         QVERIFY(!dialog->getNewSyncFolder());
@@ -424,7 +414,7 @@ private slots:
     void notificationOpensOnlyAnExistingFolder()
     {
         Opened opened;
-        const QString gone = m_home.path() + QStringLiteral("/Gone");
+        const QString gone = m_fx.home() + QStringLiteral("/Gone");
         m_window->onNotificationClicked(gone);
         m_window->onNotificationClicked(QString());
         QVERIFY(opened.urls.isEmpty());
@@ -443,7 +433,7 @@ private slots:
         QCOMPARE(prompt.questions().first().value, QDir::homePath());
         QVERIFY(!m_window->shareWindow());
 
-        const QString folder = m_home.path() + QStringLiteral("/Shared");
+        const QString folder = m_fx.home() + QStringLiteral("/Shared");
         QVERIFY(QDir().mkpath(folder));
         prompt.answer(Prompt::Answer::chosen({ folder }));
         emit m_window->trayIcon()->trayShareFolder();
@@ -639,10 +629,10 @@ private slots:
         }
         QVERIFY(quit);
         m_window->onMigratingToDatabase(true);
-        QVERIFY(m_window->loadingWidget()->isVisibleTo(m_window.get()));
+        QVERIFY(m_window->loadingWidget()->isVisibleTo(m_window));
         QVERIFY(!quit->isEnabled());
         m_window->onMigratingToDatabase(false);
-        QVERIFY(!m_window->loadingWidget()->isVisibleTo(m_window.get()));
+        QVERIFY(!m_window->loadingWidget()->isVisibleTo(m_window));
         QVERIFY(quit->isEnabled());
     }
 
@@ -662,7 +652,7 @@ private slots:
             ++runs;
             [&] {
                 QVERIFY(qobject_cast<HelpDialog*>(dialog));
-                QCOMPARE(dialog->parentWidget(), m_window.get());
+                QCOMPARE(dialog->parentWidget(), m_window);
                 QCOMPARE(dialog->windowModality(), Qt::WindowModal);
             }();
             return int(QDialog::Accepted);
@@ -698,7 +688,7 @@ private slots:
         if (slot == QLatin1String("help button"))
             m_window->helpTabButton()->click();
         else
-            QMetaObject::invokeMethod(m_window.get(), slot.toLatin1().constData());
+            QMetaObject::invokeMethod(m_window, slot.toLatin1().constData());
         QCOMPARE(opened.urls, QList<QUrl> { QUrl(service().webUrl().toString() + path) });
     }
 
@@ -706,7 +696,7 @@ private slots:
     {
         Opened opened;
         service().inject(userAuth, DevFault::held(), 1);
-        connect(&service(), &DevService::requestHeld, m_window.get(), [this](int id) {
+        connect(&service(), &DevService::requestHeld, m_window, [this](int id) {
             // The second click comes while the first waits for the sign-in.
             m_window->onOpenWebsite();
             service().release(id);

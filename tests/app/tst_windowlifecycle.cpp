@@ -1,4 +1,3 @@
-#include "app/serviceaddresses.h"
 #include "app/syncmanager.h"
 #include "app/ui_syncmanager.h"
 #include "devservice/devservice.h"
@@ -11,7 +10,7 @@
 #include "ui/views/prompt.h"
 #include "ui/views/systemtrayicon.h"
 
-#include "tests/common/testsupport.h"
+#include "tests/common/windowfixture.h"
 
 #include <QCloseEvent>
 #include <QElapsedTimer>
@@ -28,33 +27,21 @@
 class TestWindowLifecycle : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_home;
-    std::unique_ptr<DevService> m_service;
-    bool m_tray = true;
+    WindowFixture m_fx;
+    DevService* m_service = nullptr;
 
-    QSettings settings() const { return QSettings(QStringLiteral("Vellumo"), QStringLiteral("Sync")); }
+    QSettings settings() const { return WindowFixture::settings(); }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(testsupport::isolateHome(m_home));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.path() + "/config"));
-        QCoreApplication::setApplicationVersion(QStringLiteral("1.11.9"));
-        QCoreApplication::setOrganizationName(QStringLiteral("Vellumo"));
-        SystemTrayIcon::setSystemTrayAvailableFunction([this] { return m_tray; });
-    }
+    void initTestCase() { QVERIFY(m_fx.prepare()); }
 
     void init()
     {
-        m_service = std::make_unique<DevService>();
-        QVERIFY(m_service->start());
-        SyncManager::setServiceAddresses(ServiceAddresses(m_service->baseUrl().toString(),
-            m_service->webUrl().toString(), m_service->aliveUrl().toString(), m_service->webUrl().toString()));
-        settings().clear();
-        m_tray = true;
+        QVERIFY(m_fx.startService(WindowFixture::Untrusted));
+        m_service = &m_fx.service();
     }
 
-    void cleanup() { m_service.reset(); }
+    void cleanup() { m_fx.stop(); }
 
     void constructionAndQuit()
     {
@@ -198,7 +185,7 @@ private slots:
         QVERIFY(!window.isClosing());
 
         // No tray: the window would be unreachable once hidden, so closing it quits.
-        m_tray = false;
+        m_fx.setTray(false);
         window.show();
         QCloseEvent noTray;
         QCoreApplication::sendEvent(&window, &noTray);

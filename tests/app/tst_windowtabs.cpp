@@ -1,4 +1,3 @@
-#include "app/serviceaddresses.h"
 #include "app/syncmanager.h"
 #include "app/ui_syncmanager.h"
 #include "config/configurationmanager.h"
@@ -10,13 +9,12 @@
 #include "ui/views/folderdelegate.h"
 #include "ui/views/foldermodelsync.h"
 #include "ui/views/prompt.h"
-#include "ui/views/systemtrayicon.h"
 #include "ui/views/tabcontrollerfollowing.h"
 #include "ui/views/tabcontrollerhome.h"
 #include "ui/views/tabcontrollersynced.h"
 
 #include "tests/common/screenshot.h"
-#include "tests/common/testsupport.h"
+#include "tests/common/windowfixture.h"
 
 #include <QDialog>
 #include <QPushButton>
@@ -30,32 +28,19 @@
 class TestWindowTabs : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_home;
-    std::unique_ptr<DevService> m_service;
-
-    QSettings settings() const { return QSettings(QStringLiteral("Vellumo"), QStringLiteral("Sync")); }
+    WindowFixture m_fx;
+    DevService* m_service = nullptr;
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(testsupport::isolateHome(m_home));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.path() + "/config"));
-        QCoreApplication::setApplicationVersion(QStringLiteral("1.11.9"));
-        QCoreApplication::setOrganizationName(QStringLiteral("Vellumo"));
-        SystemTrayIcon::setSystemTrayAvailableFunction([] { return true; });
-    }
+    void initTestCase() { QVERIFY(m_fx.prepare()); }
 
     void init()
     {
-        m_service = std::make_unique<DevService>();
-        QVERIFY(m_service->start());
-        m_service->trustInProcess();
-        SyncManager::setServiceAddresses(ServiceAddresses(m_service->baseUrl().toString(),
-            m_service->webUrl().toString(), m_service->aliveUrl().toString(), m_service->webUrl().toString()));
-        settings().clear();
+        QVERIFY(m_fx.startService());
+        m_service = &m_fx.service();
     }
 
-    void cleanup() { m_service.reset(); }
+    void cleanup() { m_fx.stop(); }
 
     void controllersOnTheirPages()
     {
