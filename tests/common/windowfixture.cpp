@@ -11,6 +11,7 @@
 #include "tests/common/testsupport.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 WindowFixture::WindowFixture() = default;
 
@@ -63,9 +64,13 @@ SyncManager* WindowFixture::openWindow()
 
 void WindowFixture::WindowDeleter::operator()(SyncManager* window) const
 {
-    const QList<SyncFolder*> folders = window->user()->getFolders();
+    // Only what outlived the window is freed here, whoever else owns the folders.
+    QList<QPointer<SyncFolder>> folders;
+    for (SyncFolder* folder : window->user()->getFolders())
+        folders << folder;
     delete window;
-    qDeleteAll(folders);
+    for (const QPointer<SyncFolder>& folder : qAsConst(folders))
+        delete folder.data();
 }
 
 DevService& WindowFixture::service() { return m_account ? m_account->service() : *m_service; }

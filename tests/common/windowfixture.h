@@ -43,8 +43,8 @@ public:
     void closeWindow() { m_window.reset(); }
     SyncManager* window() const { return m_window.get(); }
 
-    // The window frees none of its user's folder objects; the deleter frees them once the window and its threads
-    // have gone.
+    // The folders of the window's user that are still there once the window and its threads have gone are freed
+    // after it.
     struct WindowDeleter {
         void operator()(SyncManager* window) const;
     };
