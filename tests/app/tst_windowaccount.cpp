@@ -75,7 +75,7 @@ private slots:
         QCOMPARE(page(), int(SyncManager::CreateAccount));
     }
 
-    // The login after a registration makes the root folder: the fixture frees it after the window.
+    // The login after a registration makes the root folder; it goes with the window.
     void cleanup() { m_fx.stop(); }
 
     void openedPage()
