@@ -4,16 +4,18 @@
 #include "devservice/devservice.h"
 #include "store/user.h"
 #include "sync/syncfolder.h"
+#include "ui/views/dialogrunner.h"
+#include "ui/views/statusbarcontroller.h"
 
 #include "tests/common/screenshot.h"
 #include "tests/common/scriptedprompt.h"
 #include "tests/common/servicefixture.h"
 #include "tests/common/windowfixture.h"
-#include "ui/views/dialogrunner.h"
 
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDomDocument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -150,6 +152,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(cloudFile(cloudPath, QStringLiteral("beach.jpg")).size(), 70000, runTimeout);
         QTRY_VERIFY_WITH_TIMEOUT(folder->hasSynchronized(), runTimeout);
         QTRY_COMPARE_WITH_TIMEOUT(window->appState(), Utility::Idle, runTimeout);
+        QLabel* status = window->statusBar()->normalTextLabel();
+        QTRY_VERIFY_WITH_TIMEOUT(status->isVisible(), runTimeout);
+        QCOMPARE(status->text(), QStringLiteral("2 active folder(s) synced and up to date with this computer"));
         // This device's document names the folder, where it lives here and where on the service.
         const QString listed
             = QStringList { cloudPath, local, model().folderIdByCloudPath(userId(), cloudPath), "true" }.join('|');
