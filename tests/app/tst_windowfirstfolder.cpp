@@ -164,7 +164,11 @@ private slots:
         QVERIFY(writeFile(local + QStringLiteral("/day two.txt"), "second day"));
         QTRY_COMPARE_WITH_TIMEOUT(
             cloudFile(cloudPath, QStringLiteral("day two.txt")), QByteArray("second day"), runTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(window->appState(), Utility::Idle, runTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(status->isVisible(), runTimeout);
         QVERIFY(testsupport::screenshot(window, QStringLiteral("firstfolder-synced")));
+        window->form()->mainPageTab->setCurrentIndex(1);
+        QVERIFY(testsupport::screenshot(window, QStringLiteral("firstfolder-synced-tab")));
         QCOMPARE(prompt.unanswered(), 0);
     }
 };
