@@ -7,6 +7,9 @@
 #include <QDebug>
 #include <QDomDocument>
 #include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
 
 namespace {
 const qint64 readBufferSize = 1 << 20;
@@ -21,6 +24,8 @@ DownloadManager* DownloadManager::getInstance()
 DownloadManager::DownloadManager(QObject* parent)
     : NetworkManager(parent)
 {
+    m_managerTimesStalls = false;
+    applyStallTimeout();
 }
 
 DownloadManager::~DownloadManager() { abortRequests(); }
@@ -80,7 +85,13 @@ bool DownloadManager::downloadNextStream(VellumoDownloadRequest* request)
     if (!request->open())
         return false;
     qDebug().noquote() << "Download next stream: " + request->getDocumentId() + "->" + stream;
-    QNetworkReply* reply = doGet(address);
+    QNetworkRequest get(QUrl(address, QUrl::TolerantMode));
+    setCommonHeaders(get);
+    // The network layer's own stall timer is re-armed through a queued call for every piece of a few KiB that
+    // arrives, a cost on the sync thread as large as taking the piece; the stall is watched at progress pace.
+    get.setTransferTimeout(0);
+    QNetworkReply* reply = m_manager->get(get);
+    watchForStall(reply);
     // The network thread stops reading once this much waits unread, instead of buffering as fast as the
     // connection delivers: without a bound a large stream piled up in memory whenever writing fell behind.
     reply->setReadBufferSize(readBufferSize);
@@ -89,6 +100,20 @@ bool DownloadManager::downloadNextStream(VellumoDownloadRequest* request)
     connect(reply, &QNetworkReply::readyRead, request, qOverload<>(&VellumoRequest::onReadyRead));
     m_requests.append(request);
     return true;
+}
+
+void DownloadManager::watchForStall(QNetworkReply* reply)
+{
+    if (m_stallTimeoutMs <= 0)
+        return;
+    auto* timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, reply, [reply] {
+        qWarning().noquote() << "DownloadManager: no byte for too long, cutting" << reply->url().path().left(200);
+        reply->abort();
+    });
+    connect(reply, &QNetworkReply::downloadProgress, timer, qOverload<>(&QTimer::start));
+    timer->start(m_stallTimeoutMs);
 }
 
 void DownloadManager::getAppendStreams(VellumoDownloadRequest* request)

@@ -31,6 +31,8 @@ protected:
 
 private:
     explicit DownloadManager(QObject* parent = nullptr);
+    // Cuts a stream's reply that moves no byte for the stall timeout; it then fails as a lost connection.
+    void watchForStall(QNetworkReply* reply);
     void failDownload(
         VellumoDownloadRequest* request, bool lost, bool writeLocked, bool authFailure, const QString& errorText);
 };

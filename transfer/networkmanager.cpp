@@ -44,8 +44,14 @@ void NetworkManager::setUploadSpeedLimit(qint64 limit, bool unlimited)
 void NetworkManager::setStallTimeout(int ms)
 {
     m_stallTimeoutMs = qMax(0, ms);
+    applyStallTimeout();
+}
+
+void NetworkManager::applyStallTimeout()
+{
+    // Requests made through setCommonHeaders() carry the timeout themselves; the manager's applies to the others.
     if (m_manager)
-        m_manager->setTransferTimeout(m_stallTimeoutMs);
+        m_manager->setTransferTimeout(m_managerTimesStalls ? m_stallTimeoutMs : 0);
 }
 
 bool NetworkManager::onOwnThread(const std::function<void()>& call)
@@ -142,8 +148,7 @@ void NetworkManager::resetNetworkAccessManager()
     }
     m_manager = new LowDelayNetworkAccessManager();
     m_manager->moveToThread(thread());
-    // A reply that stalls after its headers would otherwise hold its transfer for ever.
-    m_manager->setTransferTimeout(m_stallTimeoutMs);
+    applyStallTimeout();
     connect(m_manager, &QNetworkAccessManager::authenticationRequired, this, &NetworkManager::authenticate,
         Qt::DirectConnection);
     connect(m_manager, &QNetworkAccessManager::finished, this, &NetworkManager::finished, Qt::QueuedConnection);
@@ -159,6 +164,8 @@ void NetworkManager::setCommonHeaders(QNetworkRequest& request) const
 {
     request.setRawHeader("User-Agent", m_userAgent);
     request.setRawHeader("X-Client-Id", Utility::xClientId.toUtf8());
+    // A reply that stalls after its headers would otherwise hold its transfer for ever.
+    request.setTransferTimeout(m_stallTimeoutMs);
 }
 
 QNetworkReply* NetworkManager::doGet(const QString& url)

@@ -77,6 +77,8 @@ protected slots:
 protected:
     virtual void handleErrorOnRequest(VellumoRequest* request, QNetworkReply* reply);
     void resetNetworkAccessManager();
+    void applyStallTimeout();
+    // Sets the stall timeout on the request; 0 there leaves it to the manager's, if that watches stalls.
     void setCommonHeaders(QNetworkRequest& request) const;
     // True when the caller is on the manager's own thread; otherwise `call` is queued there and false returned.
     bool onOwnThread(const std::function<void()>& call);
@@ -90,6 +92,8 @@ protected:
     bool m_unlimited = true;
     QNetworkAccessManager* m_manager = nullptr;
     int m_stallTimeoutMs = 60000;
+    // False where the subclass watches stalls of requests without a timeout of their own.
+    bool m_managerTimesStalls = true;
 
 private slots:
     void slotError(QNetworkReply::NetworkError code);

@@ -13,6 +13,17 @@ const QString VellumoDownloadRequest::partialSuffix = QStringLiteral(".parts_dow
 
 namespace {
 
+// The network layer hands a reply over in pieces of a few KiB. Taking each piece as it comes cost a write, a
+// copy and a wake-up of the hashing thread per piece; pieces are left to gather until this much waits, or until
+// the last write is this old (a slow stream still reaches the disk steadily). Gathering much more costs more
+// than it saves: the data has left the processor's caches by the time it is copied, written and hashed.
+const qint64 gatherBytes = 128 * 1024;
+const qint64 gatherMs = 50;
+// The pieces are read into buffers kept for the download and handed to the hashing thread shared, not copied;
+// fresh buffers of this size cost a page fault every few KiB.
+const qint64 maxPiece = 256 * 1024;
+const int keptPieces = 16;
+
 // Stream ids in numeric order ("9" before "10"); ids that are not numbers after those, as text.
 bool streamBefore(const QString& a, const QString& b)
 {
@@ -165,22 +176,61 @@ void VellumoDownloadRequest::onReadyRead(bool lastRead)
 {
     if (!m_file.isOpen() || m_file.fileName().isEmpty() || !m_reply || m_decryptFailed || !m_writeError.isEmpty())
         return;
-    QByteArray received = m_reply->readAll();
+    qint64 available = m_reply->bytesAvailable();
+    if (!lastRead && available < gatherBytes && m_sinceDrain.isValid() && m_sinceDrain.elapsed() < gatherMs)
+        return;
+    m_sinceDrain.start();
+    if (available <= 0) {
+        QByteArray nothing;
+        writeReceived(nothing, lastRead);
+        return;
+    }
+    do {
+        QByteArray& piece = freePiece();
+        piece.resize(int(qMin(available, maxPiece)));
+        const qint64 got = m_reply->read(piece.data(), piece.size());
+        if (got <= 0)
+            return;
+        piece.resize(int(got));
+        available = m_reply->bytesAvailable();
+        if (!writeReceived(piece, lastRead && available <= 0))
+            return;
+    } while (available > 0);
+}
+
+QByteArray& VellumoDownloadRequest::freePiece()
+{
+    // The hashing thread never holds an empty piece.
+    for (QByteArray& kept : m_pieces) {
+        if (kept.isEmpty() || kept.isDetached())
+            return kept;
+    }
+    if (m_pieces.size() < keptPieces) {
+        m_pieces.append(QByteArray());
+        return m_pieces.last();
+    }
+    // All still queued for hashing: a buffer of its own, not kept.
+    m_spare = QByteArray();
+    return m_spare;
+}
+
+bool VellumoDownloadRequest::writeReceived(QByteArray& received, bool last)
+{
     QByteArray output;
     const QByteArray* toWrite = &received;
     if (m_encrypt && m_crypto) {
-        if (m_crypto->decrypt_data(received, output, lastRead)) {
+        if (m_crypto->decrypt_data(received, output, last)) {
             toWrite = &output;
         } else if (m_crypto->hasFailed()) {
             // Damaged data is never written: the manager fails the download and removes the partial file.
             m_decryptFailed = true;
             if (m_reply->isRunning())
                 m_reply->abort();
-            return;
+            return false;
         }
     }
     if (toWrite->isEmpty())
-        return;
+        return true;
     // A short write is retried for the rest, which either goes or brings the system's reason.
     qint64 written = 0;
     while (written < toWrite->size()) {
@@ -197,10 +247,11 @@ void VellumoDownloadRequest::onReadyRead(bool lastRead)
         qWarning().noquote() << "Download: could not write" << m_file.fileName() << m_writeError;
         if (m_reply->isRunning())
             m_reply->abort();
-        return;
+        return false;
     }
     m_md5.addData(*toWrite);
     m_written += toWrite->size();
+    return true;
 }
 
 bool VellumoDownloadRequest::flushWritten()

@@ -4,8 +4,10 @@
 #include "service/vellumorequest.h"
 #include "transfer/md5worker.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <memory>
 
@@ -54,6 +56,10 @@ public:
     QString getRemoteChecksum() const override { return m_md5.result(); }
 
 private:
+    // A read buffer no other thread holds.
+    QByteArray& freePiece();
+    // Decrypts, writes and hashes one piece of the reply; false when the download cannot go on.
+    bool writeReceived(QByteArray& received, bool last);
     // Back to the start of the stream that was interrupted: the file, the MD5 and the decryption.
     void rewindToStreamStart();
 
@@ -65,6 +71,9 @@ private:
     Md5Worker m_md5;
     qint64 m_written = 0;
     qint64 m_streamStart = 0;
+    QElapsedTimer m_sinceDrain; // since the reply's data was last taken
+    QVector<QByteArray> m_pieces; // read buffers, reused once the hashing thread is done with them
+    QByteArray m_spare;
     bool m_rewindPending = false;
     bool m_decryptFailed = false;
     QString m_writeError;

@@ -1,5 +1,6 @@
 #include "core/cloudfileinfo.h"
 #include "core/utility.h"
+#include "devservice/devfault.h"
 #include "service/vellumorequest.h"
 #include "tests/common/transferfixture.h"
 #include "transfer/crypto.h"
@@ -13,6 +14,8 @@
 
 #include <csignal>
 #include <sys/resource.h>
+
+Q_DECLARE_METATYPE(DevFault)
 
 namespace {
 
@@ -89,10 +92,14 @@ private slots:
     {
         QTest::addColumn<int>("count");
         QTest::addColumn<bool>("encrypt");
-        QTest::newRow("one stream, no stream list asked for") << 1 << false;
-        QTest::newRow("three streams") << 3 << false;
-        QTest::newRow("eleven streams: 9 before 10") << 11 << false;
-        QTest::newRow("encrypted, three streams") << 3 << true;
+        QTest::addColumn<int>("firstSize");
+        QTest::newRow("one stream, no stream list asked for") << 1 << false << 700;
+        QTest::newRow("three streams") << 3 << false << 700;
+        QTest::newRow("eleven streams: 9 before 10") << 11 << false << 700;
+        QTest::newRow("encrypted, three streams") << 3 << true << 700;
+        // Read in many pieces whose buffers go round between the writes and the hashing thread.
+        QTest::newRow("a stream of 9 MiB and a small one") << 2 << false << (9 << 20) + 17;
+        QTest::newRow("encrypted, a stream of 3 MiB") << 1 << true << (3 << 20) + 5;
     }
 
     // Streams are fetched in numeric order and written back to back; the partial file of an earlier attempt
@@ -101,10 +108,11 @@ private slots:
     {
         QFETCH(int, count);
         QFETCH(bool, encrypt);
+        QFETCH(int, firstSize);
         QList<QByteArray> plain;
         QList<QByteArray> stored;
         for (int i = 0; i < count; ++i) {
-            plain << TransferFixture::pattern(700 + 333 * i, i + 1);
+            plain << TransferFixture::pattern(firstSize + 333 * i, i + 1);
             stored << (encrypt ? encrypted(plain.last(), m_f->dir()) : plain.last());
         }
         const QString id = addDocument(stored);
@@ -313,12 +321,19 @@ private slots:
         request->deleteLater();
     }
 
+    void stalledReplyFailsAsLost_data()
+    {
+        QTest::addColumn<DevFault>("fault");
+        QTest::newRow("nothing sent") << DevFault::held();
+        QTest::newRow("part of the body, then nothing") << DevFault::slow(20000, 20000);
+    }
+
     // A reply that moves no byte for the set time fails as a lost connection, so the shell pauses and resumes.
     void stalledReplyFailsAsLost()
     {
-        const QString id = addDocument({ TransferFixture::pattern(5000) });
-        m_f->service().inject(
-            DevMatch::rest(QStringLiteral("GET"), QStringLiteral("/v1/documents/*")), DevFault::held());
+        QFETCH(DevFault, fault);
+        const QString id = addDocument({ TransferFixture::pattern(50000) });
+        m_f->service().inject(DevMatch::rest(QStringLiteral("GET"), QStringLiteral("/v1/documents/*")), fault);
         manager()->setStallTimeout(300);
         VellumoRequest* request = start(m_f->dir() + QStringLiteral("/stalled.bin"), id, 1);
         QSignalSpy failed(request, &VellumoRequest::failed);
