@@ -111,7 +111,21 @@ void VellumoUnthreaded::resetNetworkAccessManager()
     // Direct, so the credentials are filled in before the signal returns.
     connect(m_manager, &QNetworkAccessManager::authenticationRequired, this, &VellumoUnthreaded::authenticate,
         Qt::DirectConnection);
-    connect(m_manager, &QNetworkAccessManager::finished, this, &VellumoUnthreaded::finished, Qt::QueuedConnection);
+    // Handled later, as before, but never through a bare pointer: a reset or a nested loop may free the reply (with
+    // its manager) before the posted call runs, and a later reply may even take its address.
+    connect(
+        m_manager, &QNetworkAccessManager::finished, this,
+        [this](QNetworkReply* reply) {
+            QPointer<QNetworkReply> guarded(reply);
+            QMetaObject::invokeMethod(
+                this,
+                [this, guarded] {
+                    if (guarded)
+                        finished(guarded);
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
     connect(m_manager, &QNetworkAccessManager::proxyAuthenticationRequired, this, &VellumoUnthreaded::authenticateProxy,
         Qt::QueuedConnection);
     connect(

@@ -466,9 +466,7 @@ private slots:
         w()->onOptions();
         QPointer<Options> options = w()->optionsWindow();
 
-        // The alert check the main page sent is answered first: a reply still on its way when the client resets
-        // its network manager is reported after the manager deleted it (noted for the client's owners).
-        QTRY_VERIFY_WITH_TIMEOUT(w()->client()->getRequests().isEmpty(), 10000);
+        // The alert check the main page sent may still be on its way: the logout drops it with the old manager.
         QSignalSpy complete(w()->syncController(), &SyncController::logoutComplete);
         w()->onLogoutNow();
         QCOMPARE(w()->appState(), Utility::NotLoggedIn);

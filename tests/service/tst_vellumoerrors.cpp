@@ -214,6 +214,29 @@ private slots:
         CloudProfile::getInstance()->clear();
     }
 
+    // A reply that finished just before a logout is handled only when the loop runs again; a deferred delete run
+    // first (a nested loop, qWait) has freed it with the old manager by then. Its handling is dropped untouched.
+    void logoutBeforeAFinishedReplyIsHandled()
+    {
+        VellumoUnthreaded& client = m_fixture->client();
+        m_fixture->service().inject(DevMatch::soap(QStringLiteral("moveFile")), DevFault::replyWith(503, ""));
+        std::unique_ptr<VellumoRequest> move(client.soapRequest(QStringLiteral("moveFile"), QStringLiteral("<m/>")));
+        QSignalSpy failed(move.get(), &VellumoRequest::failed);
+        QPointer<QNetworkReply> reply = move->getReply();
+        QSignalSpy replyFinished(reply.data(), &QNetworkReply::finished);
+        // The spy's loop ends in the pass that finished the reply: the client's handling of it is still posted.
+        QVERIFY(replyFinished.wait(20000));
+        QCOMPARE(failed.size(), 0);
+
+        client.logOut();
+        QCOMPARE(failed.size(), 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(reply.isNull());
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).at(3).toString(), QStringLiteral("reset"));
+    }
+
     // A reply no listed request owns is freed once it has finished, not kept until the next reset.
     void unlistedReplyIsFreed()
     {
