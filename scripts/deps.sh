@@ -2,7 +2,7 @@
 # Installs the Debian packages that building, running and testing need, only when one is missing.
 set -euo pipefail
 # A font, so text measured under the offscreen platform has real widths.
-packages=(cmake g++ make pkg-config qtbase5-dev libqt5sql5-sqlite libssl-dev libcpp-httplib-dev sqlite3 fonts-dejavu-core
+packages=(cmake g++ make pkg-config qtbase5-dev libqt5sql5-sqlite libssl-dev libcpp-httplib-dev sqlite3 libsqlite3-dev fonts-dejavu-core
   # The password store (libsecret is loaded at run time); the tests' own message buses and password store.
   qtkeychain-qt5-dev libsecret-1-0 dbus-daemon gnome-keyring)
 missing=()

@@ -167,60 +167,66 @@ bool DatabaseUtility::createSyncFolderDocumentTable()
 
 SnapshotEntry* DatabaseUtility::rowFolderToSnapshotEntry(SnapshotEntry* parent, QSqlRecord record)
 {
-    const QString name = record.value(QStringLiteral("name")).toString();
-    const QString rootFolderId = record.value(QStringLiteral("root_folder_id")).toString();
-    const QString childFolderId = record.value(QStringLiteral("child_folder_id")).toString();
+    return folderEntry(parent, record.value(QStringLiteral("name")).toString(),
+        record.value(QStringLiteral("root_folder_id")).toString(),
+        record.value(QStringLiteral("child_folder_id")).toString(),
+        record.value(QStringLiteral("creation_date")).toString());
+}
+
+SnapshotEntry* DatabaseUtility::folderEntry(SnapshotEntry* parent, const QString& name, const QString& rootFolderId,
+    const QString& childFolderId, const QString& creationDate)
+{
     if (rootFolderId == childFolderId)
         return nullptr;
     auto* entry = new SnapshotEntry(parent, name, name);
     entry->setVellumoFolderId(childFolderId);
-    entry->setChecksum(record.value(QStringLiteral("creation_date")).toString());
+    entry->setChecksum(creationDate);
     return entry;
 }
 
 namespace {
 
-SnapshotEntry* documentEntry(SnapshotEntry* parent, const QVariant& nameValue, const QVariant& sizeValue,
-    const QVariant& modifiedValue, const QVariant& checksum, const QVariant& folderId, const QVariant& documentId,
-    const QVariant& mainChecksum)
+long long sizeOf(const QVariant& value)
 {
-    const QString name = nameValue.toString();
-    bool sizeOk = false;
-    long long size = sizeValue.toString().toLongLong(&sizeOk);
-    if (!sizeOk)
-        size = 0;
-    const QDateTime modified = DateText::fromLocalText(modifiedValue.toString());
-    auto* entry = new SnapshotEntry(parent, name, size, modified);
-    entry->setChecksum(checksum.toString());
-    entry->setVellumoFolderId(folderId.toString());
-    entry->setVellumoName(name);
-    entry->setVellumoSize(size);
-    entry->setVellumoModified(modified);
-    entry->setVellumoDocumentId(documentId.toString());
-    entry->setFirstStreamChecksum(mainChecksum.toString());
-    return entry;
+    bool ok = false;
+    const long long size = value.toString().toLongLong(&ok);
+    return ok ? size : 0;
 }
 
 } // namespace
+
+SnapshotEntry* DatabaseUtility::documentEntry(SnapshotEntry* parent, const QString& name, long long size,
+    const QString& modifiedText, const QString& checksum, const QString& folderId, const QString& documentId,
+    const QString& mainChecksum)
+{
+    const QDateTime modified = DateText::fromLocalText(modifiedText);
+    auto* entry = new SnapshotEntry(parent, name, size, modified);
+    entry->setChecksum(checksum);
+    entry->setVellumoFolderId(folderId);
+    entry->setVellumoName(name);
+    entry->setVellumoSize(size);
+    entry->setVellumoModified(modified);
+    entry->setVellumoDocumentId(documentId);
+    // Mostly the same text as the checksum (the row stores the checksum when there is no other): one copy of it
+    // then serves both.
+    entry->setFirstStreamChecksum(mainChecksum == checksum ? checksum : mainChecksum);
+    return entry;
+}
 
 const QString DatabaseUtility::documentEntryColumns
     = QStringLiteral("name, size, modified_date, checksum, folder_id, document_id, main_checksum");
 
 SnapshotEntry* DatabaseUtility::rowDocToSnapshotEntry(SnapshotEntry* parent, QSqlRecord record)
 {
-    return documentEntry(parent, record.value(QStringLiteral("name")), record.value(QStringLiteral("size")),
-        record.value(QStringLiteral("modified_date")), record.value(QStringLiteral("checksum")),
-        record.value(QStringLiteral("folder_id")), record.value(QStringLiteral("document_id")),
-        record.value(QStringLiteral("main_checksum")));
+    return documentEntry(parent, record.value(QStringLiteral("name")).toString(),
+        sizeOf(record.value(QStringLiteral("size"))), record.value(QStringLiteral("modified_date")).toString(),
+        record.value(QStringLiteral("checksum")).toString(), record.value(QStringLiteral("folder_id")).toString(),
+        record.value(QStringLiteral("document_id")).toString(),
+        record.value(QStringLiteral("main_checksum")).toString());
 }
 
 SnapshotEntry* DatabaseUtility::rowDocToSnapshotEntry(SnapshotEntry* parent, const QSqlQuery& query)
 {
-    return documentEntry(parent, query.value(0), query.value(1), query.value(2), query.value(3), query.value(4),
-        query.value(5), query.value(6));
-}
-
-SnapshotEntry* DatabaseUtility::rowDocToSnapshotEntry(SnapshotEntry* parent, const QVariant* values)
-{
-    return documentEntry(parent, values[0], values[1], values[2], values[3], values[4], values[5], values[6]);
+    return documentEntry(parent, query.value(0).toString(), sizeOf(query.value(1)), query.value(2).toString(),
+        query.value(3).toString(), query.value(4).toString(), query.value(5).toString(), query.value(6).toString());
 }

@@ -35,8 +35,13 @@ public:
     // many files is read without building and searching a record per row.
     static const QString documentEntryColumns;
     static SnapshotEntry* rowDocToSnapshotEntry(SnapshotEntry* parent, const QSqlQuery& query);
-    // The same from values kept in that order.
-    static SnapshotEntry* rowDocToSnapshotEntry(SnapshotEntry* parent, const QVariant* values);
+    // The same from the values' texts (a size that is no number reads as 0); folderEntry is null for the root's
+    // own row.
+    static SnapshotEntry* documentEntry(SnapshotEntry* parent, const QString& name, long long size,
+        const QString& modifiedText, const QString& checksum, const QString& folderId, const QString& documentId,
+        const QString& mainChecksum);
+    static SnapshotEntry* folderEntry(SnapshotEntry* parent, const QString& name, const QString& rootFolderId,
+        const QString& childFolderId, const QString& creationDate);
 
     // The user_table row into the user's settings; the schedule columns missing from the record give -1.
     static void rowToUser(User* user, QSqlRecord record);

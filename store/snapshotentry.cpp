@@ -27,22 +27,22 @@ const QString entryTag = QStringLiteral("atom:entry");
 
 SnapshotEntry::SnapshotEntry(SnapshotEntry* parent, const QString& path, const QString& name)
     : m_parent(parent)
-    , m_folder(1)
     , m_path(path)
     , m_name(name)
     , m_vellumoName(name)
     , m_size(0)
+    , m_folder(1)
     , m_fileCategory(Utility::getFileCategory(name))
 {
 }
 
 SnapshotEntry::SnapshotEntry(SnapshotEntry* parent, const QString& name, long long size, const QDateTime& modified)
     : m_parent(parent)
-    , m_folder(0)
     , m_name(name)
     , m_vellumoName(name)
     , m_size(size)
     , m_modified(modified)
+    , m_folder(0)
     , m_fileCategory(Utility::getFileCategory(name))
 {
 }
@@ -281,24 +281,27 @@ int SnapshotEntry::getDetachedCount() const
 
 // --- name indexes ---------------------------------------------------------------------------------------------
 
-void SnapshotEntry::buildIndex()
+// Each index is built only when its own kind of lookup comes: a walk looks children up by name, and a cloud-name
+// index beside it would cost every stored child a second node for nothing.
+void SnapshotEntry::buildIndex(IndexKey key)
 {
-    m_nameIndex.reset(new QHash<QString, SnapshotEntry*>());
-    m_cloudNameIndex.reset(new QHash<QString, SnapshotEntry*>());
-    m_nameIndex->reserve(m_children.size());
-    m_cloudNameIndex->reserve(m_children.size());
-    m_nameDuplicates = false;
-    m_cloudNameDuplicates = false;
+    auto index = std::make_unique<QHash<QString, SnapshotEntry*>>();
+    index->reserve(m_children.size());
+    bool duplicates = false;
     for (SnapshotEntry* child : qAsConst(m_children)) {
+        const QString& value = key == ByName ? child->m_name : child->m_vellumoName;
         // List order: the first entry of a name is the one kept.
-        if (!m_nameIndex->contains(child->m_name))
-            m_nameIndex->insert(child->m_name, child);
+        if (!index->contains(value))
+            index->insert(value, child);
         else
-            m_nameDuplicates = true;
-        if (!m_cloudNameIndex->contains(child->m_vellumoName))
-            m_cloudNameIndex->insert(child->m_vellumoName, child);
-        else
-            m_cloudNameDuplicates = true;
+            duplicates = true;
+    }
+    if (key == ByName) {
+        m_nameIndex = std::move(index);
+        m_nameDuplicates = duplicates;
+    } else {
+        m_cloudNameIndex = std::move(index);
+        m_cloudNameDuplicates = duplicates;
     }
 }
 
@@ -365,7 +368,7 @@ void SnapshotEntry::childNewNameChanged(bool hadNewName, bool hasNewName)
 SnapshotEntry* SnapshotEntry::firstChildNamed(const QString& name)
 {
     if (!m_nameIndex && m_children.size() >= kIndexThreshold)
-        buildIndex();
+        buildIndex(ByName);
     if (m_nameIndex)
         return m_nameIndex->value(name, nullptr);
     for (SnapshotEntry* child : qAsConst(m_children)) {
@@ -392,7 +395,7 @@ SnapshotEntry* SnapshotEntry::firstChildByNameOrNewName(const QString& key)
 SnapshotEntry* SnapshotEntry::firstChildByCloudName(const QString& name)
 {
     if (!m_cloudNameIndex && m_children.size() >= kIndexThreshold)
-        buildIndex();
+        buildIndex(ByCloudName);
     if (m_cloudNameIndex)
         return m_cloudNameIndex->value(name, nullptr);
     for (SnapshotEntry* child : qAsConst(m_children)) {

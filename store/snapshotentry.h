@@ -146,7 +146,7 @@ private:
     SnapshotEntry* firstChildByCloudName(const QString& name);
     SnapshotEntry* takeChildAt(int index);
     int indexOfChild(const SnapshotEntry* child) const;
-    void buildIndex();
+    void buildIndex(IndexKey key);
     void dropIndexes();
     void indexInsert(IndexKey key, const QString& value, SnapshotEntry* child);
     void indexRemove(IndexKey key, const QString& value, SnapshotEntry* child);
@@ -158,13 +158,7 @@ private:
 
     SnapshotEntry* m_parent;
     QList<SnapshotEntry*> m_children;
-    qint32 m_eventsCount = 0;
-    qint32 m_folder;
     QString m_path;
-    bool m_skip = false;
-    bool m_handled = false;
-    bool m_dbLoaded = false;
-    bool m_encrypt = false;
     QString m_name;
     QString m_vellumoName;
     long long m_size;
@@ -179,27 +173,36 @@ private:
     QString m_localId;
     QString m_localPFolderId;
     QString m_newName;
-    bool m_checkedFailure = false;
-    bool m_checkAgain = false;
-    bool m_toLarge = false;
-    State m_state = Idle;
-    Utility::FileCategory m_fileCategory;
 
     // The entry whose child list holds this one (not always m_parent: setParent leaves lists alone), and this
     // entry's position stamp in that list, which orders duplicates without a scan.
     SnapshotEntry* m_listOwner = nullptr;
     quint64 m_order = 0;
     quint64 m_nextOrder = 0;
-    // Folder children whose new name is set; while any exists, name lookups fall back to the list scan.
-    int m_childrenWithNewName = 0;
     // First child per name and per cloud name; built once a folder grows past a few entries.
     std::unique_ptr<QHash<QString, SnapshotEntry*>> m_nameIndex;
     std::unique_ptr<QHash<QString, SnapshotEntry*>> m_cloudNameIndex;
+    // Files taken out by removeEntriesNotUploaded(), kept until released.
+    QList<SnapshotEntry*> m_detached;
+
+    // The small fields together at the end: a tree holds an entry per file, and padding between them cost each
+    // entry a larger block.
+    qint32 m_eventsCount = 0;
+    qint32 m_folder;
+    State m_state = Idle;
+    Utility::FileCategory m_fileCategory;
+    // Folder children whose new name is set; while any exists, name lookups fall back to the list scan.
+    int m_childrenWithNewName = 0;
+    bool m_skip = false;
+    bool m_handled = false;
+    bool m_dbLoaded = false;
+    bool m_encrypt = false;
+    bool m_checkedFailure = false;
+    bool m_checkAgain = false;
+    bool m_toLarge = false;
     // Whether an index ever met a second child of one key: only then must a removal look for the next one.
     bool m_nameDuplicates = false;
     bool m_cloudNameDuplicates = false;
-    // Files taken out by removeEntriesNotUploaded(), kept until released.
-    QList<SnapshotEntry*> m_detached;
 };
 
 #endif // VELLUMO_STORE_SNAPSHOTENTRY_H

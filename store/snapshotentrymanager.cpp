@@ -8,14 +8,15 @@
 #include "store/folderdbfacade.h"
 #include "store/snapshot.h"
 #include "store/snapshotentry.h"
+#include "store/storedrowreader.h"
 
 #include <QDateTime>
 #include <QDebug>
 #include <QHash>
 #include <QSet>
-#include <QSqlRecord>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -52,48 +53,69 @@ struct StoredRows {
     StoredRows& operator=(const StoredRows&) = delete;
     ~StoredRows()
     {
-        for (const std::vector<SnapshotEntry*>& entries : qAsConst(documents))
+        for (const std::vector<SnapshotEntry*>& entries : qAsConst(children))
             qDeleteAll(entries);
     }
 
     QString owner;
     QString rootId;
     quint64 writes = 0;
-    // By folder id, made from the rows straight away (without a parent until taken): kept as row values they cost
-    // a growing copy per folder and the conversion all the same.
-    QHash<QString, std::vector<SnapshotEntry*>> documents;
-    QHash<QString, QVector<QSqlRecord>> folders; // by parent folder id
+    // By parent folder id, files first, made from the rows straight away (without a parent until taken): kept as
+    // row values they cost a growing copy per folder and the conversion all the same.
+    QHash<QString, std::vector<SnapshotEntry*>> children;
 };
 
 thread_local std::unique_ptr<StoredRows> storedRows;
 
-const int documentColumnCount = 7;
+// Reads the rows of one table into rows->children; false when the statement did not run to its end, so that no
+// folder takes an incomplete list for its stored children.
+bool readTable(StoredRows* rows, const QString& table, const QString& columns, const QString& condition,
+    const std::function<SnapshotEntry*(StoredRowReader&, const QString& parentId)>& entryOf)
+{
+    StoredRowReader reader(
+        QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ") + condition,
+        { rows->owner, rows->rootId });
+    // The parent folder id comes first: rows of one folder mostly follow each other, and share its text and list.
+    QString parentId;
+    std::vector<SnapshotEntry*>* siblings = nullptr;
+    while (reader.next()) {
+        if (!reader.repeats(0) || !siblings) {
+            parentId = reader.text(0);
+            siblings = &rows->children[parentId];
+        }
+        if (SnapshotEntry* entry = entryOf(reader, parentId))
+            siblings->push_back(entry);
+    }
+    return !reader.failed();
+}
 
 void readStoredRows(const QString& owner, const QString& rootId)
 {
+    // Rows of an earlier walk must not stand in for a read that failed.
+    storedRows.reset();
     auto rows = std::make_unique<StoredRows>();
     rows->owner = owner;
     rows->rootId = rootId;
     rows->writes = DBFacade::writeCount();
-    QSqlQuery documents = DBFacade::selectFromTable(DocumentDBFacade::tableName,
-        QStringLiteral("folder_id, ") + DatabaseUtility::documentEntryColumns,
-        QStringLiteral("owner = ? AND root_folder_id = ?"), { owner, rootId });
-    if (!DBFacade::lastStatementSucceeded())
+    const bool documentsRead = readTable(rows.get(), DocumentDBFacade::tableName,
+        QStringLiteral("folder_id, name, size, modified_date, checksum, document_id, main_checksum"),
+        QStringLiteral("owner = ? AND root_folder_id = ?"), [](StoredRowReader& row, const QString& parentId) {
+            bool sizeRead = false;
+            const qint64 size = row.integer(2, &sizeRead);
+            const QString checksum = row.text(4);
+            return DatabaseUtility::documentEntry(nullptr, row.text(1), sizeRead ? size : 0, row.text(3), checksum,
+                parentId, row.text(5), row.sameValues(4, 6) ? checksum : row.text(6));
+        });
+    if (!documentsRead)
         return;
-    QVariant values[documentColumnCount];
-    while (documents.next()) {
-        for (int i = 0; i < documentColumnCount; ++i)
-            values[i] = documents.value(i + 1);
-        rows->documents[documents.value(0).toString()].push_back(
-            DatabaseUtility::rowDocToSnapshotEntry(nullptr, values));
-    }
-    QSqlQuery folders = DBFacade::selectFromTable(FolderDBFacade::tableName,
-        QStringLiteral("name, root_folder_id, folder_id, child_folder_id, creation_date"),
-        QStringLiteral("owner = ? AND root_folder_id = ? AND deleted IS NULL"), { owner, rootId });
-    if (!DBFacade::lastStatementSucceeded())
+    const bool foldersRead = readTable(rows.get(), FolderDBFacade::tableName,
+        QStringLiteral("folder_id, name, root_folder_id, child_folder_id, creation_date"),
+        QStringLiteral("owner = ? AND root_folder_id = ? AND deleted IS NULL"),
+        [](StoredRowReader& row, const QString&) {
+            return DatabaseUtility::folderEntry(nullptr, row.text(1), row.text(2), row.text(3), row.text(4));
+        });
+    if (!foldersRead)
         return;
-    while (folders.next())
-        rows->folders[folders.value(2).toString()].append(folders.record());
     storedRows = std::move(rows);
 }
 
@@ -109,16 +131,11 @@ bool takeStoredRows(SnapshotEntry* entry, const QString& owner)
     }
     if (rows->owner != owner || rows->rootId != entry->getRootFolderId())
         return false;
-    const QString id = entry->getVellumoFolderId();
-    for (SnapshotEntry* child : rows->documents.take(id)) {
+    for (SnapshotEntry* child : rows->children.take(entry->getVellumoFolderId())) {
         child->setParent(entry);
         entry->addChild(child);
     }
-    for (const QSqlRecord& record : rows->folders.take(id)) {
-        if (SnapshotEntry* child = DatabaseUtility::rowFolderToSnapshotEntry(entry, record))
-            entry->addChild(child);
-    }
-    if (rows->documents.isEmpty() && rows->folders.isEmpty())
+    if (rows->children.isEmpty())
         storedRows.reset();
     return true;
 }

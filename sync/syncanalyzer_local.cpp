@@ -135,10 +135,7 @@ bool SyncAnalyzer::localRootTrusted(SyncFolder* folder)
     QString rootId = storedRoot->getVellumoFolderId();
     if (rootId.isEmpty())
         rootId = folder->getSnapshot()->getFolderId();
-    const QString markerPath = root + QLatin1Char('/') + Utility::folderIdFileName(name);
-
-    // The common case costs one small read.
-    if (!rootId.isEmpty() && readMarker(markerPath) == rootId && QFileInfo(root).isDir())
+    if (LocalRootCheck::markerNames(root, name, rootId))
         return true;
 
     QStringList names;

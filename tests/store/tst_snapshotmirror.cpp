@@ -556,6 +556,90 @@ private slots:
         QCOMPARE(describe(walked.getRoot()), describe(fresh.getRoot()));
     }
 
+    // The run's read takes its rows from SQLite itself, a folder's own read through the Qt driver: whatever a row
+    // holds (values of any storage class, texts beyond ASCII or with a NUL, NULL beside empty texts), both make the
+    // same entries in the same order.
+    void runReadAgreesWithFolderReads()
+    {
+        const auto exec = [](const QString& sql) {
+            QSqlQuery query(sqManager::getInstance()->database());
+            return query.exec(sql);
+        };
+        const QString folderRow = QStringLiteral(
+            "INSERT INTO syncfolder_folder_table (owner, name, root_folder_id, folder_id, child_folder_id, "
+            "creation_date) VALUES (1, %1, 100, %2, %3, %4)");
+        const QString documentRow = QStringLiteral(
+            "INSERT INTO syncfolder_document_table (owner, name, root_folder_id, folder_id, document_id, size, "
+            "modified_date, checksum, main_checksum) VALUES (1, %1, 100, %2, %3, %4, %5, %6, %7)");
+        const QStringList folderRows {
+            folderRow.arg("'a'", "100", "101", "'2024-05-06 07:08:09:010'"),
+            folderRow.arg("'Ünï ☃ 😀'", "100", "102", "20240506.5"),
+            folderRow.arg("NULL", "101", "103", "X'00ff'"),
+            folderRow.arg("X'4142'", "101", "104", "NULL"),
+            folderRow.arg("''", "102", "105", "''"),
+        };
+        const QStringList documentRows {
+            documentRow.arg(
+                "'plain.txt'", "101", "500", "10", "'2024-05-06 07:08:09'", "'0cc175b9c0f1b6a8'", "'0cc175b9c0f1b6a8'"),
+            documentRow.arg("'Grüße.txt'", "101", "501", "'12'", "'2024-05-06 07:08:09'", "''", "''"),
+            documentRow.arg("'bad size'", "101", "502", "'notanumber'", "'garbage'", "NULL", "'first'"),
+            documentRow.arg("'real size'", "101", "503", "12.5", "20240506", "X'6869'", "X''"),
+            documentRow.arg("'huge'", "102", "504", "1e20", "NULL", "'x'", "NULL"),
+            documentRow.arg("X'41'", "102", "505", "-5", "'2024-13-45 99:99:99'", "'a'", "'a'"),
+            documentRow.arg("'a' || char(0) || 'b'", "102", "506", "X'3132'", "''", "'Ä'", "'Ä'"),
+            documentRow.arg("'😀.txt'", "103", "507", "0", "'2024-05-06 07:08:09'", "NULL", "''"),
+        };
+        for (const QString& sql : folderRows + documentRows)
+            QVERIFY2(exec(sql), qPrintable(sql));
+
+        // Everything an entry holds, children in list order, null texts marked.
+        std::function<QString(SnapshotEntry*, int)> shape = [&](SnapshotEntry* entry, int depth) {
+            const auto text = [](const QString& value) {
+                return value.isNull() ? QStringLiteral("<null>") : QLatin1Char('[') + value + QLatin1Char(']');
+            };
+            QString out;
+            for (int i = 0; i < entry->getChildCount(); ++i) {
+                SnapshotEntry* child = entry->getChild(i);
+                out += QString(depth * 2, QLatin1Char(' ')) + (child->isFile() ? "file " : "folder ")
+                    + text(child->getName()) + " " + text(child->getVellumoName()) + " "
+                    + QString::number(child->getSize()) + " " + QString::number(child->getVellumoSize()) + " "
+                    + child->getModified().toString(Qt::ISODateWithMs) + " "
+                    + child->getVellumoModified().toString(Qt::ISODateWithMs) + " " + text(child->getChecksum()) + " "
+                    + text(child->getFirstStreamChecksum()) + " " + text(child->getVellumoDocumentId()) + " "
+                    + text(child->getVellumoFolderId()) + " " + text(child->getFavoriteHref()) + "\n";
+                if (!child->isFile())
+                    out += shape(child, depth + 1);
+            }
+            return out;
+        };
+        // A write before each folder's load sends every folder to its own read.
+        std::function<void(SnapshotEntry*)> loadByFolder = [&](SnapshotEntry* entry) {
+            QVERIFY(!DBFacade::deleteFromTable(documents, QStringLiteral("document_id = ?"), { -1 }));
+            SnapshotEntryManager::loadSnapshotEntry(entry);
+            for (int i = 0; i < entry->getChildCount(); ++i)
+                if (!entry->getChild(i)->isFile())
+                    loadByFolder(entry->getChild(i));
+        };
+        Snapshot byFolder(QStringLiteral("/home/u/Docs"), QString(), QStringLiteral("Docs"));
+        byFolder.setFolderId(QStringLiteral("100"));
+        loadByFolder(byFolder.getRoot());
+
+        Snapshot inOneRead(QStringLiteral("/home/u/Docs"), QString(), QStringLiteral("Docs"));
+        inOneRead.setFolderId(QStringLiteral("100"));
+        takeLog();
+        SnapshotEntryManager::loadSnapshotEntry(inOneRead.getRoot());
+        // Written past the facade, which therefore counts no write: only rows read with the root's stay unseen.
+        QVERIFY(exec(documentRow.arg("'late.txt'", "101", "508", "1", "NULL", "NULL", "NULL")));
+        loadAll(inOneRead.getRoot());
+        QCOMPARE(takeLog(), QStringList());
+
+        const QString loaded = shape(byFolder.getRoot(), 0);
+        QVERIFY2(loaded.count(QStringLiteral("file ")) == documentRows.size()
+                && loaded.count(QStringLiteral("folder ")) == folderRows.size(),
+            qPrintable(loaded));
+        QCOMPARE(shape(inOneRead.getRoot(), 0), loaded);
+    }
+
 private:
     QTemporaryDir m_home;
     std::unique_ptr<Snapshot> m_snapshot;
