@@ -127,12 +127,8 @@ QNetworkReply* VellumoUnthreaded::takeListingAhead(const QString& key)
         if (!reply)
             return nullptr;
         if (ahead.done) {
-            // A failure is not taken: the step asks again, as it would have without asking ahead.
-            if (reply->error() != QNetworkReply::NoError) {
-                reply->deleteLater();
-                return nullptr;
-            }
-            // Its end was dispatched before anyone asked for it: dispatched again once the caller has the request.
+            // Its end (a failure too, which the step reports as its own) was dispatched before anyone asked for
+            // it: dispatched again once the caller has the request.
             QMetaObject::invokeMethod(
                 this,
                 [this, reply = QPointer<QNetworkReply>(reply)] {
