@@ -145,6 +145,7 @@ void SyncController::setupObjects()
     if (m_remoteManager)
         m_remoteManager->deleteLater();
     m_remoteManager = new SyncRemoteManager(m_client, this);
+    m_remoteManager->setQuietCheck([this] { return m_activeRequests.isEmpty(); });
     connect(m_remoteManager, &SyncRemoteManager::folderFetched, this, &SyncController::onRemoteFetched);
     connect(m_remoteManager, &SyncRemoteManager::folderFetchFailed, this, &SyncController::onRemoteFetchFailed);
     connect(m_remoteManager, &SyncRemoteManager::remoteFetchComplete, this, &SyncController::onRemoteFetchComplete);

@@ -1255,6 +1255,23 @@ CloudFolder* SyncFolder::getNextRemoteFolder()
     }
 }
 
+CloudFolder* SyncFolder::peekNextRemoteFolder()
+{
+    QMutexLocker lock(&m_mutex);
+    CloudFolder* current = m_lastRemoteFolder;
+    if (!current)
+        return nullptr;
+    for (int i = 0; i < current->getChildCount(); ++i) {
+        if (!current->getChild(i)->isDeleted())
+            return current->getChild(i);
+    }
+    for (CloudFolder* queued : qAsConst(m_remoteFolderQueue)) {
+        if (!queued->isDeleted())
+            return queued;
+    }
+    return nullptr;
+}
+
 void SyncFolder::resetToPreviousRemoteFolder()
 {
     QMutexLocker lock(&m_mutex);

@@ -256,6 +256,8 @@ public:
     void setLastRemoteFolder(CloudFolder* root);
     CloudFolder* getLastRemoteFolder() const;
     CloudFolder* getNextRemoteFolder();
+    // The folder getNextRemoteFolder would give now, the walk left as it is.
+    CloudFolder* peekNextRemoteFolder();
     void resetToPreviousRemoteFolder();
     bool isRootRemoteFolder() const;
     bool hasRemoteFolderToFetch() const;

@@ -74,6 +74,7 @@ SyncRemoteManager::SyncRemoteManager(VellumoUnthreaded* client, QObject* parent)
 
 SyncRemoteManager::~SyncRemoteManager()
 {
+    dropListingsAhead();
     disconnectAll();
     for (VellumoRequest** request : { &m_folderListRequest, &m_filePageRequest, &m_shareRequest })
         dropRequest(request);
@@ -196,6 +197,7 @@ SyncFolder* SyncRemoteManager::answeredFolder()
 
 void SyncRemoteManager::failStep(SyncFolder* folder, bool down, bool locked, bool notFound, bool auth)
 {
+    dropListingsAhead();
     resetManager();
     emit folderFetchFailed(folder, down, locked, notFound, auth);
 }
@@ -247,6 +249,7 @@ bool SyncRemoteManager::executeNextFetch(SyncFolder* folder, bool reportCompleti
 
     CloudFolder* next = folder->getNextRemoteFolder();
     if (!next) {
+        dropListingsAhead();
         if (reportCompletion) {
             qDebug().noquote() << "remoteFetchComplete: " + folder->getPath();
             emit remoteFetchComplete(folder);
@@ -328,6 +331,10 @@ bool SyncRemoteManager::executeFolderFetch(CloudFolder* folder)
         return true;
     }
 
+    // Listings asked for ahead are taken only for the folder they were asked for, and only when nothing ran
+    // since that may have changed it: otherwise this step asks again.
+    if (m_aheadFolderId != folder->getId() || !m_quiet || !m_quiet() || m_requestsStarted != m_aheadStarted)
+        dropListingsAhead();
     connectLink(FilesReply);
     connectLink(FoldersReply);
     connectLink(ListFailed);
@@ -337,7 +344,30 @@ bool SyncRemoteManager::executeFolderFetch(CloudFolder* folder)
     qDebug().noquote() << "executeFilesFetch: Sending files request " + folder->getPath();
     m_filePageRequest = m_client->listFolderFilePage(folder->getId(), m_tempEntry.get(), 0, pageSize);
     m_fileOffset = 0;
+    dropListingsAhead();
     return true;
+}
+
+void SyncRemoteManager::listNextAhead(SyncFolder* folder)
+{
+    dropListingsAhead();
+    if (!m_client || !m_quiet || !m_quiet() || !folder || folder->getFolderType() == SyncFolder::FavoriteFolder)
+        return;
+    CloudFolder* next = folder->peekNextRemoteFolder();
+    if (!next || next->getId().isEmpty())
+        return;
+    m_aheadFolderId = next->getId();
+    m_aheadStarted = m_requestsStarted;
+    m_client->listAhead(m_aheadFolderId, pageSize);
+}
+
+void SyncRemoteManager::dropListingsAhead()
+{
+    if (m_aheadFolderId.isEmpty())
+        return;
+    m_aheadFolderId.clear();
+    if (m_client)
+        m_client->dropListingsAhead();
 }
 
 void SyncRemoteManager::onGetRootFolder(QDomElement element, SnapshotEntry* entry, QString)
@@ -611,6 +641,9 @@ void SyncRemoteManager::executeSuccess()
     if (entry && entry->getVellumoFolderId() == id) {
         qDebug().noquote() << "executeSuccess: " + folder->getPath() + ":" + remote->getPath() + " | Id: " + id;
         resetManager();
+        // The wire and the service work on the next step while this one is analysed.
+        if (!m_currentFolder)
+            listNextAhead(folder);
         emit folderFetched(folder, remote, entry);
         return;
     }
@@ -851,6 +884,7 @@ void SyncRemoteManager::onGetFavoriteFolderFailed(
 
 bool SyncRemoteManager::abort()
 {
+    dropListingsAhead();
     for (VellumoRequest** request : { &m_folderListRequest, &m_filePageRequest, &m_shareRequest })
         dropRequest(request);
     disconnectAll();
@@ -874,6 +908,7 @@ void SyncRemoteManager::removeFolder(SyncFolder* folder)
 {
     if (!folder)
         return;
+    dropListingsAhead();
     // A root creation keeps the folder's pointer until it ends; the folder is about to go.
     if (m_createRootRequest && m_createRootRequest->getSyncFolder() == folder) {
         SyncRequest* creation = m_createRootRequest;
@@ -891,6 +926,7 @@ void SyncRemoteManager::removeFolder(SyncFolder* folder)
 
 bool SyncRemoteManager::executeCreateRoot(SyncFolder* folder)
 {
+    noteRequestStarted();
     auto* request = new SyncRequestCreatePath(m_client, folder, this);
     m_createRootRequest = request;
     connect(request, &SyncRequest::syncRequestComplete, this, &SyncRemoteManager::onCreateRoot);

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class CloudFavoriteFolder;
@@ -65,6 +66,12 @@ public:
     bool isAborted() const { return m_aborted; }
     bool isCreatingRoot() const { return m_createRootRequest != nullptr; }
 
+    // The next step's listings are asked for while the controller analyses a step, and taken only when nothing
+    // that may change the service ran in between: the check says whether nothing runs now, and the controller
+    // counts every request it starts.
+    void setQuietCheck(std::function<bool()> check) { m_quiet = std::move(check); }
+    void noteRequestStarted() { ++m_requestsStarted; }
+
 public slots:
     void onGetRootFolder(QDomElement element, SnapshotEntry* entry, QString folderId);
     void onGetRootFolderFailed(bool internetDown, bool driveWriteLocked, bool authenticatefailure, bool notFound);
@@ -116,6 +123,8 @@ private:
     SyncFolder* answeredFolder();
     void handleFolders(const QDomElement& root, SnapshotEntry* parentEntry, const QString& folderId);
     void finishHalf();
+    void listNextAhead(SyncFolder* folder);
+    void dropListingsAhead();
 
     VellumoUnthreaded* m_client = nullptr;
     VellumoRequest* m_folderListRequest = nullptr;
@@ -133,6 +142,11 @@ private:
     // Carries the cloud path to the reply handlers; lives as long as the step's requests may name it.
     std::unique_ptr<SnapshotEntry> m_tempEntry;
     QMetaObject::Connection m_links[LinkCount];
+    std::function<bool()> m_quiet;
+    quint64 m_requestsStarted = 0;
+    // The folder whose listings were asked for ahead, and the count of started requests then.
+    QString m_aheadFolderId;
+    quint64 m_aheadStarted = 0;
 };
 
 #endif // VELLUMO_SYNC_SYNCREMOTEMANAGER_H

@@ -203,6 +203,50 @@ private slots:
         QCOMPARE(folder->getSnapshot()->getFolderId(), ids.value(QString()));
     }
 
+    // The next step's listings go out while a step is handled; that step takes them only when no request started
+    // in between, and otherwise asks again (a document is added to "a/c" after its listings went out).
+    void listingsAhead_data()
+    {
+        QTest::addColumn<bool>("requestStarted");
+        QTest::addColumn<int>("files"); // in the listing "a/c" was compared with
+        QTest::addColumn<int>("listings"); // of "a/c"'s sub-folders
+        QTest::newRow("taken") << false << 1 << 1;
+        QTest::newRow("asked again after a request started") << true << 2 << 2;
+    }
+
+    void listingsAhead()
+    {
+        QFETCH(bool, requestStarted);
+        QFETCH(int, files);
+        QFETCH(int, listings);
+        SyncFolder* folder = addSyncFolder(QStringLiteral("Sync"));
+        const QHash<QString, QString> ids
+            = mirrorTree(folder, { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("a/c") });
+        model().addDocument(ids.value(QStringLiteral("a/c")), QStringLiteral("y.txt"), "yy");
+        const DevMatch listingOfC
+            = DevMatch::rest(QStringLiteral("GET"), QStringLiteral("/v1/folders/") + ids.value(QStringLiteral("a/c")));
+        m_manager->setQuietCheck([] { return true; });
+        m_walk = false;
+        QVERIFY(m_manager->executeNextFetch(folder, false));
+        QVERIFY(waitEvents(1));
+        QVERIFY(m_manager->executeNextFetch(folder, false));
+        QVERIFY(waitEvents(2));
+        // The root's, a's and c's file pages: c's went out with a's answer, before its step.
+        QTRY_VERIFY_WITH_TIMEOUT(m_f->fixture().answered(listingOfC).size() == 1 && queryOffsets().size() == 3, 20000);
+        model().addDocument(ids.value(QStringLiteral("a/c")), QStringLiteral("z.txt"), "zz");
+        if (requestStarted)
+            m_manager->noteRequestStarted();
+        QVERIFY(m_manager->executeNextFetch(folder, false));
+        QVERIFY(waitEvents(3));
+        QCOMPARE(m_events.last(), QStringLiteral("fetched Sync Sync/a/c entry=a/c files=%1 folders=0").arg(files));
+        QCOMPARE(m_f->fixture().answered(listingOfC).size(), listings);
+        QVERIFY(m_manager->executeNextFetch(folder, false));
+        QVERIFY(waitEvents(4));
+        QCOMPARE(m_events.last(), QStringLiteral("fetched Sync Sync/b entry=b files=0 folders=0"));
+        QVERIFY(!m_manager->executeNextFetch(folder, false));
+        QVERIFY(waitQuiet());
+    }
+
     // An empty folder completes its step after both halves, whichever answer comes first.
     void emptyFolderInEitherOrder_data()
     {
