@@ -90,24 +90,52 @@ VellumoRequest* VellumoUnthreaded::listFolderFolders(
 
 void VellumoUnthreaded::listAhead(const QString& folderId, int count)
 {
-    dropListingsAhead();
-    if (folderId.isEmpty())
+    if (folderId.isEmpty() || hasListingAhead(folderId))
         return;
     // The same requests the walk step sends (listFolderFolders and listFolderFilePage), keyed by what they send.
     const QString path = QStringLiteral("folders/") + folderId;
     QNetworkReply* folders = doGet(m_host + path, QString());
     watchForStall(folders);
-    m_listingsAhead.append({ QStringLiteral("GET ") + path, folders, false });
+    m_listingsAhead.append({ folderId, QStringLiteral("GET ") + path, folders });
     const QString action = QStringLiteral("queryFolder");
     const QString body = filePageQuery(folderId, 0, count);
-    m_listingsAhead.append({ action + QLatin1Char(' ') + body, postSoap(action, body), false });
+    m_listingsAhead.append({ folderId, action + QLatin1Char(' ') + body, postSoap(action, body) });
 }
 
-void VellumoUnthreaded::dropListingsAhead()
+bool VellumoUnthreaded::hasListingAhead(const QString& folderId) const
 {
-    const QList<ListingAhead> dropped = m_listingsAhead;
-    m_listingsAhead.clear();
-    for (const ListingAhead& ahead : dropped) {
+    for (const ListingAhead& ahead : m_listingsAhead) {
+        if (ahead.folderId == folderId)
+            return true;
+    }
+    return false;
+}
+
+bool VellumoUnthreaded::isListingAheadLost(const QString& folderId) const
+{
+    for (const ListingAhead& ahead : m_listingsAhead) {
+        // Transport and proxy failures only: an answer the service gave may differ once asked again.
+        if (ahead.folderId == folderId && ahead.done && ahead.reply && ahead.reply->error() > QNetworkReply::NoError
+            && ahead.reply->error() < QNetworkReply::ContentAccessDenied)
+            return true;
+    }
+    return false;
+}
+
+void VellumoUnthreaded::claimListingAhead(const QString& folderId)
+{
+    for (ListingAhead& ahead : m_listingsAhead)
+        ahead.claimed = ahead.folderId == folderId;
+}
+
+void VellumoUnthreaded::dropListingAhead(const QString& folderId)
+{
+    QList<ListingAhead> dropped;
+    for (int i = m_listingsAhead.size() - 1; i >= 0; --i) {
+        if (folderId.isNull() || m_listingsAhead.at(i).folderId == folderId)
+            dropped.append(m_listingsAhead.takeAt(i));
+    }
+    for (const ListingAhead& ahead : qAsConst(dropped)) {
         if (!ahead.reply)
             continue;
         // Silenced first: its end must reach nobody, the reply being gone by then.
@@ -117,10 +145,13 @@ void VellumoUnthreaded::dropListingsAhead()
     }
 }
 
+void VellumoUnthreaded::dropListingsAhead() { dropListingAhead(QString()); }
+
 QNetworkReply* VellumoUnthreaded::takeListingAhead(const QString& key)
 {
     for (int i = 0; i < m_listingsAhead.size(); ++i) {
-        if (m_listingsAhead.at(i).key != key)
+        // Only the walk step that claimed them takes them: another caller's listing of the same folder asks anew.
+        if (!m_listingsAhead.at(i).claimed || m_listingsAhead.at(i).key != key)
             continue;
         const ListingAhead ahead = m_listingsAhead.takeAt(i);
         QNetworkReply* reply = ahead.reply;

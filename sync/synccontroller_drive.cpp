@@ -213,7 +213,7 @@ void SyncController::onResume()
         if (!m_activeRequests.contains(request))
             continue;
         if (m_remoteManager)
-            m_remoteManager->noteRequestStarted();
+            m_remoteManager->noteRequestStarted(request);
         if (!request->execute())
             onSyncRequestFailed(request);
     }

@@ -237,7 +237,7 @@ void SyncController::sendRequest(SyncRequest* request, bool updateCountersNow)
     qDebug() << "sendRequest: request-name: " << request->getPath()
              << " | request-type: " << int(request->getRequestType());
     if (m_remoteManager)
-        m_remoteManager->noteRequestStarted();
+        m_remoteManager->noteRequestStarted(request);
     if (!request->execute())
         onSyncRequestFailed(request);
 }

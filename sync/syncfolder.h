@@ -256,8 +256,8 @@ public:
     void setLastRemoteFolder(CloudFolder* root);
     CloudFolder* getLastRemoteFolder() const;
     CloudFolder* getNextRemoteFolder();
-    // The folder getNextRemoteFolder would give now, the walk left as it is.
-    CloudFolder* peekNextRemoteFolder();
+    // The folders getNextRemoteFolder would give next, at most count of them, the walk left as it is.
+    QList<CloudFolder*> peekNextRemoteFolders(int count);
     void resetToPreviousRemoteFolder();
     bool isRootRemoteFolder() const;
     bool hasRemoteFolderToFetch() const;

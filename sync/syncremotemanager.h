@@ -66,11 +66,16 @@ public:
     bool isAborted() const { return m_aborted; }
     bool isCreatingRoot() const { return m_createRootRequest != nullptr; }
 
-    // The next step's listings are asked for while the controller analyses a step, and taken only when nothing
-    // that may change the service ran in between: the check says whether nothing runs now, and the controller
-    // counts every request it starts.
-    void setQuietCheck(std::function<bool()> check) { m_quiet = std::move(check); }
-    void noteRequestStarted() { ++m_requestsStarted; }
+    // The listings of the next steps are asked for while the controller analyses a step. A listing is stale once a
+    // request of the run that touches its folder (see touches) ran after it was asked for: the controller answers
+    // whether one runs now and tells of each request it starts, and a stale listing is asked for again.
+    void setTouchCheck(std::function<bool(SyncFolder*, const QString&)> running) { m_running = std::move(running); }
+    void noteRequestStarted(SyncRequest* request);
+    // Whether a request on the item at requestPath may change the listing of the folder at folderPath (both
+    // relative to the sync folder): the item is the folder, lies below it or holds it.
+    static bool touches(const QString& requestPath, const QString& folderPath);
+    // How many steps' listings are on their way at most.
+    static const int stepsAhead = 4;
 
 public slots:
     void onGetRootFolder(QDomElement element, SnapshotEntry* entry, QString folderId);
@@ -125,6 +130,8 @@ private:
     void finishHalf();
     void listNextAhead(SyncFolder* folder);
     void dropListingsAhead();
+    // Whether this folder's step takes its listings asked for ahead; stale ones are dropped, to be asked again.
+    bool takeListingAhead(CloudFolder* folder);
 
     VellumoUnthreaded* m_client = nullptr;
     VellumoRequest* m_folderListRequest = nullptr;
@@ -142,11 +149,15 @@ private:
     // Carries the cloud path to the reply handlers; lives as long as the step's requests may name it.
     std::unique_ptr<SnapshotEntry> m_tempEntry;
     QMetaObject::Connection m_links[LinkCount];
-    std::function<bool()> m_quiet;
-    quint64 m_requestsStarted = 0;
-    // The folder whose listings were asked for ahead, and the count of started requests then.
-    QString m_aheadFolderId;
-    quint64 m_aheadStarted = 0;
+    std::function<bool(SyncFolder*, const QString&)> m_running;
+    // The folders whose listings were asked for ahead, in walk order, all of one sync folder's walk.
+    struct Ahead {
+        QString folderId;
+        QString path;
+        bool stale = false;
+    };
+    QList<Ahead> m_ahead;
+    SyncFolder* m_aheadFolder = nullptr;
 };
 
 #endif // VELLUMO_SYNC_SYNCREMOTEMANAGER_H
