@@ -6,9 +6,11 @@
 //       files of 1-8 KiB (fixed seed) uploaded one at a time: the client as the sync engine sends them (under
 //       2001 bytes one multipart POST, otherwise a session token and one segment), curl posting each file as one
 //       segment over one kept-alive connection.
-//   bench_transfer large [--size 1073741824] [--runs 3] [--work DIR] [--hold]
+//   bench_transfer large [--size 1073741824] [--runs 3] [--work DIR] [--hold] [--only download] [--base BIN]
 //       one file uploaded in segments and downloaded again, no speed limit; curl sends the same segments and
-//       fetches the same stream.
+//       fetches the same stream. --only download times the downloads alone (one untimed upload makes the
+//       document). --base names another build's bench_transfer whose client downloads the same document in the
+//       same runs, before ours, so that a change is measured against its base under the same load.
 //
 // --hold prepares the service, the files and the curl configurations, prints the commands of one client run and
 // one curl run (for timing them with an outside tool) and waits for SIGINT or SIGTERM.
@@ -46,6 +48,8 @@
 #include <cstdio>
 #include <memory>
 #include <random>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -246,28 +250,36 @@ int clientLargeUpload(const Env& env)
 
 int clientLargeDownload(const Env& env)
 {
-    setUpClient(env, nullptr);
     const QString target = env.value(QStringLiteral("download"));
     QFile::remove(target);
-    CloudFileInfo info;
-    info.setFolderId(env.value(QStringLiteral("folder")));
-    info.setEncrypt(false);
-    info.setStreamCount(1);
-    QElapsedTimer timer;
-    timer.start();
-    VellumoRequest* request = DownloadManager::getInstance()->createNewRequest(
-        target, env.value(QStringLiteral("folder")), env.value(QStringLiteral("document")), &info);
-    if (!request)
-        fail(QStringLiteral("the download did not start"));
+    // The managers run on a thread of their own, as on the application's sync thread.
+    QThread sync;
+    sync.start();
+    QObject onSync;
+    onSync.moveToThread(&sync);
     QString md5;
     bool finished = false;
     QEventLoop loop;
-    QObject::connect(request, qOverload<QString, bool>(&VellumoRequest::success), &loop, [&](const QString& sum) {
-        md5 = sum;
-        finished = true;
-        loop.quit();
+    QElapsedTimer timer;
+    QMetaObject::invokeMethod(&onSync, [&] {
+        setUpClient(env, nullptr);
+        timer.start();
+        CloudFileInfo info;
+        info.setFolderId(env.value(QStringLiteral("folder")));
+        info.setEncrypt(false);
+        info.setStreamCount(1);
+        VellumoRequest* request = DownloadManager::getInstance()->createNewRequest(
+            target, env.value(QStringLiteral("folder")), env.value(QStringLiteral("document")), &info);
+        if (!request)
+            fail(QStringLiteral("the download did not start"));
+        QObject::connect(request, qOverload<QString, bool>(&VellumoRequest::success), request, [&](const QString& sum) {
+            md5 = sum;
+            finished = true;
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        QObject::connect(request, &VellumoRequest::failed, request,
+            [&] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
     });
-    QObject::connect(request, &VellumoRequest::failed, &loop, [&] { loop.quit(); });
     loop.exec();
     const double seconds = timer.nsecsElapsed() / 1e9;
     // The request's MD5 is of the bytes written to the file.
@@ -275,6 +287,10 @@ int clientLargeDownload(const Env& env)
         && QFileInfo(target).size() == env.value(QStringLiteral("size")).toLongLong();
     out() << "client download " << (ok ? "ok" : "FAILED") << " seconds " << seconds << " peak-rss-kib "
           << benchsupport::peakRssKiB() << Qt::endl;
+    QMetaObject::invokeMethod(
+        &onSync, [] { DownloadManager::getInstance()->abortRequests(); }, Qt::BlockingQueuedConnection);
+    sync.quit();
+    sync.wait();
     return ok ? 0 : 1;
 }
 
@@ -348,20 +364,31 @@ QByteArray call(QNetworkAccessManager& nam, const QString& url, const QByteArray
 
 struct Run {
     double seconds = 0; // whole process, as an outside timer sees it
+    double cpuSeconds = 0; // user + system of the process and all its threads
     QString output;
     int exitCode = 0;
 };
+
+double childrenCpuSeconds()
+{
+    struct rusage usage { };
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 Run runProcess(const QString& program, const QStringList& args)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
+    // The service is a child too, but it is reaped only at the end, so the difference is the run's own.
+    const double cpuBefore = childrenCpuSeconds();
     QElapsedTimer timer;
     timer.start();
     p.start(program, args);
     p.waitForFinished(-1);
     Run r;
     r.seconds = timer.nsecsElapsed() / 1e9;
+    r.cpuSeconds = childrenCpuSeconds() - cpuBefore;
     r.output = QString::fromUtf8(p.readAll());
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return r;
@@ -452,9 +479,9 @@ public:
         return e;
     }
 
-    Run client(const QStringList& args)
+    Run client(const QStringList& args, const QString& program = QString())
     {
-        return runProcess(QCoreApplication::applicationFilePath(),
+        return runProcess(program.isEmpty() ? QCoreApplication::applicationFilePath() : program,
             args + QStringList { QStringLiteral("--env"), m_work + QStringLiteral("/env") });
     }
 
@@ -626,46 +653,74 @@ public:
         }
 
         const double mib = size / 1048576.0;
+        const bool uploads = option(QStringLiteral("--only"), QString()) != QLatin1String("download");
+        const QString base = option(QStringLiteral("--base"), QString());
         out() << "one file of " << size << " bytes (" << segments.size() << " segments), no speed limit\n";
         printLoad();
-        QVector<double> upClient, upCurl, upRatio, downClient, downCurl, downRatio, rssUp, rssDown;
-        for (int run = 0; run < runs; ++run) {
-            writeUploadConfig(run + 1);
-            const Run cu = client({ QStringLiteral("client-large"), QStringLiteral("upload") });
-            if (cu.exitCode != 0)
-                fail(QStringLiteral("client upload failed: ") + cu.output);
-            const Run ku = curl(curlUpload);
-            if (ku.exitCode != 0 || ku.output.count(QStringLiteral("201\n")) != segments.size() - 1
-                || !ku.output.endsWith(QStringLiteral("200\n")))
-                fail(QStringLiteral("curl upload failed: ") + ku.output.right(400));
-            const Run cd = client({ QStringLiteral("client-large"), QStringLiteral("download") });
+        QVector<double> upClient, upCurl, upRatio, downClient, downCurl, downRatio, rssUp, rssDown, cpuDown;
+        QVector<double> baseDown, baseRatio, baseCpu;
+        auto download = [&](const QString& program) {
+            const Run cd = client({ QStringLiteral("client-large"), QStringLiteral("download") }, program);
             if (cd.exitCode != 0)
                 fail(QStringLiteral("client download failed: ") + cd.output);
+            return cd;
+        };
+        for (int run = 0; run < runs; ++run) {
+            if (uploads) {
+                writeUploadConfig(run + 1);
+                const Run cu = client({ QStringLiteral("client-large"), QStringLiteral("upload") });
+                if (cu.exitCode != 0)
+                    fail(QStringLiteral("client upload failed: ") + cu.output);
+                const Run ku = curl(curlUpload);
+                if (ku.exitCode != 0 || ku.output.count(QStringLiteral("201\n")) != segments.size() - 1
+                    || !ku.output.endsWith(QStringLiteral("200\n")))
+                    fail(QStringLiteral("curl upload failed: ") + ku.output.right(400));
+                upClient << mib / cu.seconds;
+                upCurl << mib / ku.seconds;
+                upRatio << cu.seconds / ku.seconds;
+                rssUp << fieldOf(cu.output, QStringLiteral("peak-rss-kib")) / 1024.0;
+                out() << "run " << run + 1 << ": upload client " << mib / cu.seconds << " MiB/s (" << cu.seconds
+                      << " s, CPU " << cu.cpuSeconds << " s, peak RSS " << rssUp.last() << " MiB), curl "
+                      << mib / ku.seconds << " MiB/s (" << ku.seconds << " s), time ratio " << upRatio.last()
+                      << Qt::endl;
+            }
+            Run bd;
+            if (!base.isEmpty())
+                bd = download(base);
+            const Run cd = download(QString());
             QFile::remove(curlTarget);
             const Run kd = curl(curlDownload);
             if (kd.exitCode != 0 || !kd.output.endsWith(QStringLiteral("200\n"))
                 || QFileInfo(curlTarget).size() != size)
                 fail(QStringLiteral("curl download failed: ") + kd.output.right(400));
-            upClient << mib / cu.seconds;
-            upCurl << mib / ku.seconds;
-            upRatio << cu.seconds / ku.seconds;
             downClient << mib / cd.seconds;
             downCurl << mib / kd.seconds;
             downRatio << cd.seconds / kd.seconds;
-            rssUp << fieldOf(cu.output, QStringLiteral("peak-rss-kib")) / 1024.0;
+            cpuDown << cd.cpuSeconds;
             rssDown << fieldOf(cd.output, QStringLiteral("peak-rss-kib")) / 1024.0;
-            out() << "run " << run + 1 << ": upload client " << mib / cu.seconds << " MiB/s (" << cu.seconds
-                  << " s, peak RSS " << rssUp.last() << " MiB), curl " << mib / ku.seconds << " MiB/s (" << ku.seconds
-                  << " s), time ratio " << upRatio.last() << "; download client " << mib / cd.seconds << " MiB/s ("
-                  << cd.seconds << " s, peak RSS " << rssDown.last() << " MiB), curl " << mib / kd.seconds << " MiB/s ("
-                  << kd.seconds << " s), time ratio " << downRatio.last() << Qt::endl;
+            out() << "run " << run + 1 << ": download client " << mib / cd.seconds << " MiB/s (" << cd.seconds
+                  << " s, CPU " << cd.cpuSeconds << " s, peak RSS " << rssDown.last() << " MiB), curl "
+                  << mib / kd.seconds << " MiB/s (" << kd.seconds << " s, CPU " << kd.cpuSeconds << " s), time ratio "
+                  << downRatio.last();
+            if (!base.isEmpty()) {
+                baseDown << mib / bd.seconds;
+                baseRatio << bd.seconds / kd.seconds;
+                baseCpu << bd.cpuSeconds;
+                out() << "; base client " << mib / bd.seconds << " MiB/s (" << bd.seconds << " s, CPU " << bd.cpuSeconds
+                      << " s), time ratio " << baseRatio.last();
+            }
+            out() << Qt::endl;
         }
-        out() << "median upload: client " << median(upClient) << " MiB/s, curl " << median(upCurl)
-              << " MiB/s, time ratio client/curl " << median(upRatio) << ", client peak RSS " << median(rssUp)
-              << " MiB\n";
-        out() << "median download: client " << median(downClient) << " MiB/s, curl " << median(downCurl)
-              << " MiB/s, time ratio client/curl " << median(downRatio) << ", client peak RSS " << median(rssDown)
-              << " MiB\n";
+        if (uploads)
+            out() << "median upload: client " << median(upClient) << " MiB/s, curl " << median(upCurl)
+                  << " MiB/s, time ratio client/curl " << median(upRatio) << ", client peak RSS " << median(rssUp)
+                  << " MiB\n";
+        out() << "median download: client " << median(downClient) << " MiB/s (CPU " << median(cpuDown) << " s), curl "
+              << median(downCurl) << " MiB/s, time ratio client/curl " << median(downRatio) << ", client peak RSS "
+              << median(rssDown) << " MiB\n";
+        if (!base.isEmpty())
+            out() << "median download of the base: " << median(baseDown) << " MiB/s (CPU " << median(baseCpu)
+                  << " s), time ratio base/curl " << median(baseRatio) << "\n";
         printLoad();
         return 0;
     }
@@ -706,8 +761,9 @@ int main(int argc, char* argv[])
         return bench.small();
     if (mode == QLatin1String("large"))
         return bench.large();
-    out() << "usage: bench_transfer small [--count N] [--runs N] [--work DIR] [--hold]\n"
-             "       bench_transfer large [--size BYTES] [--runs N] [--work DIR] [--hold]"
-          << Qt::endl;
+    out()
+        << "usage: bench_transfer small [--count N] [--runs N] [--work DIR] [--hold]\n"
+           "       bench_transfer large [--size BYTES] [--runs N] [--work DIR] [--hold] [--only download] [--base BIN]"
+        << Qt::endl;
     return 2;
 }

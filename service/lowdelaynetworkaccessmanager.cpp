@@ -27,8 +27,18 @@ bool lowDelayOnWrite(void** data)
 }
 
 // Installed while the library loads, before any thread can deliver events: the callback table is not guarded.
-void installLowDelay() { LowDelayNetworkAccessManager::install(); }
-Q_CONSTRUCTOR_FUNCTION(installLowDelay)
+// The threads' event loops are chosen here too, for the same reason (before any thread starts, so no other
+// thread reads the environment as it changes). The GLib loop Qt gives its threads by default writes to an event
+// fd for every event posted to a thread, even one already awake; the network layer posts several per piece of a
+// reply, and a download spent more time in those writes than in decrypting. Qt's own loop wakes a thread once.
+// Only threads are concerned: the main thread keeps GLib's loop for the desktop's libraries.
+void installProcessHooks()
+{
+    if (qEnvironmentVariableIsEmpty("QT_NO_THREADED_GLIB"))
+        qputenv("QT_NO_THREADED_GLIB", "1");
+    LowDelayNetworkAccessManager::install();
+}
+Q_CONSTRUCTOR_FUNCTION(installProcessHooks)
 
 } // namespace
 
