@@ -13,14 +13,11 @@ const QString encryptedSuffix = QStringLiteral(".cse");
 
 QDateTime parseLocal(const QString& text) { return DateText::fromServiceText(text); }
 
-// The clock digits are read as UTC straight away: read as local time first, a UTC time that falls into the
-// local spring-forward hour would not exist and come out invalid.
+// A text beyond the exact service form (which is kept as its digits). The clock digits are read as UTC straight
+// away: read as local time first, a UTC time that falls into the local spring-forward hour would not exist and come
+// out invalid.
 QDateTime parseUtcAsLocal(const QString& text)
 {
-    QDate exactDate;
-    QTime exactTime;
-    if (DateText::split(text, true, &exactDate, &exactTime))
-        return QDateTime(exactDate, exactTime, Qt::UTC).toLocalTime();
     const int t = text.indexOf(QLatin1Char('T'));
     if (t < 0 || !text.endsWith(QLatin1Char('Z')))
         return QDateTime();
@@ -57,8 +54,51 @@ CloudFileInfo::CloudFileInfo()
 
 CloudFileInfo::~CloudFileInfo() = default;
 
-void CloudFileInfo::setPublished(const QDateTime& value) { m_published = value; }
-void CloudFileInfo::setUpdated(const QDateTime& value) { m_updated = value; }
+QDateTime CloudFileInfo::Time::get() const
+{
+    switch (kind) {
+    case LocalClock:
+        return DateText::localFromClock(clock);
+    case UtcClock:
+        return DateText::utcFromClock(clock);
+    case Value:
+        break;
+    }
+    return value;
+}
+
+void CloudFileInfo::Time::set(const QDateTime& dateTime)
+{
+    value = dateTime;
+    kind = Value;
+}
+
+void CloudFileInfo::Time::setLocal(const RecordTime& time)
+{
+    if (time.digits || DateText::serviceClock(time.text, &clock)) {
+        if (time.digits)
+            clock = time.clock;
+        value = QDateTime();
+        kind = LocalClock;
+        return;
+    }
+    set(parseLocal(time.text));
+}
+
+void CloudFileInfo::Time::setUtc(const RecordTime& time)
+{
+    if (time.digits || DateText::serviceClock(time.text, &clock)) {
+        if (time.digits)
+            clock = time.clock;
+        value = QDateTime();
+        kind = UtcClock;
+        return;
+    }
+    set(parseUtcAsLocal(time.text));
+}
+
+void CloudFileInfo::setPublished(const QDateTime& value) { m_published.set(value); }
+void CloudFileInfo::setUpdated(const QDateTime& value) { m_updated.set(value); }
 void CloudFileInfo::setMime(const QString& value) { m_mime = value; }
 void CloudFileInfo::setHref(const QString& value) { m_href = value; }
 void CloudFileInfo::setFolderId(const QString& value) { m_folderId = value; }
@@ -78,8 +118,8 @@ void CloudFileInfo::setEncrypt(bool value) { m_encrypt = value; }
 void CloudFileInfo::setCompress(bool value) { m_compress = value; }
 void CloudFileInfo::setRemoveFirst(bool value) { m_removeFirst = value; }
 
-const QDateTime& CloudFileInfo::getPublished() const { return m_published; }
-const QDateTime& CloudFileInfo::getUpdated() const { return m_updated; }
+QDateTime CloudFileInfo::getPublished() const { return m_published.get(); }
+QDateTime CloudFileInfo::getUpdated() const { return m_updated.get(); }
 const QString& CloudFileInfo::getMime() const { return m_mime; }
 const QString& CloudFileInfo::getHref() const { return m_href; }
 const QString& CloudFileInfo::getFolderId() const { return m_folderId; }
@@ -164,14 +204,14 @@ bool CloudFileInfo::applyEntryRules(const QDomElement& entry, const EntryRules& 
         }
     }
     RecordTimes times;
-    if ((times.hasPublished = !published.isNull()))
-        times.published = fieldText(published);
-    if ((times.hasUpdated = !updated.isNull()))
-        times.updated = fieldText(updated);
-    if ((times.hasClientCreated = !clientCreated.isNull()))
-        times.clientCreated = fieldText(clientCreated);
-    if ((times.hasClientModified = !clientModified.isNull())) {
-        times.clientModified = fieldText(clientModified);
+    if ((times.published.has = !published.isNull()))
+        times.published.text = fieldText(published);
+    if ((times.updated.has = !updated.isNull()))
+        times.updated.text = fieldText(updated);
+    if ((times.clientCreated.has = !clientCreated.isNull()))
+        times.clientCreated.text = fieldText(clientCreated);
+    if ((times.clientModified.has = !clientModified.isNull())) {
+        times.clientModified.text = fieldText(clientModified);
         times.clientModifiedUtc = clientModified.attribute(QStringLiteral("timezone")) == QLatin1String("Z");
     }
     return applyRecordTimes(times);
@@ -182,17 +222,13 @@ void CloudFileInfo::applyRecordField(QStringView tag, const QString& text, bool 
     if (tag == QLatin1String("atom:title")) {
         applyTitle(text);
     } else if (tag == QLatin1String("atom:published")) {
-        times->published = text;
-        times->hasPublished = true;
+        times->published = RecordTime { text, 0, true, false };
     } else if (tag == QLatin1String("atom:updated")) {
-        times->updated = text;
-        times->hasUpdated = true;
+        times->updated = RecordTime { text, 0, true, false };
     } else if (tag == QLatin1String("dc:client_created")) {
-        times->clientCreated = text;
-        times->hasClientCreated = true;
+        times->clientCreated = RecordTime { text, 0, true, false };
     } else if (tag == QLatin1String("dc:client_modified")) {
-        times->clientModified = text;
-        times->hasClientModified = true;
+        times->clientModified = RecordTime { text, 0, true, false };
         times->clientModifiedUtc = utcZone;
     } else if (tag == QLatin1String("dc:folder")) {
         m_folderId = text;
@@ -214,19 +250,19 @@ void CloudFileInfo::applyRecordLink(const QXmlStreamAttributes& attributes)
 
 bool CloudFileInfo::applyRecordTimes(const RecordTimes& times)
 {
-    if (times.hasClientCreated)
-        m_published = parseLocal(times.clientCreated);
-    else if (times.hasPublished)
-        m_published = parseUtcAsLocal(times.published);
-    if (times.hasClientModified) {
+    if (times.clientCreated.has)
+        m_published.setLocal(times.clientCreated);
+    else if (times.published.has)
+        m_published.setUtc(times.published);
+    if (times.clientModified.has) {
         if (times.clientModifiedUtc)
-            m_updated = parseUtcAsLocal(times.clientModified);
+            m_updated.setUtc(times.clientModified);
         else
-            m_updated = parseLocal(times.clientModified);
-    } else if (times.hasUpdated) {
-        m_updated = parseUtcAsLocal(times.updated);
+            m_updated.setLocal(times.clientModified);
+    } else if (times.updated.has) {
+        m_updated.setUtc(times.updated);
     }
-    return times.hasClientModified;
+    return times.clientModified.has;
 }
 
 CloudFileInfo* CloudFileInfo::fromXML(const QDomElement& entry)
@@ -263,7 +299,7 @@ CloudFileInfo* CloudFileInfo::fromStreamXML(const QDomElement& entry)
         }
     }
     if (!updated.isNull())
-        info->m_updated = parseLocal(fieldText(updated));
+        info->m_updated.setLocal(RecordTime { fieldText(updated), 0, true, false });
     return info;
 }
 

@@ -39,8 +39,8 @@ public:
     void setCompress(bool value);
     void setRemoveFirst(bool value);
 
-    const QDateTime& getPublished() const;
-    const QDateTime& getUpdated() const;
+    QDateTime getPublished() const;
+    QDateTime getUpdated() const;
     const QString& getMime() const;
     const QString& getHref() const;
     const QString& getFolderId() const;
@@ -69,16 +69,20 @@ public:
     static CloudFileInfo* fromPortsXML(const QDomElement& change);
     static CloudFileInfo* fromFavoritePortsXML(const QDomElement& change);
 
-    // The times of a listing record as a reader meets them: of each kind the last one counts, converted once.
+    // One time of a listing record as a reader meets it: its text, or the clock digits of a text in the service
+    // form when the reader read them itself.
+    struct RecordTime {
+        QString text;
+        qint64 clock = 0;
+        bool has = false;
+        bool digits = false; // clock holds the digits; text is not kept
+    };
+    // The times of a listing record: of each kind the last one counts, converted once and only when asked for.
     struct RecordTimes {
-        QString published;
-        QString updated;
-        QString clientCreated;
-        QString clientModified;
-        bool hasPublished = false;
-        bool hasUpdated = false;
-        bool hasClientCreated = false;
-        bool hasClientModified = false;
+        RecordTime published;
+        RecordTime updated;
+        RecordTime clientCreated;
+        RecordTime clientModified;
         bool clientModifiedUtc = false; // its "timezone" is "Z"
     };
     // fromXML's rules for a streaming reader, which meets a record's direct children one by one in document order:
@@ -96,9 +100,24 @@ private:
     bool applyEntryRules(const QDomElement& entry, const EntryRules& rules);
     void applyTitle(const QString& title);
 
+    // A time of a reply is kept as its clock digits and becomes a QDateTime when asked for: a sync walk reads
+    // every record and uses the times of few, and each conversion to local time costs a look-up of the zone.
+    struct Time {
+        enum Kind : quint8 { Value, LocalClock, UtcClock };
+        QDateTime value;
+        qint64 clock = 0;
+        Kind kind = Value;
+
+        QDateTime get() const;
+        void set(const QDateTime& dateTime);
+        // As the service form with its digits on the local clock, or as UTC.
+        void setLocal(const RecordTime& time);
+        void setUtc(const RecordTime& time);
+    };
+
     bool m_folder = false;
-    QDateTime m_published;
-    QDateTime m_updated;
+    Time m_published;
+    Time m_updated;
     QString m_mime;
     QString m_href;
     QString m_folderId;

@@ -1,6 +1,7 @@
 #include "core/cloudfilepagescanner.h"
 
 #include "core/cloudfileinfo.h"
+#include "core/datetext.h"
 #include "core/safesize.h"
 
 #include <QLatin1String>
@@ -175,6 +176,11 @@ private:
     }
     void append(const char* data, size_t length);
     void flush();
+    // The text of a field, shared with the same field of the record before when their bytes are the same: most
+    // fields of a page (the folder, the type, the stream count) repeat, and a shared string costs no allocation.
+    const QString& sharedText(int slot, const std::string& bytes, bool set);
+    // A time in the service form read straight from its bytes into the record's times; false for any other text.
+    static bool readClock(Tag tag, const Level& level, CloudFileInfo::RecordTimes* times);
 
     const char* m_p;
     const char* m_end;
@@ -187,7 +193,43 @@ private:
     // Character data up to the next markup, as the other readers hand it over in one piece.
     std::string m_run;
     bool m_runAscii = true;
+    struct Shared {
+        std::string bytes;
+        bool set = false;
+        bool valid = false;
+        QString text;
+    };
+    static constexpr int linkSlot = Md5Tag + 1; // the link's three attributes follow the fields
+    Shared m_shared[linkSlot + 3];
 };
+
+const QString& Scanner::sharedText(int slot, const std::string& bytes, bool set)
+{
+    Shared& shared = m_shared[slot];
+    if (!shared.valid || shared.set != set || shared.bytes != bytes) {
+        shared.bytes = bytes;
+        shared.set = set;
+        shared.valid = true;
+        shared.text = textOf(bytes, set);
+    }
+    return shared.text;
+}
+
+bool Scanner::readClock(Tag tag, const Level& level, CloudFileInfo::RecordTimes* times)
+{
+    CloudFileInfo::RecordTime* time = tag == PublishedTag ? &times->published
+        : tag == UpdatedTag                               ? &times->updated
+        : tag == ClientCreatedTag                         ? &times->clientCreated
+        : tag == ClientModifiedTag                        ? &times->clientModified
+                                                          : nullptr;
+    qint64 clock = 0;
+    if (!time || !level.hasText || !DateText::serviceClock(level.text.data(), int(level.text.size()), &clock))
+        return false;
+    *time = CloudFileInfo::RecordTime { QString(), clock, true, true };
+    if (tag == ClientModifiedTag)
+        times->clientModifiedUtc = level.utcZone;
+    return true;
+}
 
 bool Scanner::readName(const char** name, int* length)
 {
@@ -587,9 +629,9 @@ bool Scanner::startElement(
         level.target = depth;
         if (tag == LinkTag) {
             CloudFileInfo* info = m_records[size_t(parentRecord)].info.get();
-            info->setSize(SafeSize::parse(textOf(link[0], linkSet[0])));
-            info->setMime(textOf(link[1], linkSet[1]));
-            info->setHref(textOf(link[2], linkSet[2]));
+            info->setSize(SafeSize::parse(sharedText(linkSlot, link[0], linkSet[0])));
+            info->setMime(sharedText(linkSlot + 1, link[1], linkSet[1]));
+            info->setHref(sharedText(linkSlot + 2, link[2], linkSet[2]));
         } else if (tag == ClientModifiedTag) {
             level.utcZone = utc;
         }
@@ -611,7 +653,9 @@ void Scanner::endElement()
     if (level.fieldOf >= 0) {
         if (const QString* field = fieldName(level.tag)) {
             Record& record = m_records[size_t(level.fieldOf)];
-            record.info->applyRecordField(*field, textOf(level.text, level.hasText), level.utcZone, &record.times);
+            if (!readClock(level.tag, level, &record.times))
+                record.info->applyRecordField(
+                    *field, sharedText(level.tag, level.text, level.hasText), level.utcZone, &record.times);
         }
     }
     if (level.record >= 0) {

@@ -248,6 +248,13 @@ CloudFileInfo* CloudFolder::takeFirstFile()
     return file;
 }
 
+void CloudFolder::clearFiles()
+{
+    m_fileIndex.invalidate();
+    qDeleteAll(m_files);
+    m_files.clear();
+}
+
 bool CloudFolder::clearAll()
 {
     m_childIndex.invalidate();

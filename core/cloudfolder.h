@@ -74,6 +74,8 @@ public:
     CloudFileInfo* getFileByName(const QString& name) const;
     CloudFileInfo* getFileById(const QString& id) const;
     CloudFileInfo* takeFirstFile();
+    // Deletes the file records and empties the list; the folder and its children stay.
+    void clearFiles();
 
     bool clearAll();
     QString getPath() const;

@@ -19,6 +19,16 @@ public:
     // The date and time of a text that is exactly in the service form (serviceForm) or the local form; false for
     // anything else, an impossible date or time included.
     static bool split(const QString& text, bool serviceForm, QDate* date, QTime* time);
+
+    // A text exactly in the service form as one number (its clock digits counted as seconds), so that a reader
+    // can keep a time it may never use without converting it; false for anything else, as split. The UTF-8 form
+    // reads a reply's bytes in place.
+    static bool serviceClock(const QString& text, qint64* clock);
+    static bool serviceClock(const char* utf8, int length, qint64* clock);
+    // What fromServiceText gives for the text of that clock.
+    static QDateTime localFromClock(qint64 clock);
+    // The clock read as UTC, in local time.
+    static QDateTime utcFromClock(qint64 clock);
 };
 
 #endif // VELLUMO_CORE_DATETEXT_H

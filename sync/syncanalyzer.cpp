@@ -1,6 +1,7 @@
 #include "sync/syncanalyzer.h"
 
 #include "core/cloudfileinfo.h"
+#include "core/cloudfolder.h"
 #include "core/utility.h"
 #include "store/snapshot.h"
 #include "store/snapshotentry.h"
@@ -111,6 +112,9 @@ bool SyncAnalyzer::Analyze(SyncFolder* folder, CloudFolder* remoteFolder, Snapsh
     const QDateTime start = QDateTime::currentDateTime();
     qDebug().noquote() << "Analyze before: " + start.toString(logTimeFormat);
     const bool remoteResult = analyzeRemote(folder, entry, remoteFolder);
+    // The events carry what they need of the records: a walk need not hold every record of the tree until it ends.
+    if (remoteFolder)
+        remoteFolder->clearFiles();
     // Clears the abort flag first: an Abort that ended the remote step does not end this one.
     const bool localResult = analyzeLocal(folder, entry, remoteFolder, false);
     if (stopRightNow(snapshot))

@@ -52,6 +52,8 @@ public:
     bool Abort();
     bool stopRightNow(Snapshot* snapshot);
 
+    // Compares, pairs and plans one directory. The listing's file records are deleted once compared; its folders
+    // stay, the walk goes on through them.
     bool Analyze(SyncFolder* folder, CloudFolder* remoteFolder, SnapshotEntry* entry);
     bool analyzeRemote(SyncFolder* folder, SnapshotEntry* entry, CloudFolder* remoteFolder);
     bool analyzeLocal(SyncFolder* folder, SnapshotEntry* entry, CloudFolder* remoteFolder, bool hotsync);

@@ -210,6 +210,10 @@ bool SyncAnalyzer::analyzeRemoteFolders(SyncFolder* folder, SnapshotEntry* entry
     }
 
     const QString prefix = directoryPath.isEmpty() ? QString() : directoryPath + QLatin1Char('/');
+    // The stored item at prefix + name, found from the stored directory at the prefix, which is looked up once:
+    // a name that passed isSafeRemoteName is one more step of the path.
+    SnapshotEntry* const level = folder->getEntryByFilePath(directoryPath);
+    const auto storedAt = [level](const QString& name) { return level ? level->getEntryByFilePath(name) : nullptr; };
     for (int i = 0; i < remoteFolder->getChildCount(); ++i) {
         if (stopRightNow(snapshot))
             return false;
@@ -220,9 +224,8 @@ bool SyncAnalyzer::analyzeRemoteFolders(SyncFolder* folder, SnapshotEntry* entry
             warnUnsafe(QStringLiteral("Folder"), directoryPath, remote->getName());
             continue;
         }
-        const QString path = prefix + remote->getName();
-        if (!folder->getEntryByFilePath(path))
-            append(new SyncEvent(SyncEvent::Add, path, remote->getId(), directoryId, nullptr));
+        if (!storedAt(remote->getName()))
+            append(new SyncEvent(SyncEvent::Add, prefix + remote->getName(), remote->getId(), directoryId, nullptr));
     }
 
     for (int i = 0; i < remoteFolder->getFileCount(); ++i) {
@@ -242,14 +245,14 @@ bool SyncAnalyzer::analyzeRemoteFolders(SyncFolder* folder, SnapshotEntry* entry
                 warnUnsafe(QStringLiteral("File"), directoryPath, remote->getName());
             continue;
         }
-        const QString path = prefix + remote->getName();
-        if (SnapshotEntry* existing = folder->getEntryByFilePath(path)) {
+        if (SnapshotEntry* existing = storedAt(remote->getName())) {
             existing->setEncrypt(remote->isEncrypt());
             continue;
         }
         if (matched)
             continue;
-        append(remoteFileEvent(SyncEvent::Add, path, remote->getId(), remote->getFolderId(), remote, nullptr));
+        append(remoteFileEvent(
+            SyncEvent::Add, prefix + remote->getName(), remote->getId(), remote->getFolderId(), remote, nullptr));
     }
     return result;
 }

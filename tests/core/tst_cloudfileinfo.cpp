@@ -154,6 +154,12 @@ private slots:
             << entry("<atom:published>2014-03-30T02:30:00Z</atom:published>"
                      "<atom:updated>2014-03-30T02:30:00Z</atom:updated>")
             << gap << gap;
+        // As local digits the hour does not exist: the format parser's reading holds.
+        const QString gapText = "2014-03-30T02:30:00Z";
+        const QDateTime gapLocal = QDateTime::fromString(gapText, "yyyy-MM-dd'T'HH:mm:ss'Z'");
+        QTest::newRow("client dates in the local spring-forward hour") << entry("<dc:client_created>" + gapText
+            + "</dc:client_created><dc:client_modified>" + gapText + "</dc:client_modified>")
+                                                                       << gapLocal << gapLocal;
         QTest::newRow("client modified in UTC, spring-forward hour")
             << entry("<dc:client_modified timezone=\"Z\">2014-03-30T02:30:00Z</dc:client_modified>") << QDateTime()
             << gap;

@@ -81,8 +81,13 @@ private slots:
         QTest::newRow("a page as the service sends it") << feed(paging + record("a.txt") + record("b.txt.cse")
             + record("c.txt",
                 "<dc:client_created>2014-03-01 07:00:00</dc:client_created>"
-                "<dc:client_modified timezone=\"Z\">2014-03-01 07:30:00</dc:client_modified>"))
-                                                        << 3 << scanner;
+                "<dc:client_modified timezone=\"Z\">2014-03-01 07:30:00</dc:client_modified>")
+            // The client's times in the service's form, also in the local spring-forward hour.
+            + record("d.txt",
+                "<dc:client_created>2014-03-30T02:30:00Z</dc:client_created>"
+                "<dc:client_modified timezone=\"Z\">2014-03-30T02:30:00Z</dc:client_modified>")
+            + record("e.txt", "<dc:client_modified>2014-03-01T07:30:00Z</dc:client_modified>"))
+                                                        << 5 << scanner;
         QTest::newRow("pretty printed") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>\n  ") + paging
                 + "\n  " + record("a.txt", "\n    <dc:client_modified>2014-03-01 07:30:00</dc:client_modified>\n  ")
                 + "\n</r>\n" << 1 << scanner;

@@ -292,6 +292,18 @@ private slots:
                 ++files;
             }
         }
+        // A folder's files alone go; a name looked up before is not found in an index left from them.
+        CloudFolder* first = root.getChild(0);
+        QVERIFY(first->getFileByName(QStringLiteral("f39")));
+        first->clearFiles();
+        QCOMPARE(filesDeleted, 40);
+        QCOMPARE(first->getFileCount(), 0);
+        QCOMPARE(first->getChildCount(), 40);
+        QCOMPARE(first->getFileByName(QStringLiteral("f39")), nullptr);
+        first->addFile(new CountedFile(QStringLiteral("f39")));
+        ++files;
+        QCOMPARE(first->getFileByName(QStringLiteral("f39")), first->getFile(0));
+
         QVERIFY(root.clearAll());
         QCOMPARE(foldersDeleted, folders);
         QCOMPARE(filesDeleted, files);

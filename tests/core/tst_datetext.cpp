@@ -57,6 +57,26 @@ private slots:
             QCOMPARE(pair.first.timeSpec(), pair.second.timeSpec());
             QCOMPARE(pair.first.toString(Qt::ISODate), pair.second.toString(Qt::ISODate));
         }
+
+        // A text kept as its clock digits, from the text or from its UTF-8 bytes, gives the same times later.
+        QDate date;
+        QTime time;
+        const bool exact = DateText::split(text, true, &date, &time);
+        qint64 clock = -1;
+        qint64 bytesClock = -1;
+        const QByteArray utf8 = text.toUtf8();
+        QCOMPARE(DateText::serviceClock(text, &clock), exact);
+        QCOMPARE(DateText::serviceClock(utf8.constData(), utf8.size(), &bytesClock), exact);
+        if (!exact)
+            return;
+        QCOMPARE(bytesClock, clock);
+        const QDateTime later = DateText::localFromClock(clock);
+        QCOMPARE(later.isValid(), pairs.first().first.isValid());
+        QCOMPARE(later.toString(Qt::ISODate), pairs.first().first.toString(Qt::ISODate));
+        QCOMPARE(later.timeSpec(), Qt::LocalTime);
+        const QDateTime utc = DateText::utcFromClock(clock);
+        QCOMPARE(utc, QDateTime(date, time, Qt::UTC));
+        QCOMPARE(utc.timeSpec(), Qt::LocalTime);
     }
 
     void split()

@@ -67,6 +67,7 @@ private slots:
     void snapshotAbortStopsEveryEntryPoint();
     void entryStates_data();
     void entryStates();
+    void listingFilesFreedOnceCompared();
     void folderEntries();
     void fileEntries_data();
     void fileEntries();
@@ -236,6 +237,31 @@ void TestSyncAnalyzer::entryStates()
     dispose(listingD);
     QCOMPARE(seen, QList<int> { 0 });
     QCOMPARE(int(entry->getState()), after);
+}
+
+void TestSyncAnalyzer::listingFilesFreedOnceCompared()
+{
+    SyncRequestQueue normal;
+    SyncRequestQueue folders;
+    SyncRequestQueue active;
+    SyncRequestQueue live;
+    m_analyzer->setQueues(&normal, &folders, &active, &live);
+    CloudFolder* listingD = listing("d", { "L id=101", "F x did=502 size=1 cs=#1", "F y did=503 size=5 t=11:30:00" });
+    m_analyzer->Analyze(m_folder.get(), listingD, m_folder->getEntryByFilePath("d"));
+    const int filesLeft = listingD->getFileCount();
+    dispose(listingD);
+    QCOMPARE(filesLeft, 0);
+    // The download of the new file was planned from what its event kept of the record.
+    QStringList planned;
+    while (SyncRequest* request = normal.takeFirst()) {
+        planned << QStringLiteral("%1 %2 %3 %4")
+                       .arg(request->getRequestType())
+                       .arg(request->getPath())
+                       .arg(request->getSize())
+                       .arg(request->getModified().toUTC().toString(Qt::ISODate));
+        delete request;
+    }
+    QCOMPARE(planned, QStringList { "1 d/y 5 2026-01-01T11:30:00Z" });
 }
 
 void TestSyncAnalyzer::folderEntries()
