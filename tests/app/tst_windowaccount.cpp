@@ -92,10 +92,8 @@ private slots:
 
     void cleanup()
     {
-        // The user's list deletes none of its folders (the login after a registration makes the root folder).
-        const QList<SyncFolder*> folders = m_window->user()->getFolders();
+        // The window's user deletes its folders (the login after a registration makes the root folder).
         m_window.reset();
-        qDeleteAll(folders);
         m_service.reset();
     }
 

@@ -157,10 +157,7 @@ private slots:
 
     void cleanup()
     {
-        const QList<SyncFolder*> folders = m_window->user()->getFolders();
         m_window.reset();
-        // The user's list deletes none of its folders.
-        qDeleteAll(folders);
         CloudSelectFolderCache::getInstance()->clear();
         m_fixture.reset();
     }
