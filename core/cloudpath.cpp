@@ -1,5 +1,8 @@
 #include "core/cloudpath.h"
 
+#include "core/cloudfolder.h"
+#include "core/cloudfoldercache.h"
+
 CloudPath::CloudPath(const QString& text)
 {
     const QStringList parts = text.split(QStringLiteral("://"), Qt::KeepEmptyParts, Qt::CaseSensitive);
@@ -22,10 +25,25 @@ QStringList CloudPath::getTokens() const { return m_tokens; }
 void CloudPath::setFolder(CloudFolder* value)
 {
     m_folder = value;
+    m_resolvedId = value ? value->getId() : QString();
     m_type = 1;
 }
 
 CloudFolder* CloudPath::getFolder() const { return m_folder; }
+
+bool CloudPath::readFolder(const std::function<void(const CloudFolder*)>& call) const
+{
+    bool ran = false;
+    CloudFolderCache::getInstance()->readFolder(
+        static_cast<const CloudFolder*>(m_folder), [&](const CloudFolder* folder) {
+            if (folder->getId() != m_resolvedId)
+                return;
+            call(folder);
+            ran = true;
+        });
+    return ran;
+}
+
 void CloudPath::setType(int value) { m_type = value; }
 int CloudPath::getType() const { return m_type; }
 QString CloudPath::getParams() const { return m_params; }

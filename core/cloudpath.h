@@ -4,10 +4,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class CloudFolder;
 
 // A cloud path ("quilm://Documents/Photos") split into drive and path, and the outcome of resolving it.
-// The resolved folder belongs to the remote folder cache; deleting the path never deletes it.
+// The resolved folder belongs to the remote folder cache; deleting the path never deletes it, and a clear() of the
+// cache may free it while the path still names it.
 class CloudPath {
 public:
     explicit CloudPath(const QString& text);
@@ -18,7 +21,11 @@ public:
     QStringList getTokens() const;
 
     void setFolder(CloudFolder* folder);
+    // Only to compare or to hand to readFolder: the folder may have been freed since the resolution.
     CloudFolder* getFolder() const;
+    // Runs call(folder) with the folder cache's lock held while the cache still holds the resolved folder; answers
+    // whether it ran. call copies what it needs and must not call into the cache.
+    bool readFolder(const std::function<void(const CloudFolder*)>& call) const;
     void setType(int value);
     int getType() const;
 
@@ -36,6 +43,9 @@ private:
     QString m_folderId;
     QString m_home;
     CloudFolder* m_folder = nullptr;
+    // Read while the folder was known to be alive, so that another folder later made at the same address is
+    // not taken for it.
+    QString m_resolvedId;
     int m_type = 0;
 };
 

@@ -97,10 +97,11 @@ void ResolvePathRequest::onFoldersXMLFailed(bool internetConnectionLost)
 {
     qDebug() << "The folder listing has failed";
     if (!internetConnectionLost) {
-        CloudFolder* folder = m_path->getFolder();
+        QString folderId;
+        m_path->readFolder([&folderId](const CloudFolder* folder) { folderId = folder->getId(); });
         qWarning().noquote() << "RP:FX:IC:"
                              << "false"
-                             << "FID:" << (folder ? folder->getId() : QString());
+                             << "FID:" << folderId;
     }
     emit pathResolveFailed(internetConnectionLost, false);
 }

@@ -11,6 +11,8 @@ User::User()
 {
 }
 
+User::~User() { qDeleteAll(m_folders); }
+
 void User::setUserId(const QString& userId) { m_userId = userId; }
 const QString& User::getUserId() const { return m_userId; }
 void User::setUsername(const QString& userName) { m_userName = userName; }

@@ -16,10 +16,15 @@ class SyncFolder;
 
 // The logged-in account's settings and its sync folders in display order; one per process. Not locked: the GUI
 // thread and the sync thread keep their calls apart (the folder model and the controller hold their own mutexes
-// around list changes). The list does not own its folders; removing one never deletes it.
+// around list changes). A folder the list takes is the user's: removing it hands it back to the caller (who deletes
+// it), and the folders still listed go with the user. A refused folder stays with the caller.
 class User {
 public:
     User();
+    // Deletes the listed folders; their threads, if any, have stopped by now (the window stops them first).
+    ~User();
+    User(const User&) = delete;
+    User& operator=(const User&) = delete;
 
     void setUserId(const QString& userId);
     const QString& getUserId() const;

@@ -117,8 +117,8 @@ private slots:
     {
         SyncManager window;
         QTemporaryDir place;
-        // The user does not own its folders; the window deletes this one after its threads have stopped.
-        auto* folder = new SyncFolder(place.path(), QStringLiteral("quilm://Docs"), &window);
+        // The window's user deletes it after the window has stopped its threads.
+        auto* folder = new SyncFolder(place.path(), QStringLiteral("quilm://Docs"));
         window.user()->addFolder(folder);
         static QAtomicPointer<QThread> fileThread;
         static QAtomicPointer<QThread> folderThread;

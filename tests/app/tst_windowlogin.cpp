@@ -69,17 +69,7 @@ class TestWindowLogin : public QObject {
 
     QSettings settings() const { return QSettings(QStringLiteral("Vellumo"), QStringLiteral("Sync")); }
 
-    // The window leaves the user's folder objects to the end of the process; the test frees them once the
-    // window and its threads are gone.
-    struct WindowDeleter {
-        void operator()(SyncManager* window) const
-        {
-            const QList<SyncFolder*> folders = window->user()->getFolders();
-            delete window;
-            qDeleteAll(folders);
-        }
-    };
-    using Window = std::unique_ptr<SyncManager, WindowDeleter>;
+    using Window = std::unique_ptr<SyncManager>;
 
     Window makeWindow(const QString& addFolder = QString())
     {

@@ -120,17 +120,19 @@ ControllerFixture::~ControllerFixture()
 {
     m_recorder.reset();
     // Folders a logout released are gone after this; the others are freed on the sync thread, where the local
-    // watchers of hotsync folders live.
+    // watchers of hotsync folders live: the user's with the user, then those a test took back or never listed.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QList<QPointer<SyncFolder>> folders = m_folders;
     SyncController* c = m_controller;
     m_controller = nullptr;
-    const auto release = [c, folders] {
+    User* user = m_user.release();
+    const auto release = [c, user, folders] {
         if (c) {
             c->onStop(true, true);
             delete c;
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete user;
         for (const QPointer<SyncFolder>& folder : folders)
             delete folder.data();
     };

@@ -28,11 +28,6 @@ DocumentFixture::~DocumentFixture()
 {
     m_runner.reset();
     m_manager.reset();
-    if (fx().user()) {
-        // The user's list does not own its folders; the fixture frees them after the controller stopped.
-        for (SyncFolder* folder : fx().user()->getFolders())
-            fx().own(folder);
-    }
     m_tabs.reset();
 }
 
@@ -113,7 +108,6 @@ QStringList DocumentFixture::storedFolders() const
     for (SyncFolder* folder : fresh.getFolders()) {
         list << folder->getPath()
                 + (folder->isInactivated() ? QStringLiteral("|inactivated") : QStringLiteral("|active"));
-        delete folder;
     }
     return list;
 }

@@ -48,16 +48,18 @@ EngineShell::~EngineShell()
     m_pollThread.wait();
     m_recorder.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    // The folders and their watchers belong to the sync thread; so does the controller.
+    // The folders and their watchers belong to the sync thread; so does the controller. The user's go with it.
     const QList<QPointer<SyncFolder>> folders = m_folders;
     SyncController* c = m_controller;
     m_controller = nullptr;
-    const auto release = [c, folders] {
+    User* user = m_user.release();
+    const auto release = [c, user, folders] {
         if (c) {
             c->onStop(true, true);
             delete c;
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete user;
         for (const QPointer<SyncFolder>& folder : folders)
             delete folder.data();
     };

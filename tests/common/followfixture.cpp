@@ -30,12 +30,10 @@ FollowFixture::FollowFixture()
 FollowFixture::~FollowFixture()
 {
     m_dialog.reset();
-    // The folders the model added belong to the user's list, which deletes none of them.
-    const QList<SyncFolder*> folders = m_user ? m_user->getFolders() : QList<SyncFolder*>();
     m_controller.reset();
     m_folderModel.reset();
+    // The folders the model added go with the user's list.
     m_user.reset();
-    qDeleteAll(folders);
     m_service.reset();
     CloudProfile::getInstance()->clear();
 }

@@ -22,13 +22,7 @@ ShareFixture::~ShareFixture()
 {
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-    if (m_folderModel) {
-        // The user keeps the folders but never frees them.
-        const QList<SyncFolder*> folders = m_user->getFolders();
-        for (SyncFolder* folder : folders)
-            m_folderModel->removeFolder(folder);
-        qDeleteAll(folders);
-    }
+    // The user deletes its folders; the model that shows them goes first.
     m_folderModel.reset();
     m_user.reset();
 }

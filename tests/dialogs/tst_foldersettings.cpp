@@ -37,7 +37,7 @@ class TestFolderSettings : public QObject {
 
 private:
     Service m_service;
-    QObject m_owner; // the folders' parent, as the user object is in the program
+    QObject m_owner; // frees the folders no user took; the user deletes its own first
     std::unique_ptr<User> m_user;
 
     SyncFolder* addFolder(const QString& cloudPath, const QString& localPath = "/home/u/Work")

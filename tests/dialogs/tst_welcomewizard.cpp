@@ -100,8 +100,6 @@ private slots:
     void cleanup()
     {
         m_stack.reset();
-        if (m_user)
-            qDeleteAll(m_user->getFolders());
         m_user.reset();
         WizardWidgetHelper::resetSystemLocale();
     }
@@ -300,7 +298,6 @@ private slots:
             for (SyncFolder* f : fresh.getFolders())
                 if (f->getFolderType() == SyncFolder::VellumoRootFolder)
                     stored = f->isInactivated();
-            qDeleteAll(fresh.getFolders());
             QCOMPARE(stored, ticked);
         }
         QCOMPARE(m_user->getFolder(0)->isInactivated(), otherBefore);

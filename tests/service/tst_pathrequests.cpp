@@ -206,6 +206,27 @@ private slots:
         QCOMPARE(asked, QStringList({ root(), first, second }));
     }
 
+    // The path keeps naming its folder after the outcome was told; a clear of the cache since (a logout on another
+    // thread) leaves nothing to read through it.
+    void resolvedFolderAfterAClear()
+    {
+        folderAt(QStringLiteral("quilm://Docs/Sub"));
+        cacheDriveTree();
+        ResolvePathRequest request(QStringLiteral("quilm://Docs/Sub"));
+        QSignalSpy resolved(&request, &ResolvePathRequest::pathResolved);
+        request.execute(&client());
+        QCOMPARE(resolved.size(), 1);
+        const CloudPath* path = request.getCloudPath();
+        QString id;
+        QVERIFY(path->readFolder([&id](const CloudFolder* folder) { id = folder->getId(); }));
+        QCOMPARE(id, folderAt(QStringLiteral("quilm://Docs/Sub"), false));
+
+        std::thread([] { CloudFolderCache::getInstance()->clear(); }).join();
+        bool read = false;
+        QVERIFY(!path->readFolder([&read](const CloudFolder*) { read = true; }));
+        QVERIFY(!read);
+    }
+
     // Two linked trees that link back to each other are each fetched once.
     void linkCycle()
     {

@@ -11,7 +11,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -205,22 +204,20 @@ private slots:
     void folderList()
     {
         User user;
-        Folder beta = folder(QStringLiteral("beta"));
-        Folder alpha = folder(QStringLiteral("Alpha"));
-        Folder aardvark = folder(QStringLiteral("aardvark"), true);
-        Folder root = folder(QStringLiteral("zz root"), true, SyncFolder::VellumoRootFolder);
-        QCOMPARE(user.addFolder(beta.get()), 0);
-        QCOMPARE(user.addFolder(alpha.get()), 1);
-        QCOMPARE(user.addFolder(aardvark.get()), 2);
-        QCOMPARE(user.addFolder(root.get()), 3);
+        SyncFolder* alpha = folder(QStringLiteral("Alpha")).release();
+        QCOMPARE(user.addFolder(folder(QStringLiteral("beta")).release()), 0);
+        QCOMPARE(user.addFolder(alpha), 1);
+        QCOMPARE(user.addFolder(folder(QStringLiteral("aardvark"), true).release()), 2);
+        QCOMPARE(user.addFolder(folder(QStringLiteral("zz root"), true, SyncFolder::VellumoRootFolder).release()), 3);
         QCOMPARE(names(user), (QStringList { "zz root", "Alpha", "beta", "aardvark" }));
 
         Folder twin = folder(QStringLiteral("beta"));
         QCOMPARE(user.addFolder(twin.get()), 0);
         QCOMPARE(user.getFolderCount(), 4);
-        Folder sameLocal
-            = folder(QStringLiteral("gamma"), false, SyncFolder::NormalFolder, QStringLiteral("/home/u/beta"));
-        QCOMPARE(user.addFolder(sameLocal.get()), 4);
+        QCOMPARE(user.addFolder(
+                     folder(QStringLiteral("gamma"), false, SyncFolder::NormalFolder, QStringLiteral("/home/u/beta"))
+                         .release()),
+            4);
         QCOMPARE(user.getFolderCount(), 5);
         QCOMPARE(user.getActiveFolderCount(), 3);
         QCOMPARE(user.getInactiveFolderCount(), 2);
@@ -230,29 +227,48 @@ private slots:
         user.removeFolder(-1);
         user.removeFolder(5);
         QCOMPARE(user.getFolderCount(), 5);
+        const Folder removed(user.getFolder(0));
         user.removeFolder(0);
-        QCOMPARE(user.getFolder(0), alpha.get());
+        QCOMPARE(user.getFolder(0), alpha);
+    }
+
+    // The user deletes the folders it still lists when it goes; one removed before is the caller's again.
+    void ownsListedFolders()
+    {
+        QPointer<SyncFolder> listed = folder(QStringLiteral("listed")).release();
+        QPointer<SyncFolder> removed = folder(QStringLiteral("removed")).release();
+        Folder refused = folder(QStringLiteral("listed"));
+        {
+            User user;
+            user.addFolder(listed);
+            user.addFolderAtPos(removed, 0);
+            QCOMPARE(user.addFolder(refused.get()), 0);
+            user.removeFolder(user.getFolders().indexOf(removed));
+        }
+        QVERIFY(listed.isNull());
+        QVERIFY(!removed.isNull());
+        delete removed.data();
     }
 
     void favoriteLookup()
     {
         User user;
-        Folder noId(
-            new SyncFolder(QStringLiteral("/a"), QStringLiteral("Favorites://a"), QString(), SyncFolder::ReadFavorite));
-        Folder fav(new SyncFolder(
-            QStringLiteral("/b"), QStringLiteral("Favorites://b"), QStringLiteral("8"), SyncFolder::ReadFavorite));
+        auto* noId = new SyncFolder(
+            QStringLiteral("/a"), QStringLiteral("Favorites://a"), QString(), SyncFolder::ReadFavorite);
+        auto* fav = new SyncFolder(
+            QStringLiteral("/b"), QStringLiteral("Favorites://b"), QStringLiteral("8"), SyncFolder::ReadFavorite);
         Utility::Favorite followed;
         followed.id = QStringLiteral("9");
         followed.name = QStringLiteral("c");
-        Folder tile(new SyncFolder(followed));
-        for (SyncFolder* f : { noId.get(), fav.get(), tile.get() })
+        auto* tile = new SyncFolder(followed);
+        for (SyncFolder* f : { noId, fav, tile })
             user.addFolder(f);
         QCOMPARE(user.getFavoriteFolder(QString()), nullptr);
-        QCOMPARE(user.getFavoriteFolder(QStringLiteral("8")), fav.get());
+        QCOMPARE(user.getFavoriteFolder(QStringLiteral("8")), fav);
         QCOMPARE(user.getFavoriteFolder(QStringLiteral("9")), nullptr);
         QCOMPARE(user.getFolderFavoriteCount(), 2);
         QCOMPARE(user.getFolderFolderCount(), 1);
-        QCOMPARE(user.getFolderFolder(0), tile.get());
+        QCOMPARE(user.getFolderFolder(0), tile);
         QCOMPARE(user.getFolderFolder(1), nullptr);
     }
 
@@ -275,11 +291,8 @@ private slots:
         QFETCH(int, rows);
         QFETCH(int, columns);
         User user;
-        std::vector<Folder> folders;
-        for (int i = 0; i < count; ++i) {
-            folders.push_back(folder(QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0'))));
-            user.addFolder(folders.back().get());
-        }
+        for (int i = 0; i < count; ++i)
+            user.addFolder(folder(QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0'))).release());
         QCOMPARE(user.getRowCount(), rows);
         QCOMPARE(user.getColumnCount(), columns);
         for (int i = 0; i < count; ++i) {

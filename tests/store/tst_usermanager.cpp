@@ -32,10 +32,9 @@ QByteArray contents(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-// Deletes the folders a user was given: the user itself never does.
+// A user as a login fills it in; it deletes the folders it was given.
 struct LoggedIn {
     User user;
-    ~LoggedIn() { qDeleteAll(user.getFolders()); }
 };
 
 QStringList names(const User& user)
@@ -285,17 +284,15 @@ private slots:
             QStringLiteral(
                 "<sync version=\"1.11.9\" dName=\"A&amp;B &lt;x&gt; &quot;q&quot;\" clientId=\"{c1}\"></sync>"));
 
-        std::unique_ptr<SyncFolder> mine(
-            new SyncFolder(QStringLiteral("/home/u/Mine"), QStringLiteral("quilm://Mine")));
+        auto* mine = new SyncFolder(QStringLiteral("/home/u/Mine"), QStringLiteral("quilm://Mine"));
         mine->setName(QStringLiteral("Mine"));
         mine->setOtherDeviceOwner(QStringLiteral("laptop"));
-        std::unique_ptr<SyncFolder> theirs(
-            new SyncFolder(QStringLiteral("/home/u/Theirs"), QStringLiteral("quilm://Theirs")));
+        auto* theirs = new SyncFolder(QStringLiteral("/home/u/Theirs"), QStringLiteral("quilm://Theirs"));
         theirs->setName(QStringLiteral("Theirs"));
         theirs->setOtherDeviceFolder(true);
         theirs->setOtherDeviceOwner(QStringLiteral("desktop"));
-        user.addFolder(mine.get());
-        user.addFolder(theirs.get());
+        user.addFolder(mine);
+        user.addFolder(theirs);
         user.setDeviceName(QStringLiteral("box"));
         const QString element = mine->exportXMLString();
         QCOMPARE(user.exportXMLString(QStringLiteral("1.11.9")),

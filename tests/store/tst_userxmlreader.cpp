@@ -60,7 +60,6 @@ QStringList outcome(User* user)
     // The times a row is stored at.
     const QRegularExpression now(QDate::currentDate().toString(Qt::ISODate) + QStringLiteral(" [0-9:]{8}"));
     out.replaceInStrings(now, QStringLiteral("<now>"));
-    qDeleteAll(user->getFolders());
     return out;
 }
 

@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <memory>
 
 namespace {
 
@@ -99,15 +98,15 @@ private slots:
         QFETCH(QPoint, pos);
         QFETCH(QString, signal);
         User user;
-        std::unique_ptr<SyncFolder> a(new SyncFolder(QStringLiteral("/h/A"), QStringLiteral("quilm://A")));
-        std::unique_ptr<SyncFolder> b(new SyncFolder(QStringLiteral("/h/B"), QStringLiteral("quilm://B")));
+        auto* a = new SyncFolder(QStringLiteral("/h/A"), QStringLiteral("quilm://A"));
+        auto* b = new SyncFolder(QStringLiteral("/h/B"), QStringLiteral("quilm://B"));
         a->setName(QStringLiteral("A"));
         b->setName(QStringLiteral("B"));
         a->setInactivated(false);
         b->setInactivated(inactivated);
         b->setFolderMethod(SyncFolder::FolderMethod(method));
-        user.addFolderAtPos(a.get(), 0);
-        user.addFolderAtPos(b.get(), 1);
+        user.addFolderAtPos(a, 0);
+        user.addFolderAtPos(b, 1);
         QStandardItemModel cells(1, 6);
         cells.setData(cells.index(0, 0), QStringLiteral("0,0"));
         cells.setData(cells.index(0, 1), QStringLiteral("0,1"));
@@ -143,11 +142,13 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, signal);
         User user;
-        std::unique_ptr<SyncFolder> copy(new SyncFolder(QStringLiteral("/h/Plans"), QStringLiteral("Favorites://Plans"),
-            QStringLiteral("fav-7"), SyncFolder::UpdateFavorite));
+        auto* copy = new SyncFolder(QStringLiteral("/h/Plans"), QStringLiteral("Favorites://Plans"),
+            QStringLiteral("fav-7"), SyncFolder::UpdateFavorite);
         copy->setName(QStringLiteral("Plans copy"));
         if (withCopy)
-            user.addFolder(copy.get());
+            user.addFolder(copy);
+        else
+            delete copy;
         // A followed share answers 6 anywhere on its bar; the other codes come from a grid folder of the same
         // favourite id whose buttons give them.
         SyncFolder* tile = followedShare(QStringLiteral("Plans"), QStringLiteral("fav-7"));

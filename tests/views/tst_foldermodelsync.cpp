@@ -37,9 +37,20 @@ QString bookmarks()
         + QStringLiteral("/gtk-3.0/bookmarks");
 }
 
-// Owns what a test added, so a failed comparison leaks nothing: the list never deletes its folders.
+// Owns what a test made and the user's list does not hold (a failed comparison leaves folders listed; the user
+// deletes those).
 struct Folders {
-    ~Folders() { qDeleteAll(owned); }
+    explicit Folders(const User* listing)
+        : user(listing)
+    {
+    }
+    ~Folders()
+    {
+        for (SyncFolder* folder : qAsConst(owned)) {
+            if (!user->getFolders().contains(folder))
+                delete folder;
+        }
+    }
     SyncFolder* make(const QString& path, const QString& name, const QString& cloud = QString())
     {
         auto* folder = new SyncFolder(path, cloud.isEmpty() ? QStringLiteral("quilm://Documents/") + name : cloud);
@@ -47,6 +58,7 @@ struct Folders {
         owned << folder;
         return folder;
     }
+    const User* user;
     QList<SyncFolder*> owned;
 };
 
@@ -77,7 +89,7 @@ private slots:
 
     void addStoresActivatesAndRelays()
     {
-        Folders folders;
+        Folders folders(m_user.get());
         FolderModelSync model(m_user.get());
         SyncFolder* docs = folders.make(m_home.filePath(QStringLiteral("Docs")), QStringLiteral("Docs"));
         QVERIFY(docs->isInactivated());
@@ -110,16 +122,16 @@ private slots:
 
     void anotherDevicesFolderStaysInactivated()
     {
+        Folders folders(m_user.get());
         FolderModelSync model(m_user.get());
         SyncFolder* other
             = model.addSyncFolder(m_home.filePath(QStringLiteral("Laptop")), QStringLiteral("quilm://Laptop"), true);
         QVERIFY(other);
-        std::unique_ptr<SyncFolder> owned(other);
+        folders.owned << other;
         QVERIFY(other->isOtherDeviceFolder());
         QVERIFY(other->isInactivated());
         QCOMPARE(testsupport::rows(QStringLiteral("syncfolder_table")), 0);
         // It sorts behind the active folders and its tile offers "Activate".
-        Folders folders;
         SyncFolder* zed
             = model.addSyncFolder(folders.make(m_home.filePath(QStringLiteral("zed")), QStringLiteral("zed")));
         model.sortFolders();
@@ -131,7 +143,7 @@ private slots:
 
     void removeTakesTheBytesOutOnce()
     {
-        Folders folders;
+        Folders folders(m_user.get());
         FolderModelSync model(m_user.get());
         SyncFolder* a = folders.make(m_home.filePath(QStringLiteral("A")), QStringLiteral("A"));
         SyncFolder* b = folders.make(m_home.filePath(QStringLiteral("B")), QStringLiteral("B"));
@@ -199,7 +211,7 @@ private slots:
     {
         QFETCH(QString, path);
         QFETCH(QString, entry);
-        Folders folders;
+        Folders folders(m_user.get());
         FolderModelSync model(m_user.get());
         SyncFolder* docs = folders.make(QStringLiteral("/h/a/Docs"), QStringLiteral("Docs"));
         SyncFolder* fav = folders.make(QStringLiteral("/h/fav"), QStringLiteral("fav"));
@@ -293,7 +305,7 @@ private slots:
         const QString homePath
             = before == QLatin1String("nohome") ? home.filePath(QStringLiteral("gone")) : home.path();
         qputenv("HOME", QFile::encodeName(homePath));
-        Folders folders;
+        Folders folders(m_user.get());
         for (const QString& name : before.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             if (name != QLatin1String("listed") && name != QLatin1String("nohome"))
                 QVERIFY(QDir(home.path()).mkdir(name));

@@ -252,9 +252,12 @@ void SyncModelDrop::onPathResolved(CloudPath* path)
         return;
     qDebug().noquote() << "onpathresolved: loaded: " + trueFalse(m_isLoaded)
                        << "Current Thread: " << QThread::currentThreadId();
-    // A path whose last folders are missing resolves to the deepest one that exists: not the target.
-    CloudFolder* folder = path && path->getType() == 1 ? path->getFolder() : nullptr;
-    if (!folder || m_listingRequested) {
+    // A path whose last folders are missing resolves to the deepest one that exists: not the target. A folder the
+    // cache no longer holds is no target either.
+    QString folderId;
+    const bool resolved = path && path->getType() == 1
+        && path->readFolder([&folderId](const CloudFolder* folder) { folderId = folder->getId(); });
+    if (!resolved || m_listingRequested) {
         qDebug().noquote() << "SyncModelDrop->onPathResolved, Documents folder doesn't exist! \nisLoaded: "
                 + trueFalse(m_isLoaded);
         onFolderList(nullptr, 0, 0, 0, QString());
@@ -262,7 +265,7 @@ void SyncModelDrop::onPathResolved(CloudPath* path)
     }
     qDebug().noquote() << "folder is not 0, list folderstructure.." << path->getPath();
     m_listingRequested = true;
-    m_listingFolderId = folder->getId();
+    m_listingFolderId = folderId;
     m_listingOffset = 0;
     connect(m_client, qOverload<CloudFolder*, int, int, int, QString>(&VellumoUnthreaded::folderList), this,
         &SyncModelDrop::onFolderList, Qt::UniqueConnection);

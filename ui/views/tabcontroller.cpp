@@ -218,6 +218,8 @@ void TabController::onAddSyncFolder(SyncFolder* followed)
     if (!onShowAddNewFolderDialog(followed) || !guard)
         return;
     auto* copy = new SyncFolder(followed);
+    // The copy takes the tile's parent; the user's list deletes the folders it holds, so nothing else may.
+    copy->setParent(nullptr);
     followed->setInactivated(false);
     copy->setFolderType(SyncFolder::FavoriteFolder);
     copy->setFolderNotSyncedToXml(true);
