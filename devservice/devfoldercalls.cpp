@@ -69,18 +69,15 @@ DevReply queryFolder(const DevCall& call)
         return DevXml::error(400, QStringLiteral("Malformed query"));
     // The entries are written from the model as it holds them: a listing copies no document.
     int total = 0;
-    QString entries;
+    QByteArray entries;
     call.model.visitDocumentPage(id, title.value, order == QLatin1String("title"), ascending, offset, count, &total,
-        [&](const DevModel::Document& d) { entries += DevXml::entry(d, call.baseUrl); });
-
-    QString inner = QStringLiteral("<queryFolderResponse><atom:feed><os:totalResults>%1</os:totalResults>"
-                                   "<os:itemsPerPage>%2</os:itemsPerPage><os:startIndex>%3</os:startIndex>")
-                        .arg(total)
-                        .arg(count)
-                        .arg(offset);
-    inner += entries;
-    inner += QStringLiteral("</atom:feed></queryFolderResponse>");
-    return DevReply::soap(DevXml::envelope(inner));
+        [&](const DevModel::Document& d) { entries += DevXml::entry(d, call.baseUrl).toUtf8(); });
+    const QString open = QStringLiteral("<queryFolderResponse><atom:feed><os:totalResults>%1</os:totalResults>"
+                                        "<os:itemsPerPage>%2</os:itemsPerPage><os:startIndex>%3</os:startIndex>")
+                             .arg(total)
+                             .arg(count)
+                             .arg(offset);
+    return DevReply::soap(DevXml::envelope(open, entries, QStringLiteral("</atom:feed></queryFolderResponse>")));
 }
 
 QString childElements(const DevCall& call, const QString& id)

@@ -95,12 +95,27 @@ QString DevXml::namespaces()
                           " xmlns:os=\"http://a9.com/-/spec/opensearch/1.1/\"");
 }
 
-QByteArray DevXml::envelope(const QString& inner)
+namespace {
+QString envelopeStart()
 {
-    return (QStringLiteral("<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"")
-        + namespaces() + QStringLiteral("><SOAP-ENV:Body>") + inner
-        + QStringLiteral("</SOAP-ENV:Body></SOAP-ENV:Envelope>"))
-        .toUtf8();
+    return QStringLiteral("<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"")
+        + DevXml::namespaces() + QStringLiteral("><SOAP-ENV:Body>");
+}
+const QLatin1String envelopeEnd("</SOAP-ENV:Body></SOAP-ENV:Envelope>");
+} // namespace
+
+QByteArray DevXml::envelope(const QString& inner) { return (envelopeStart() + inner + envelopeEnd).toUtf8(); }
+
+QByteArray DevXml::envelope(const QString& open, const QByteArray& utf8Body, const QString& close)
+{
+    const QByteArray head = (envelopeStart() + open).toUtf8();
+    const QByteArray tail = (close + envelopeEnd).toUtf8();
+    QByteArray whole;
+    whole.reserve(head.size() + utf8Body.size() + tail.size());
+    whole += head;
+    whole += utf8Body;
+    whole += tail;
+    return whole;
 }
 
 bool DevXml::nestedWithin(const QByteArray& xml, int maxDepth)
