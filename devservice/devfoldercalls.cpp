@@ -67,19 +67,17 @@ DevReply queryFolder(const DevCall& call)
     DevQuery title;
     if (!query.isEmpty() && (!DevQuery::parse(query, &title) || title.field != QLatin1String("title")))
         return DevXml::error(400, QStringLiteral("Malformed query"));
+    // The entries are written from the model as it holds them: a listing copies no document.
     int total = 0;
-    const QList<DevModel::Document> docs
-        = call.model.documentPage(id, title.value, order == QLatin1String("title"), ascending, offset, count, &total);
-
-    QString inner = QStringLiteral("<queryFolderResponse><atom:feed><os:totalResults>%1</os:totalResults>"
-                                   "<os:itemsPerPage>%2</os:itemsPerPage><os:startIndex>%3</os:startIndex>")
-                        .arg(total)
-                        .arg(count)
-                        .arg(offset);
-    for (const DevModel::Document& d : docs)
-        inner += DevXml::entry(d, call.baseUrl);
-    inner += QStringLiteral("</atom:feed></queryFolderResponse>");
-    return DevReply::soap(DevXml::envelope(inner));
+    QByteArray entries;
+    call.model.visitDocumentPage(id, title.value, order == QLatin1String("title"), ascending, offset, count, &total,
+        [&](const DevModel::Document& d) { entries += DevXml::entry(d, call.baseUrl).toUtf8(); });
+    const QString open = QStringLiteral("<queryFolderResponse><atom:feed><os:totalResults>%1</os:totalResults>"
+                                        "<os:itemsPerPage>%2</os:itemsPerPage><os:startIndex>%3</os:startIndex>")
+                             .arg(total)
+                             .arg(count)
+                             .arg(offset);
+    return DevReply::soap(DevXml::envelope(open, entries, QStringLiteral("</atom:feed></queryFolderResponse>")));
 }
 
 QString childElements(const DevCall& call, const QString& id)

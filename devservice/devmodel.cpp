@@ -638,18 +638,40 @@ QList<DevModel::Document> DevModel::documents(const QString& folderId) const
 QList<DevModel::Document> DevModel::documentPage(const QString& folderId, const QString& onlyTitle, bool byTitle,
     bool ascending, int offset, int count, int* total) const
 {
+    QList<Document> page;
+    visitDocumentPage(folderId, onlyTitle, byTitle, ascending, offset, count, total, [&page](const Document& found) {
+        Document d = found;
+        for (Stream& s : d.streams)
+            s.data.clear();
+        page.append(d);
+    });
+    return page;
+}
+
+void DevModel::visitDocumentPage(const QString& folderId, const QString& onlyTitle, bool byTitle, bool ascending,
+    int offset, int count, int* total, const std::function<void(const Document&)>& visit) const
+{
     std::lock_guard<std::mutex> lock(m_mutex);
     struct Key {
         qint64 time;
         qint64 id;
         const Document* document;
     };
+    const QStringList none;
+    const QStringList* ids = &none;
+    if (onlyTitle.isNull()) {
+        const auto folder = m_folders.constFind(folderId);
+        if (folder != m_folders.constEnd())
+            ids = &folder->documentIds;
+    } else {
+        const auto named = m_documentsByName.constFind(qMakePair(folderId, onlyTitle));
+        if (named != m_documentsByName.constEnd())
+            ids = &named.value();
+    }
     auto sorted = [&](bool ascendingOrder) {
         std::vector<Key> keys;
-        const QStringList ids = onlyTitle.isNull() ? m_folders.value(folderId).documentIds
-                                                   : m_documentsByName.value(qMakePair(folderId, onlyTitle));
-        keys.reserve(size_t(ids.size()));
-        for (const QString& id : ids) {
+        keys.reserve(size_t(ids->size()));
+        for (const QString& id : *ids) {
             auto it = m_documents.constFind(id);
             if (it == m_documents.constEnd() || (!onlyTitle.isNull() && it->name != onlyTitle))
                 continue;
@@ -662,33 +684,41 @@ QList<DevModel::Document> DevModel::documentPage(const QString& folderId, const 
                 return ascendingOrder ? a.time < b.time : b.time < a.time;
             return ascendingOrder ? a.id < b.id : b.id < a.id;
         });
+        return keys;
+    };
+    const auto idsOf = [](const std::vector<Key>& keys) {
         QStringList order;
         order.reserve(int(keys.size()));
         for (const Key& k : keys)
             order.append(k.document->id);
         return order;
     };
-    // A large folder is listed page by page; the plain publication order is kept until the folder changes.
-    QStringList order;
+    const auto inPage = [&](int i) { return i >= std::max(0, offset) && qint64(i) < qint64(offset) + count; };
+    // A large folder is listed page by page; the plain publication order is kept until the folder changes. A
+    // folder listed whole in one page needs no order kept: copying every id into it touches every id's memory.
     const bool plain = onlyTitle.isNull() && !byTitle;
-    if (plain) {
-        auto cached = m_publishedOrder.constFind(folderId);
-        if (cached == m_publishedOrder.constEnd())
-            cached = m_publishedOrder.insert(folderId, sorted(true));
-        order = *cached;
-    } else {
-        order = sorted(ascending);
+    auto cached = plain ? m_publishedOrder.constFind(folderId) : m_publishedOrder.constEnd();
+    if (!plain || (cached == m_publishedOrder.constEnd() && offset <= 0 && qint64(ids->size()) <= count)) {
+        const std::vector<Key> keys = sorted(plain || ascending);
+        *total = int(keys.size());
+        for (int i = 0; i < *total; ++i) {
+            if (inPage(i))
+                visit(*keys[size_t(plain && !ascending ? *total - 1 - i : i)].document);
+        }
+        return;
     }
+    if (cached == m_publishedOrder.constEnd())
+        cached = m_publishedOrder.insert(folderId, idsOf(sorted(true)));
+    const QStringList& order = *cached;
     *total = order.size();
-    QList<Document> page;
-    for (int i = std::max(0, offset); i < order.size() && qint64(i) < qint64(offset) + count; ++i) {
-        const int at = plain && !ascending ? order.size() - 1 - i : i;
-        Document d = m_documents.value(order.at(at));
-        for (Stream& s : d.streams)
-            s.data.clear();
-        page.append(d);
+    for (int i = std::max(0, offset); i < order.size() && inPage(i); ++i) {
+        const int at = !ascending ? order.size() - 1 - i : i;
+        const auto it = m_documents.constFind(order.at(at));
+        if (it != m_documents.constEnd())
+            visit(*it);
+        else
+            visit(Document());
     }
-    return page;
 }
 
 QByteArray DevModel::streamData(const QString& documentId, const QString& streamId) const

@@ -180,6 +180,10 @@ public:
     // Stream bytes not included. *total receives the number of matching documents.
     QList<Document> documentPage(const QString& folderId, const QString& onlyTitle, bool byTitle, bool ascending,
         int offset, int count, int* total) const;
+    // The same page, each document handed to `visit` in order while the model is locked: nothing is copied, so a
+    // listing is written straight from the model. `visit` must not call the model.
+    void visitDocumentPage(const QString& folderId, const QString& onlyTitle, bool byTitle, bool ascending, int offset,
+        int count, int* total, const std::function<void(const Document&)>& visit) const;
     QByteArray streamData(const QString& documentId, const QString& streamId) const;
     bool appendStream(const QString& documentId, const QByteArray& content);
     bool replaceDocument(const QString& documentId, const QByteArray& content);

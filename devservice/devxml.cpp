@@ -31,14 +31,58 @@ QString DevXml::escape(const QString& text)
     return r;
 }
 
+namespace {
+
+void putDigits(char* at, int value, int width)
+{
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        at[i] = char('0' + value % 10);
+}
+
+// "dddd-dd-dd dd:dd:dd" in ASCII digits.
+bool plainClientForm(const QString& text)
+{
+    static const char shape[] = "dddd-dd-dd dd:dd:dd";
+    if (text.size() != int(sizeof(shape)) - 1)
+        return false;
+    for (int i = 0; i < text.size(); ++i) {
+        const ushort c = text.at(i).unicode();
+        if (shape[i] == 'd' ? (c < '0' || c > '9') : c != ushort(shape[i]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 QString DevXml::time(const QDateTime& t)
 {
-    return t.isValid() ? t.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ")) : QString();
+    if (!t.isValid())
+        return QString();
+    // A listing page writes two times per document: written digit by digit, not through the format parser.
+    const QDateTime utc = t.toUTC();
+    const QDate date = utc.date();
+    const QTime clock = utc.time();
+    if (date.year() < 1000 || date.year() > 9999)
+        return utc.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
+    char text[] = "yyyy-MM-ddTHH:mm:ssZ";
+    putDigits(text, date.year(), 4);
+    putDigits(text + 5, date.month(), 2);
+    putDigits(text + 8, date.day(), 2);
+    putDigits(text + 11, clock.hour(), 2);
+    putDigits(text + 14, clock.minute(), 2);
+    putDigits(text + 17, clock.second(), 2);
+    return QString::fromLatin1(text, int(sizeof(text)) - 1);
 }
 
 QString DevXml::clientTime(const QString& sent)
 {
     // Uploads carry "yyyy-MM-dd hh:mm:ss"; replies give every date as "yyyy-MM-ddTHH:mm:ssZ", same clock digits.
+    if (plainClientForm(sent)) {
+        QString reply = sent;
+        reply[10] = QLatin1Char('T');
+        return reply + QLatin1Char('Z');
+    }
     static const QRegularExpression headerForm(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2}) (\\d{2}:\\d{2}:\\d{2})$"));
     const QRegularExpressionMatch m = headerForm.match(sent);
     return m.hasMatch() ? m.captured(1) + QLatin1Char('T') + m.captured(2) + QLatin1Char('Z') : sent;
@@ -51,12 +95,27 @@ QString DevXml::namespaces()
                           " xmlns:os=\"http://a9.com/-/spec/opensearch/1.1/\"");
 }
 
-QByteArray DevXml::envelope(const QString& inner)
+namespace {
+QString envelopeStart()
 {
-    return (QStringLiteral("<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"")
-        + namespaces() + QStringLiteral("><SOAP-ENV:Body>") + inner
-        + QStringLiteral("</SOAP-ENV:Body></SOAP-ENV:Envelope>"))
-        .toUtf8();
+    return QStringLiteral("<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"")
+        + DevXml::namespaces() + QStringLiteral("><SOAP-ENV:Body>");
+}
+const QLatin1String envelopeEnd("</SOAP-ENV:Body></SOAP-ENV:Envelope>");
+} // namespace
+
+QByteArray DevXml::envelope(const QString& inner) { return (envelopeStart() + inner + envelopeEnd).toUtf8(); }
+
+QByteArray DevXml::envelope(const QString& open, const QByteArray& utf8Body, const QString& close)
+{
+    const QByteArray head = (envelopeStart() + open).toUtf8();
+    const QByteArray tail = (close + envelopeEnd).toUtf8();
+    QByteArray whole;
+    whole.reserve(head.size() + utf8Body.size() + tail.size());
+    whole += head;
+    whole += utf8Body;
+    whole += tail;
+    return whole;
 }
 
 bool DevXml::nestedWithin(const QByteArray& xml, int maxDepth)
@@ -122,19 +181,26 @@ QString DevXml::folderAttributes(const DevModel::Folder& f)
 
 QString DevXml::entry(const DevModel::Document& d, const QString& baseUrl)
 {
-    QString e = QStringLiteral("<atom:entry><atom:title>%1</atom:title><atom:published>%2</atom:published>"
-                               "<atom:updated>%3</atom:updated>")
-                    .arg(escape(d.name), time(d.published), time(d.updated));
+    // Appended piece by piece: a listing page is a thousand of these, and each argument substitution scans the
+    // whole text again.
+    QString e;
+    e.reserve(512);
+    e += QLatin1String("<atom:entry><atom:title>") + escape(d.name) + QLatin1String("</atom:title><atom:published>")
+        + time(d.published) + QLatin1String("</atom:published><atom:updated>") + time(d.updated)
+        + QLatin1String("</atom:updated>");
     // The client's own times (its local clock, so no "timezone" attribute) win over the service's on its side.
     if (!d.clientCreated.isEmpty())
-        e += QStringLiteral("<dc:client_created>%1</dc:client_created>").arg(escape(clientTime(d.clientCreated)));
+        e += QLatin1String("<dc:client_created>") + escape(clientTime(d.clientCreated))
+            + QLatin1String("</dc:client_created>");
     if (!d.clientModified.isEmpty())
-        e += QStringLiteral("<dc:client_modified>%1</dc:client_modified>").arg(escape(clientTime(d.clientModified)));
-    const QString href = baseUrl + QStringLiteral("documents/%1/%2/1").arg(d.folderId, d.id);
-    e += QStringLiteral("<dc:folder>%1</dc:folder><dc:document>%2</dc:document><dc:nrStreams>%3</dc:nrStreams>"
-                        "<dc:md5>%4</dc:md5><atom:link rel=\"alternate\" length=\"%5\" type=\"%6\" href=\"%7\"/>"
-                        "</atom:entry>")
-             .arg(escape(d.folderId), escape(d.id), QString::number(d.streams.size()), d.md5, QString::number(d.size),
-                 escape(d.mime), escape(href));
+        e += QLatin1String("<dc:client_modified>") + escape(clientTime(d.clientModified))
+            + QLatin1String("</dc:client_modified>");
+    e += QLatin1String("<dc:folder>") + escape(d.folderId) + QLatin1String("</dc:folder><dc:document>") + escape(d.id)
+        + QLatin1String("</dc:document><dc:nrStreams>") + QString::number(d.streams.size())
+        + QLatin1String("</dc:nrStreams><dc:md5>") + d.md5
+        + QLatin1String("</dc:md5><atom:link rel=\"alternate\" length=\"") + QString::number(d.size)
+        + QLatin1String("\" type=\"") + escape(d.mime) + QLatin1String("\" href=\"")
+        + escape(baseUrl + QLatin1String("documents/") + d.folderId + QLatin1Char('/') + d.id + QLatin1String("/1"))
+        + QLatin1String("\"/></atom:entry>");
     return e;
 }

@@ -20,6 +20,9 @@ public:
 
     // A SOAP 1.1 envelope around the operation's reply; nothing before the body, so the first-child walk works.
     static QByteArray envelope(const QString& inner);
+    // The same around an operation's reply given as its UTF-8 opening, body and closing, for a long one: a
+    // listing page is written once as bytes rather than copied whole through several strings.
+    static QByteArray envelope(const QString& open, const QByteArray& utf8Body, const QString& close);
     // False when elements nest deeper than maxDepth. Read as a stream, so any depth is safe to check.
     static bool nestedWithin(const QByteArray& xml, int maxDepth);
     // The operation element of a SOAP request body (or the document element when there is no envelope).
