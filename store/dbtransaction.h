@@ -18,4 +18,21 @@ private:
     bool m_active = false;
 };
 
+// Lets the small writes that follow one another on a thread with an event loop (one finished upload after the
+// next, each a few rows) share one transaction instead of committing each on its own. The first join opens it;
+// it is committed by end(), after maxWrites joins, or maxMilliseconds after it was opened, whichever comes first.
+// Until then the rows are seen by this thread only, and another thread's writer waits for them (at most that
+// long). Without an event loop a join does nothing and each write commits as before.
+class DBBurst {
+public:
+    static constexpr int maxWrites = 256;
+    static constexpr int maxMilliseconds = 200;
+
+    // Before the writes of one item of the burst.
+    static void join();
+    // Commits the calling thread's burst, if one is open.
+    static void end();
+    static bool isOpen();
+};
+
 #endif // VELLUMO_STORE_DBTRANSACTION_H
