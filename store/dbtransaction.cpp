@@ -3,34 +3,8 @@
 #include "store/sqmanager.h"
 
 #include <QAbstractEventDispatcher>
+#include <QSqlQuery>
 #include <QTimer>
-
-DBTransaction::DBTransaction()
-    : m_active(sqManager::getInstance()->beginTransaction())
-{
-}
-
-DBTransaction::~DBTransaction()
-{
-    if (m_active)
-        sqManager::getInstance()->commitTransaction();
-}
-
-bool DBTransaction::commit()
-{
-    if (!m_active)
-        return false;
-    m_active = false;
-    return sqManager::getInstance()->commitTransaction();
-}
-
-void DBTransaction::rollback()
-{
-    if (!m_active)
-        return;
-    m_active = false;
-    sqManager::getInstance()->rollbackTransaction();
-}
 
 namespace {
 
@@ -39,6 +13,8 @@ struct Burst {
     int writes = 0;
     // Tells the timer of an ended burst from the one of the burst open now.
     quint64 number = 0;
+    // Names the savepoints of the scopes begun inside a burst.
+    quint64 savepoints = 0;
 };
 
 Burst& burst()
@@ -47,7 +23,46 @@ Burst& burst()
     return state;
 }
 
+bool execute(const QString& sql) { return QSqlQuery(sqManager::getInstance()->database()).exec(sql); }
+
 } // namespace
+
+DBTransaction::DBTransaction()
+    : m_active(sqManager::getInstance()->beginTransaction())
+{
+    // Inside a burst the transaction holds other items' rows: a scope that rolls back must take only its own with it.
+    if (m_active && burst().open) {
+        m_savepoint = QStringLiteral("scope%1").arg(++burst().savepoints);
+        if (!execute(QStringLiteral("SAVEPOINT ") + m_savepoint))
+            m_savepoint.clear();
+    }
+}
+
+DBTransaction::~DBTransaction() { commit(); }
+
+bool DBTransaction::commit()
+{
+    if (!m_active)
+        return false;
+    m_active = false;
+    const bool released = m_savepoint.isEmpty() || execute(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+    return sqManager::getInstance()->commitTransaction() && released;
+}
+
+void DBTransaction::rollback()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    if (m_savepoint.isEmpty()) {
+        sqManager::getInstance()->rollbackTransaction();
+        return;
+    }
+    execute(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
+    execute(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+    // Its own rows are gone; the level it took is given back without marking the burst's transaction for rollback.
+    sqManager::getInstance()->commitTransaction();
+}
 
 void DBBurst::join()
 {
@@ -59,7 +74,9 @@ void DBBurst::join()
     if (b.open && b.writes >= maxWrites)
         end();
     if (!b.open) {
-        if (!QAbstractEventDispatcher::instance() || !sqManager::getInstance()->beginTransaction())
+        // Inside another scope the writes are that scope's: a burst opened there would share its fate.
+        if (!QAbstractEventDispatcher::instance() || sqManager::getInstance()->inTransaction()
+            || !sqManager::getInstance()->beginTransaction())
             return;
         b.open = true;
         b.writes = 0;
