@@ -2,12 +2,11 @@
 #include "service/vellumounthreaded.h"
 
 #include "core/cloudfileinfo.h"
-#include "core/safexml.h"
 #include "service/vellumorequest.h"
 #include "transfer/throttleddevice.h"
+#include "transfer/uploadmanager.h"
 
 #include <QDebug>
-#include <QDomDocument>
 #include <QNetworkReply>
 
 VellumoRequest* VellumoUnthreaded::uploadFile(
@@ -33,10 +32,7 @@ VellumoRequest* VellumoUnthreaded::uploadFile(
 
 void VellumoUnthreaded::handleUploadResponse(QNetworkReply* reply, VellumoRequest* request)
 {
-    QDomDocument doc;
-    CloudFileInfo* info = nullptr;
-    if (SafeXml::setContent(doc, reply->readAll(), QStringLiteral("upload reply")))
-        info = CloudFileInfo::fromXML(doc.documentElement());
+    CloudFileInfo* info = UploadManager::readUploadReply(reply->readAll());
     if (!info)
         info = new CloudFileInfo();
     request->sendUploadSuccess(info);

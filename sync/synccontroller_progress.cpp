@@ -1,6 +1,7 @@
 // Progress and statistics: the run counters, the sync thread's progress tick and the GUI thread's elapsed tick.
 #include "sync/synccontroller.h"
 
+#include "store/dbtransaction.h"
 #include "transfer/syncrequest.h"
 
 #include <QMutexLocker>
@@ -59,6 +60,11 @@ void SyncController::decrementRequestCounters(SyncFolder* folder, SyncRequest* r
     QMutexLocker lock(&m_mutex);
     m_counters.totalSizeRemaining -= request->getSize();
     refreshCompletedLocked(folder);
+    lock.unlock();
+    // The records of the finished transfers share a transaction while more follow; once none is left they are
+    // committed, before the run can end.
+    if (requestsLeft() == 0)
+        DBBurst::end();
 }
 
 void SyncController::onSyncProgress(SyncRequest* request, qint64 completed, qint64 total)

@@ -7,6 +7,7 @@
 #include "core/utility.h"
 #include "service/vellumorequest.h"
 #include "service/vellumounthreaded.h"
+#include "store/dbtransaction.h"
 #include "store/documentdbfacade.h"
 #include "store/snapshot.h"
 #include "store/snapshotentry.h"
@@ -357,6 +358,9 @@ void SyncRequestUpload::onUploadSuccess(CloudFileInfo* info)
         m_entry->setFirstStreamChecksum(info->getRemoteChecksum());
     }
     m_syncFolder->addWatchedPath(m_entry->getPath(true), false);
+    // A first upload of many files finishes one every millisecond or two: each record committed on its own would
+    // cost more than the rest of the finish.
+    DBBurst::join();
     const QString oldId = m_entry->getVellumoDocumentId();
     SnapshotEntryManager::updateSnapshotEntry(m_entry, info->getId());
     if (oldId != info->getId())

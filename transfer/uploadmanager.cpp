@@ -1,6 +1,7 @@
 #include "transfer/uploadmanager.h"
 
 #include "core/cloudfileinfo.h"
+#include "core/cloudfilepagescanner.h"
 #include "core/cloudprofile.h"
 #include "core/safexml.h"
 #include "core/utility.h"
@@ -12,17 +13,44 @@
 #include <QDebug>
 #include <QDomDocument>
 #include <QFileInfo>
+#include <QLocale>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
 
 const qint64 wholeSegmentLimit = 1024 * 1024;
+
+// The whole body of a finished reply in one read of its size: readAll() grows its result in steps of 16 KiB, which
+// for the hundred bytes of a token is most of the cost of taking it.
+QByteArray wholeBody(QNetworkReply* reply)
+{
+    QByteArray body = reply->read(qMax<qint64>(reply->bytesAvailable(), 0));
+    if (reply->bytesAvailable() > 0)
+        body += reply->readAll();
+    return body;
+}
+
+// QDateTime::toString(format) parses the format and goes through the locale on each call, and every segment
+// carries two dates. Dates it would write otherwise (other digits, years beyond four places) are left to it.
+QByteArray headerDate(const QDateTime& dateTime)
+{
+    static const bool asciiDigits = QLocale::system().zeroDigit() == QLatin1Char('0');
+    const QDate date = dateTime.date();
+    const QTime time = dateTime.time();
+    if (!asciiDigits || date.year() < 1000 || date.year() > 9999)
+        return dateTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toUtf8();
+    char text[80];
+    const int n = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(),
+        date.day(), time.hour(), time.minute(), time.second());
+    return QByteArray(text, n);
+}
 
 QDateTime birthTime(const QString& path)
 {
@@ -192,12 +220,14 @@ bool UploadManager::uploadNextSegment(VellumoUploadRequest* request)
             + ThrottledDevice::fileNameParameter(request->getFilename()) + '"');
     const QDateTime created = birthTime(request->getFilepath());
     const QDateTime modified = QFileInfo(request->getFilepath()).lastModified();
-    qDebug().noquote() << "uploadmanager uploadNextSegment c: " + created.toString() + " m: " + modified.toString()
-            + " path " + request->getFilepath();
+    const QByteArray createdText = created.isNull() ? QByteArray() : headerDate(created);
+    const QByteArray modifiedText = modified.isNull() ? QByteArray() : headerDate(modified);
+    qDebug().noquote() << "uploadmanager uploadNextSegment c: " + QString::fromLatin1(createdText)
+            + " m: " + QString::fromLatin1(modifiedText) + " path " + request->getFilepath();
     if (!created.isNull())
-        http.setRawHeader("Created-Date", created.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toUtf8());
+        http.setRawHeader("Created-Date", createdText);
     if (!modified.isNull())
-        http.setRawHeader("Modified-Date", modified.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toUtf8());
+        http.setRawHeader("Modified-Date", modifiedText);
     const qint64 start = segment->getStartPos();
     http.setRawHeader("X-Content-Range",
         " bytes " + QByteArray::number(start) + '-' + QByteArray::number(start + segment->size() - 1) + '/'
@@ -254,7 +284,7 @@ void UploadManager::finished(QNetworkReply* reply)
 
 void UploadManager::handleAuthRequestResponse(VellumoUploadRequest* request, QNetworkReply* reply)
 {
-    const QList<QByteArray> pieces = reply->readAll().split('\'');
+    const QList<QByteArray> pieces = wholeBody(reply).split('\'');
     const QString token = pieces.size() > 1 ? QString::fromUtf8(pieces.at(1)) : QString();
     // The token goes into a quoted header value: one that could end the quotes or the header is refused.
     static const QRegularExpression unsafe(QStringLiteral("[\\r\\n\"]"));
@@ -283,15 +313,37 @@ void UploadManager::handleUploadProgressResponse(VellumoUploadRequest* request, 
     }
 }
 
+CloudFileInfo* UploadManager::readUploadReply(const QByteArray& body)
+{
+    static const QByteArray start("<atom:entry");
+    static const QByteArray end("</atom:entry>");
+    int size = body.size();
+    while (size > 0 && (body.at(size - 1) == ' ' || body.at(size - 1) == '\n' || body.at(size - 1) == '\t'))
+        --size;
+    const char after = body.size() > start.size() ? body.at(start.size()) : '\0';
+    // One element as the service writes it is a page holding one record; the page reader reads that record as the
+    // document reader reads the element. Two or more elements, or anything the scanner does not take, go to the DOM.
+    if (body.startsWith(start) && (after == '>' || after == ' ' || after == '/')
+        && QByteArray::fromRawData(body.constData(), size).endsWith(end)) {
+        CloudFilePageScanner::Result page;
+        if (CloudFilePageScanner::scan("<r>" + body + "</r>", &page)) {
+            if (page.records.size() == 1)
+                return page.records.first();
+            qDeleteAll(page.records);
+        }
+    }
+    QDomDocument doc;
+    if (!SafeXml::setContent(doc, body, QStringLiteral("upload reply")))
+        return nullptr;
+    return CloudFileInfo::fromXML(doc.documentElement());
+}
+
 void UploadManager::handleUploadComplete(VellumoUploadRequest* request, QNetworkReply* reply)
 {
-    const QByteArray body = reply->readAll();
+    const QByteArray body = wholeBody(reply);
     qDebug() << "UploadManager::handleUploadComplete: status"
              << reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() << "bytes" << body.size();
-    QDomDocument doc;
-    CloudFileInfo* info = nullptr;
-    if (SafeXml::setContent(doc, body, QStringLiteral("upload reply")))
-        info = CloudFileInfo::fromXML(doc.documentElement());
+    CloudFileInfo* info = readUploadReply(body);
     if (!info)
         info = new CloudFileInfo();
     // A whole-file upload's bytes were counted by its device.

@@ -32,6 +32,9 @@ public:
     qint64 getSegmentSize() const { return m_segmentSize; }
     // "number-milliseconds", drawn so that two uploads started at the same moment never share one.
     static QByteArray newSessionId();
+    // The record of the document a finished upload made, as CloudFileInfo::fromXML reads the reply's document
+    // element; null for a reply that is no XML document. The caller owns it.
+    static CloudFileInfo* readUploadReply(const QByteArray& body);
 
 protected slots:
     void finished(QNetworkReply* reply) override;

@@ -8,6 +8,13 @@
 #include <QMutexLocker>
 #include <QNetworkReply>
 
+namespace {
+
+// Below this a segment is read and hashed in less time than a thread takes to start.
+const qint64 readAheadThreadMinimum = 1024 * 1024;
+
+} // namespace
+
 VellumoUploadRequest::VellumoUploadRequest(const QString& action, const QString& filePath, const QString& uploadName,
     const QString& folderId, const QByteArray& sessionId, CloudFileInfo* info, bool compress, bool encrypt,
     QObject* parent)
@@ -24,6 +31,7 @@ VellumoUploadRequest::VellumoUploadRequest(const QString& action, const QString&
 
 VellumoUploadRequest::~VellumoUploadRequest()
 {
+    awaitReadAhead();
     abortRequest();
     delete m_currentSegment;
     delete m_nextSegment;
@@ -52,8 +60,21 @@ void VellumoUploadRequest::deleteData()
     VellumoRequest::deleteData();
 }
 
+void VellumoUploadRequest::awaitReadAhead() const
+{
+    if (m_readAhead.valid())
+        m_readAhead.get();
+}
+
+QString VellumoUploadRequest::getRemoteChecksum() const
+{
+    awaitReadAhead();
+    return VellumoRequest::getRemoteChecksum();
+}
+
 void VellumoUploadRequest::abortRequest()
 {
+    awaitReadAhead();
     m_aborted = true;
     if (m_reply) {
         QNetworkReply* reply = m_reply;
@@ -94,6 +115,7 @@ void VellumoUploadRequest::pauseRequest()
     if (m_currentSegment)
         m_currentSegment->Abort();
     // Returns only after a segment being prepared is in place.
+    awaitReadAhead();
     m_mutex.lock();
     m_mutex.unlock();
 }
@@ -108,6 +130,7 @@ void VellumoUploadRequest::resumeRequest()
 
 bool VellumoUploadRequest::open()
 {
+    awaitReadAhead();
     if (m_file.isOpen())
         return true;
     if (!m_file.open(QIODevice::ReadOnly)) {
@@ -136,6 +159,7 @@ bool VellumoUploadRequest::restart(const QByteArray& sessionId)
 {
     if (++m_restarts > 3)
         return false;
+    awaitReadAhead();
     QMutexLocker lock(&m_mutex);
     retireSegment(m_currentSegment);
     m_currentSegment = nullptr;
@@ -159,6 +183,7 @@ bool VellumoUploadRequest::restart(const QByteArray& sessionId)
 
 bool VellumoUploadRequest::close()
 {
+    awaitReadAhead();
     if (m_file.fileName().isEmpty())
         return false;
     qDebug().noquote() << "Close()->" + m_file.fileName();
@@ -174,6 +199,7 @@ DataThrottledDevice* VellumoUploadRequest::getNextMTD()
     if (m_paused || m_aborted)
         return nullptr;
     m_reply = nullptr;
+    awaitReadAhead();
     QMutexLocker lock(&m_mutex);
     if (m_currentSegment) {
         m_currentSegment->Reset();
@@ -214,9 +240,16 @@ DataThrottledDevice* VellumoUploadRequest::createSegment()
 
 void VellumoUploadRequest::createNextMTD()
 {
+    awaitReadAhead();
     QMutexLocker lock(&m_mutex);
-    if (!m_nextSegment && !m_aborted)
+    if (m_nextSegment || m_aborted || !m_file.isOpen())
+        return;
+    if (m_fileSize - m_file.pos() < readAheadThreadMinimum) {
         m_nextSegment = createSegment();
+        return;
+    }
+    // Nothing else touches the file, the hash or the segment fields until awaitReadAhead() has returned.
+    m_readAhead = std::async(std::launch::async, [this] { m_nextSegment = createSegment(); });
 }
 
 void VellumoUploadRequest::setStartPosOffset(qint64 offset)
@@ -242,6 +275,10 @@ bool VellumoUploadRequest::isRunningReply() const { return m_reply && m_reply->i
 void VellumoUploadRequest::onUploadProgress(qint64 sent, qint64)
 {
     if (m_aborted)
+        return;
+    // A late report of a finished segment while the next is read ahead: the counts are the reader's.
+    if (!m_currentSegment && m_readAhead.valid()
+        && m_readAhead.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return;
     const qint64 segmentStart
         = m_currentSegment ? m_currentSegment->getStartPos() : m_nextSegmentStart - m_lastSegmentLength;

@@ -7,12 +7,15 @@
 #include <QDateTime>
 #include <QString>
 
+#include <future>
+
 class CloudFileInfo;
 class DataThrottledDevice;
 
 // One segmented upload of a local file: the session token, then the file in segments, each kept in memory
 // until the service accepted it, so that a segment interrupted by a connection loss is sent again as it was.
-// While one segment is sent the next is read ahead.
+// While one segment is sent the next is read ahead, on a thread of its own when it is large: the network thread
+// takes the segment being sent in small pieces from the request's thread, which must stay free to hand them over.
 class VellumoUploadRequest : public VellumoRequest {
     Q_OBJECT
 public:
@@ -30,6 +33,7 @@ public:
     bool open() override;
     bool close() override;
     void onReadyRead(bool lastRead) override;
+    QString getRemoteChecksum() const override;
 
     DataThrottledDevice* getNextMTD();
     DataThrottledDevice* createSegment();
@@ -66,6 +70,9 @@ public slots:
     void onUploadProgress(qint64 sent, qint64 total);
 
 private:
+    // Waits for a segment being read ahead: the file, the hash and the read-ahead state are the reader's until then.
+    void awaitReadAhead() const;
+
     qint64 m_bytesRead = 0;
     qint64 m_nextSegmentStart = 0;
     qint64 m_lastSegmentLength = 0;
@@ -83,6 +90,7 @@ private:
     qint64 m_fileSize = -1;
     QDateTime m_openedModified;
     int m_restarts = 0;
+    mutable std::future<void> m_readAhead;
 };
 
 #endif // VELLUMO_TRANSFER_VELLUMOUPLOADREQUEST_H

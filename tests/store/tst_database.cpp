@@ -331,6 +331,67 @@ private slots:
         QSqlDatabase::removeDatabase(QStringLiteral("observer"));
     }
 
+    // Writes joined to a burst are one transaction, nested scopes included: another connection sees them only once
+    // the burst ends, by end(), by its time bound or when more writes join than it holds. A scope inside it that
+    // rolls back takes only its own rows.
+    void burstCommitsOnlyWhenItEnds()
+    {
+        QVERIFY(sqManager::getInstance()->openDB());
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("observer"));
+        other.setDatabaseName(sqManager::getInstance()->getFilePath());
+        QVERIFY(other.open());
+        const auto seenElsewhere = [&other] {
+            QSqlQuery query(other);
+            return query.exec(QStringLiteral("SELECT COUNT(*) FROM user_table")) && query.next()
+                ? query.value(0).toInt()
+                : -1;
+        };
+
+        DBBurst::join();
+        QVERIFY(insertUser(1));
+        DBBurst::join();
+        {
+            DBTransaction nested;
+            QVERIFY(insertUser(2));
+        }
+        {
+            DBTransaction refused;
+            QVERIFY(insertUser(50));
+            {
+                DBTransaction inner;
+                QVERIFY(insertUser(51));
+            }
+            refused.rollback();
+        }
+        DBBurst::join();
+        QVERIFY(insertUser(4));
+        QVERIFY(DBBurst::isOpen());
+        QCOMPARE(seenElsewhere(), 0);
+        DBBurst::end();
+        QVERIFY(!sqManager::getInstance()->inTransaction());
+        QCOMPARE(seenElsewhere(), 3);
+        QCOMPARE(scalar(QStringLiteral("SELECT group_concat(user_id) FROM (SELECT user_id FROM user_table ORDER BY 1)"))
+                     .toString(),
+            QStringLiteral("1,2,4"));
+
+        DBBurst::join();
+        QVERIFY(insertUser(3));
+        QCOMPARE(seenElsewhere(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(seenElsewhere(), 4, 10 * DBBurst::maxMilliseconds);
+        QVERIFY(!DBBurst::isOpen());
+
+        for (int i = 0; i <= DBBurst::maxWrites; ++i) {
+            DBBurst::join();
+            QVERIFY(insertUser(10 + i));
+        }
+        QCOMPARE(seenElsewhere(), 4 + DBBurst::maxWrites);
+        DBBurst::end();
+        QCOMPARE(seenElsewhere(), 5 + DBBurst::maxWrites);
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("observer"));
+    }
+
     void constraints()
     {
         QVERIFY(!insertUser(1, QStringLiteral("max")));

@@ -1,10 +1,12 @@
 #include "core/cloudfileinfo.h"
+#include "core/safexml.h"
 #include "core/utility.h"
 #include "service/vellumorequest.h"
 #include "tests/common/transferfixture.h"
 #include "transfer/uploadmanager.h"
 #include "transfer/vellumouploadrequest.h"
 
+#include <QDomDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSet>
@@ -133,6 +135,11 @@ private slots:
         QTest::newRow("three segments") << qint64(1000) << qint64(2500)
                                         << QList<QByteArray> { " bytes 0-999/2500", " bytes 1000-1999/2500",
                                                " bytes 2000-2499/2500" };
+        // Segments of a megabyte and more are read ahead on a thread of their own.
+        QTest::newRow("segments read ahead")
+            << qint64(1048576) << qint64(2621440)
+            << QList<QByteArray> { " bytes 0-1048575/2621440", " bytes 1048576-2097151/2621440",
+                   " bytes 2097152-2621439/2621440" };
         QTest::newRow("default size, one byte more")
             << qint64(0) << qint64(20971521)
             << QList<QByteArray> { " bytes 0-20971519/20971521", " bytes 20971520-20971520/20971521" };
@@ -500,6 +507,55 @@ private slots:
             = runUpload(manager()->createNewRequest(path, QStringLiteral("t.bin"), m_f->rootId(), newInfo()));
         QVERIFY(out.done && !out.succeeded);
         QVERIFY(segmentHeaders("Authorization").isEmpty());
+    }
+
+    void uploadReply_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        const QByteArray entry
+            = "<atom:entry><atom:title>a &amp; b &#233;.txt</atom:title>"
+              "<atom:published>2024-01-02T03:04:05Z</atom:published>"
+              "<atom:updated>2024-01-02T03:04:06Z</atom:updated>"
+              "<dc:client_modified>2024-01-02 03:04:07</dc:client_modified>"
+              "<dc:folder>12</dc:folder><dc:document>0034</dc:document><dc:nrStreams>1</dc:nrStreams>"
+              "<dc:md5>0123456789abcdef0123456789abcdef</dc:md5>"
+              "<atom:link rel=\"alternate\" length=\"5\" type=\"text/plain\" href=\"https://h/d/12/34/1\"/>"
+              "</atom:entry>";
+        const QByteArray close = "</atom:entry>";
+        QTest::newRow("as the service writes it") << entry;
+        QTest::newRow("a line feed after it") << entry + "\n";
+        QTest::newRow("a declaration before it") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + entry;
+        QTest::newRow("an entry inside it") << entry.left(entry.size() - close.size())
+                + "<atom:entry><dc:document>99</dc:document></atom:entry>" + close;
+        QTest::newRow("two of them") << entry + entry;
+        QTest::newRow("text after it") << entry + "x";
+        QTest::newRow("cut short") << entry.left(entry.size() - 1);
+        QTest::newRow("another root of that start")
+            << QByteArray("<atom:entryx><dc:document>7</dc:document></atom:entryx>");
+    }
+
+    // Whichever reader takes the reply, the record is the one the document reader makes of its document element.
+    void uploadReply()
+    {
+        QFETCH(QByteArray, body);
+        const std::unique_ptr<CloudFileInfo> read(UploadManager::readUploadReply(body));
+        QDomDocument doc;
+        const std::unique_ptr<CloudFileInfo> expected(SafeXml::setContent(doc, body, QStringLiteral("test"))
+                ? CloudFileInfo::fromXML(doc.documentElement())
+                : nullptr);
+        QCOMPARE(bool(read), bool(expected));
+        if (!expected)
+            return;
+        QCOMPARE(read->getId(), expected->getId());
+        QCOMPARE(read->getFolderId(), expected->getFolderId());
+        QCOMPARE(read->getName(), expected->getName());
+        QCOMPARE(read->getRemoteChecksum(), expected->getRemoteChecksum());
+        QCOMPARE(read->getSize(), expected->getSize());
+        QCOMPARE(read->getStreamCount(), expected->getStreamCount());
+        QCOMPARE(read->getPublished(), expected->getPublished());
+        QCOMPARE(read->getUpdated(), expected->getUpdated());
+        QCOMPARE(read->getMime(), expected->getMime());
+        QCOMPARE(read->getHref(), expected->getHref());
     }
 
     // Session ids drawn at the same moment differ.
