@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 #include <dirent.h>
@@ -74,44 +75,50 @@ LocalItem itemFrom(const QFileInfo& info)
 
 // The visible directories and regular files of a directory, no links, in the order the system lists them: what
 // two QDir listings of it give, in one pass that stats each file once by its name in the open directory rather
-// than by its whole path. False when the directory cannot be opened.
+// than by its whole path. The entries are read into one buffer kept by the thread: a directory stream allocates
+// and frees a buffer of its own for every directory of a walk. False when the directory cannot be opened.
 bool listDirectory(const QString& directory, std::vector<LocalItem>* dirs, std::vector<LocalItem>* files)
 {
     const int fd = ::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return false;
-    }
-    while (const dirent* found = ::readdir(dir)) {
-        const char* name = found->d_name;
-        // Hidden names, "." and ".." among them.
-        if (name[0] == '.')
-            continue;
-        unsigned char type = found->d_type;
-        struct stat st { };
-        if (type == DT_REG || type == DT_UNKNOWN) {
-            if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+    constexpr size_t bufferSize = 32768;
+    thread_local std::unique_ptr<char[]> buffer(new char[bufferSize]);
+    for (;;) {
+        // A directory stream ends its listing quietly on a read error; so does this one.
+        const ssize_t got = ::getdents64(fd, buffer.get(), bufferSize);
+        if (got <= 0)
+            break;
+        for (ssize_t at = 0; at < got;) {
+            const auto* found = reinterpret_cast<const struct dirent64*>(buffer.get() + at);
+            at += found->d_reclen;
+            const char* name = found->d_name;
+            // Hidden names, "." and ".." among them.
+            if (name[0] == '.')
                 continue;
-            type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
-        }
-        if (type != DT_REG && type != DT_DIR)
-            continue;
-        LocalItem item;
-        item.name = QFile::decodeName(name);
-        item.exists = true;
-        if (type == DT_REG) {
-            item.size = st.st_size;
-            item.modifiedMsecs = modifiedMsecs(st);
-            item.modifiedKnown = true;
-            files->push_back(std::move(item));
-        } else {
-            dirs->push_back(std::move(item));
+            unsigned char type = found->d_type;
+            struct stat st { };
+            if (type == DT_REG || type == DT_UNKNOWN) {
+                if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                    continue;
+                type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
+            }
+            if (type != DT_REG && type != DT_DIR)
+                continue;
+            LocalItem item;
+            item.name = QFile::decodeName(name);
+            item.exists = true;
+            if (type == DT_REG) {
+                item.size = st.st_size;
+                item.modifiedMsecs = modifiedMsecs(st);
+                item.modifiedKnown = true;
+                files->push_back(std::move(item));
+            } else {
+                dirs->push_back(std::move(item));
+            }
         }
     }
-    ::closedir(dir);
+    ::close(fd);
     return true;
 }
 
@@ -199,6 +206,9 @@ bool SyncAnalyzer::analyzeLocalFolders(
     // else (hidden, a link, gone) is looked at on its own as before.
     std::vector<LocalItem> dirs;
     std::vector<LocalItem> files;
+    // Mostly the stored children are what the directory holds: grown by doubling, the vectors move every name
+    // a few times over.
+    files.reserve(size_t(entry->getChildCount()));
     const bool listed = listDirectory(directory, &dirs, &files);
     QHash<QString, int> dirIndex;
     QHash<QString, int> fileIndex;
