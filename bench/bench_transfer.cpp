@@ -268,6 +268,11 @@ int clientLargeDownload(const Env& env)
         info.setFolderId(env.value(QStringLiteral("folder")));
         info.setEncrypt(false);
         info.setStreamCount(1);
+        // As a sync request gives it: the stored size, which decides how the stream is fetched.
+        info.setSize(env.value(QStringLiteral("size")).toLongLong());
+        // For comparing the two ways of fetching a stream with one build.
+        if (qEnvironmentVariableIsSet("BENCH_TRANSFER_NO_DIRECT"))
+            DownloadManager::getInstance()->setDirectFrom(-1);
         VellumoRequest* request = DownloadManager::getInstance()->createNewRequest(
             target, env.value(QStringLiteral("folder")), env.value(QStringLiteral("document")), &info);
         if (!request)

@@ -2,12 +2,14 @@
 
 #include "core/cloudfileinfo.h"
 #include "core/safexml.h"
+#include "transfer/directstreamreply.h"
 #include "transfer/vellumodownloadrequest.h"
 
 #include <QDebug>
 #include <QDomDocument>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 
@@ -40,6 +42,7 @@ VellumoRequest* DownloadManager::createNewRequest(
     // The checksum is the listing's; the size a sync request hands over is its stored entry's, which a remote edit
     // has outdated, so only the checksum decides.
     request->setExpected(-1, info->getRemoteChecksum());
+    request->setSizeHint(info->getSize());
     if (info->getStreamCount() < 2) {
         qDebug().noquote() << "Start download: " + targetPath;
         if (!downloadNextStream(request)) {
@@ -90,7 +93,33 @@ bool DownloadManager::downloadNextStream(VellumoDownloadRequest* request)
     // The network layer's own stall timer is re-armed through a queued call for every piece of a few KiB that
     // arrives, a cost on the sync thread as large as taking the piece; the stall is watched at progress pace.
     get.setTransferTimeout(0);
-    QNetworkReply* reply = m_manager->get(get);
+    const QUrl host(m_host);
+    const bool direct = m_directFrom >= 0 && request->sizeHint() >= m_directFrom
+        && DirectStreamReply::usable(m_manager, get.url()) && get.url().host() == host.host()
+        && get.url().port(443) == host.port(443);
+    attachReply(request, direct ? directGet(request, get) : m_manager->get(get));
+    m_requests.append(request);
+    return true;
+}
+
+QNetworkReply* DownloadManager::directGet(VellumoDownloadRequest* request, const QNetworkRequest& get)
+{
+    auto* reply = new DirectStreamReply(get, m_user, m_password, m_manager);
+    connect(
+        reply, &QNetworkReply::finished, this, [this, reply] { finished(reply); }, Qt::QueuedConnection);
+    QPointer<VellumoDownloadRequest> guarded(request);
+    connect(reply, &DirectStreamReply::handOver, this, [this, guarded, reply, get] {
+        reply->deleteLater();
+        if (!guarded || !guarded->isReply(reply))
+            return;
+        qDebug().noquote() << "Download: the stream goes through the network manager" << get.url().path().left(200);
+        attachReply(guarded, m_manager->get(get));
+    });
+    return reply;
+}
+
+void DownloadManager::attachReply(VellumoDownloadRequest* request, QNetworkReply* reply)
+{
     watchForStall(reply);
     // The network thread stops reading once this much waits unread, instead of buffering as fast as the
     // connection delivers: without a bound a large stream piled up in memory whenever writing fell behind.
@@ -98,8 +127,6 @@ bool DownloadManager::downloadNextStream(VellumoDownloadRequest* request)
     request->setReply(reply);
     connect(reply, &QNetworkReply::downloadProgress, request, &VellumoRequest::progress);
     connect(reply, &QNetworkReply::readyRead, request, qOverload<>(&VellumoRequest::onReadyRead));
-    m_requests.append(request);
-    return true;
 }
 
 void DownloadManager::watchForStall(QNetworkReply* reply)

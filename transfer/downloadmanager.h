@@ -20,6 +20,9 @@ public:
     void resumeRequest(VellumoRequest* request) override;
 
     bool downloadNextStream(VellumoDownloadRequest* request);
+    // Documents the listing gives at least this size fetch their streams on a connection of their own
+    // (DirectStreamReply) rather than through the network manager; < 0 never.
+    void setDirectFrom(qint64 bytes) { m_directFrom = bytes; }
     void getAppendStreams(VellumoDownloadRequest* request);
     void handleGetAppendStreamComplete(VellumoDownloadRequest* request, QNetworkReply* reply);
 
@@ -31,10 +34,15 @@ protected:
 
 private:
     explicit DownloadManager(QObject* parent = nullptr);
+    // The reply's progress, data and stall watch go to the request.
+    void attachReply(VellumoDownloadRequest* request, QNetworkReply* reply);
+    QNetworkReply* directGet(VellumoDownloadRequest* request, const QNetworkRequest& get);
     // Cuts a stream's reply that moves no byte for the stall timeout; it then fails as a lost connection.
     void watchForStall(QNetworkReply* reply);
     void failDownload(
         VellumoDownloadRequest* request, bool lost, bool writeLocked, bool authFailure, const QString& errorText);
+
+    qint64 m_directFrom = 8 << 20;
 };
 
 #endif // VELLUMO_TRANSFER_DOWNLOADMANAGER_H

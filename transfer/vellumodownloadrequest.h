@@ -53,6 +53,9 @@ public:
     // Why the bytes written are not the document the listing named; empty when they are (or nothing is known).
     QString contentMismatch() const;
     qint64 getWritten() const { return m_written; }
+    // The size the listing gave, a hint for how the streams are fetched; -1 when unknown.
+    void setSizeHint(qint64 size) { m_sizeHint = size; }
+    qint64 sizeHint() const { return m_sizeHint; }
     QString getRemoteChecksum() const override { return m_md5.result(); }
 
 private:
@@ -78,6 +81,7 @@ private:
     bool m_decryptFailed = false;
     QString m_writeError;
     qint64 m_expectedSize = -1;
+    qint64 m_sizeHint = -1;
     QString m_expectedChecksum;
 };
 

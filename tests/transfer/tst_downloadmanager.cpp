@@ -4,12 +4,14 @@
 #include "service/vellumorequest.h"
 #include "tests/common/transferfixture.h"
 #include "transfer/crypto.h"
+#include "transfer/directstreamreply.h"
 #include "transfer/downloadmanager.h"
 #include "transfer/vellumodownloadrequest.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QSslConfiguration>
 #include <QtTest>
 
 #include <csignal>
@@ -391,6 +393,120 @@ private slots:
         QSignalSpy failed(request, &VellumoRequest::failed);
         QVERIFY(failed.wait(20000));
         QCOMPARE(failed.first().mid(0, 3), flags);
+        request->deleteLater();
+    }
+
+    void directStreams_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<bool>("direct");
+        QTest::addColumn<QList<QVariant>>("failure"); // lost, write-locked, refused; empty when it succeeds
+        const QList<QVariant> ok;
+        const QList<QVariant> plainFailure { false, false, false };
+        QTest::newRow("Digest, two streams") << "digest" << true << ok;
+        QTest::newRow("Basic") << "basic" << true << ok;
+        QTest::newRow("encrypted, three streams") << "encrypted" << true << ok;
+        QTest::newRow("credentials refused") << "refused" << false << plainFailure;
+        QTest::newRow("403 with 7101") << "403 7101" << false << QList<QVariant> { false, true, false };
+        QTest::newRow("403 alone") << "403" << false << QList<QVariant> { false, false, true };
+        QTest::newRow("302") << "302" << false << plainFailure;
+        QTest::newRow("cut after 1 MiB") << "cut" << true << QList<QVariant> { true, false, false };
+        QTest::newRow("nothing sent") << "held" << false << QList<QVariant> { true, false, false };
+        QTest::newRow("part of the body, then nothing") << "stalled" << true << QList<QVariant> { true, false, false };
+        QTest::newRow("certificate not trusted") << "untrusted" << false << plainFailure;
+    }
+
+    // Large streams are read on a connection of their own: the same bytes, MD5, credentials and TLS checks as
+    // through the network manager; anything but a plain 200 goes through the manager, so its answers hold.
+    void directStreams()
+    {
+        QFETCH(QString, row);
+        QFETCH(bool, direct);
+        QFETCH(QList<QVariant>, failure);
+        const bool encrypt = row == QLatin1String("encrypted");
+        const int count = row == QLatin1String("digest") ? 2 : encrypt ? 3 : 1;
+        DevService* service = &m_f->service();
+        QString folder = m_f->rootId();
+        std::unique_ptr<DevService> basic;
+        if (row == QLatin1String("basic")) {
+            DevService::Options options;
+            options.authScheme = DevAuth::Basic;
+            basic = std::make_unique<DevService>();
+            QVERIFY(basic->start(options));
+            basic->trustInProcess();
+            const QString user = basic->addAccount(QStringLiteral("Ada  Lovelace"), ServiceFixture::password);
+            folder = basic->model().drive(user, QStringLiteral("quilm"))->rootFolderId;
+            manager()->setHost(basic->baseUrl().toString());
+            service = basic.get();
+        }
+        QList<QByteArray> plain;
+        QByteArray whole;
+        for (int i = 0; i < count; ++i) {
+            plain << TransferFixture::pattern((3 << 20) + 4099 * i, i + 5);
+            whole += plain.last();
+        }
+        const QString id = service->model().addDocument(
+            folder, QStringLiteral("large.bin"), encrypt ? encrypted(plain.first(), m_f->dir()) : plain.first());
+        for (int i = 1; i < count; ++i)
+            service->model().appendStream(id, encrypt ? encrypted(plain.at(i), m_f->dir()) : plain.at(i));
+        const DevMatch streams = DevMatch::rest(QStringLiteral("GET"), QStringLiteral("/v1/documents/*"));
+        if (row == QLatin1String("refused"))
+            manager()->setUserInformation(ServiceFixture::userName, QStringLiteral("0123456789abcdef0123456789abcdef"));
+        if (row.startsWith(QLatin1String("403"))) {
+            QList<QPair<QByteArray, QByteArray>> headers;
+            if (row.endsWith(QLatin1String("7101")))
+                headers.append(qMakePair(QByteArray("X-Error-Code"), QByteArray("7101")));
+            service->inject(streams, DevFault::replyWith(403, QByteArray(), headers), -1);
+        }
+        if (row == QLatin1String("302"))
+            service->inject(streams, DevFault::replyWith(302, QByteArray("moved"), {}, "text/plain"), -1);
+        if (row == QLatin1String("cut"))
+            service->inject(streams, DevFault::dropAfter(1 << 20), -1);
+        if (row == QLatin1String("held"))
+            service->inject(streams, DevFault::held(), -1);
+        if (row == QLatin1String("stalled"))
+            service->inject(streams, DevFault::slow(200000, 20000), -1);
+        if (row == QLatin1String("held") || row == QLatin1String("stalled"))
+            manager()->setStallTimeout(500);
+        const QSslConfiguration trusted = QSslConfiguration::defaultConfiguration();
+        if (row == QLatin1String("untrusted")) {
+            QSslConfiguration tls = trusted;
+            tls.setCaCertificates(QSslConfiguration::systemCaCertificates());
+            QSslConfiguration::setDefaultConfiguration(tls);
+        }
+
+        manager()->setDirectFrom(1 << 20);
+        CloudFileInfo info;
+        info.setStreamCount(count);
+        info.setEncrypt(encrypt);
+        info.setSize(whole.size());
+        info.setRemoteChecksum(encrypt ? QString() : TransferFixture::md5(whole));
+        const QString target = m_f->writeFile(QStringLiteral("large.bin"), "old");
+        auto* request = static_cast<VellumoDownloadRequest*>(manager()->createNewRequest(target, folder, id, &info));
+        QVERIFY(request);
+        bool sawDirect = false;
+        connect(request, &VellumoRequest::progress, this,
+            [&] { sawDirect = sawDirect || qobject_cast<DirectStreamReply*>(request->getReply()); });
+        QSignalSpy success(request, qOverload<QString, bool>(&VellumoRequest::success));
+        QSignalSpy failed(request, &VellumoRequest::failed);
+        const bool ended = QTest::qWaitFor([&] { return !success.isEmpty() || !failed.isEmpty(); }, 30000);
+        manager()->setDirectFrom(8 << 20);
+        manager()->setStallTimeout(60000);
+        QSslConfiguration::setDefaultConfiguration(trusted);
+        service->releaseAll();
+        QVERIFY(ended);
+        QCOMPARE(sawDirect, direct);
+        if (failure.isEmpty()) {
+            QVERIFY2(failed.isEmpty(), qPrintable(failed.value(0).value(3).toString()));
+            QCOMPARE(success.first().at(0).toString(), TransferFixture::md5(whole));
+            QCOMPARE(TransferFixture::readFile(target), whole);
+        } else {
+            QVERIFY(success.isEmpty());
+            QCOMPARE(failed.first().mid(0, 3), failure);
+            QCOMPARE(TransferFixture::readFile(target), QByteArray("old"));
+        }
+        QVERIFY(!QFile::exists(target + VellumoDownloadRequest::partialSuffix));
+        QVERIFY(manager()->getRequests().isEmpty());
         request->deleteLater();
     }
 };
