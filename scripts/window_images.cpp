@@ -75,6 +75,28 @@ QImage pause()
     return image;
 }
 
+// The backdrop of a big sync button under the mouse or while pressed. It fills the whole 310 x 110 button with
+// the button's own 20-pixel corners, so the picture is shown once and never tiled.
+QImage syncButtonBackdrop(bool pressed)
+{
+    const QSize size(310, 110);
+    QImage image = blank(size.width(), size.height());
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, 0, size.height());
+    g.setColorAt(0, pressed ? QColor(196, 220, 246) : QColor(244, 249, 255));
+    g.setColorAt(1, pressed ? QColor(226, 238, 252) : QColor(220, 234, 251));
+    p.setPen(QPen(pressed ? blue : lightBlue, 1));
+    p.setBrush(g);
+    p.drawRoundedRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1), 20, 20);
+    if (!pressed) {
+        // A soft light along the top edge, as on the other raised faces.
+        p.setPen(QPen(QColor(255, 255, 255, 160), 1));
+        p.drawLine(QPointF(20, 1.5), QPointF(size.width() - 20, 1.5));
+    }
+    return image;
+}
+
 QImage plus()
 {
     QImage image = blank(48, 48);
@@ -186,6 +208,8 @@ int main(int argc, char** argv)
     QDir().mkpath(root);
     save(play(), QStringLiteral("PlayDarkerGlare2.png"));
     save(pause(), QStringLiteral("PauseDarkerGlare2.png"));
+    save(syncButtonBackdrop(false), QStringLiteral("buttBGR_hover.png"));
+    save(syncButtonBackdrop(true), QStringLiteral("butt_down.png"));
     save(plus(), QStringLiteral("add2_48.png"));
     save(help(), QStringLiteral("help2.png"));
     save(star(), QStringLiteral("favorite_16.png"));
