@@ -60,12 +60,20 @@ void Utility::initializeCategories()
 
 Utility::FileCategory Utility::getFileCategory(const QString& fileName)
 {
-    const QString extension = fileName.mid(fileName.lastIndexOf(QLatin1Char('.')) + 1).toLower();
+    // Every stored file's entry asks when it is made, and the files of a folder mostly share one ending: the last
+    // answer of this thread is kept, so that a run of them costs no copy, no lowering and no lock.
+    thread_local QString lastEnding;
+    thread_local FileCategory lastCategory = Other;
+    const QStringRef ending = fileName.midRef(fileName.lastIndexOf(QLatin1Char('.')) + 1);
+    if (!lastEnding.isNull() && ending == lastEnding)
+        return lastCategory;
+    lastEnding = ending.toString();
+    const QString extension = lastEnding.toLower();
     {
         QMutexLocker lock(&categoryMapMutex);
         const auto hit = categoryMap.constFind(extension);
         if (hit != categoryMap.constEnd())
-            return hit.value();
+            return lastCategory = hit.value();
     }
     initializeCategories();
     FileCategory category = Other;
@@ -79,7 +87,7 @@ Utility::FileCategory Utility::getFileCategory(const QString& fileName)
         category = Document;
     QMutexLocker lock(&categoryMapMutex);
     categoryMap.insert(extension, category);
-    return category;
+    return lastCategory = category;
 }
 
 void Utility::initializeCountries()
