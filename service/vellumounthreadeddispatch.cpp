@@ -108,6 +108,13 @@ int VellumoUnthreaded::getSOAPErrorCode(QNetworkReply* reply)
 
 void VellumoUnthreaded::finished(QNetworkReply* reply)
 {
+    for (ListingAhead& ahead : m_listingsAhead) {
+        if (ahead.reply == reply) {
+            // Nobody asked for it yet; kept until the walk step takes it or it is dropped.
+            ahead.done = true;
+            return;
+        }
+    }
     VellumoRequest* request = getStoredRequest(reply);
     if (!request || request->isAbort()) {
         qDebug() << "Request not found or aborted";

@@ -203,6 +203,87 @@ private slots:
         QCOMPARE(folder->getSnapshot()->getFolderId(), ids.value(QString()));
     }
 
+    // The listings of the next steps go out while a step is handled ("b"'s with the root's answer, two steps before
+    // its turn). A document is added to "a/c" after its listings went out: a request of the run on "a/c", on what
+    // holds it or under way at its turn makes its step ask again; one in another folder makes only that folder's
+    // step ask again. A listing lost on the way fails its step, stale or not.
+    void listingsAhead_data()
+    {
+        QTest::addColumn<QString>("started"); // the path of a request started after the listings went out
+        QTest::addColumn<QString>("running"); // the path of a request under way at "a/c"'s turn
+        QTest::addColumn<bool>("lost");
+        QTest::addColumn<QString>("step"); // "a/c"'s step
+        QTest::addColumn<int>("listings"); // of "a/c"'s sub-folders
+        QTest::addColumn<int>("listingsOfB");
+        const QString taken = QStringLiteral("fetched Sync Sync/a/c entry=a/c files=1 folders=0");
+        const QString again = QStringLiteral("fetched Sync Sync/a/c entry=a/c files=2 folders=0");
+        QTest::newRow("taken") << ""
+                               << "" << false << taken << 1 << 1;
+        QTest::newRow("taken after a request in another folder") << "b/x.txt"
+                                                                 << "a/cx" << false << taken << 1 << 2;
+        QTest::newRow("asked again after a request in it") << "a/c/x.txt"
+                                                           << "" << false << again << 2 << 1;
+        QTest::newRow("asked again after a request on what holds it") << "a"
+                                                                      << "" << false << again << 2 << 1;
+        QTest::newRow("asked again while a request on it runs") << ""
+                                                                << "a/c" << false << again << 2 << 1;
+        QTest::newRow("lost") << ""
+                              << "" << true << "failed Sync 1000" << 1 << 1;
+        QTest::newRow("lost and stale") << "a/c/x.txt"
+                                        << "" << true << "failed Sync 1000" << 1 << 1;
+    }
+
+    void listingsAhead()
+    {
+        QFETCH(QString, started);
+        QFETCH(QString, running);
+        QFETCH(bool, lost);
+        QFETCH(QString, step);
+        QFETCH(int, listings);
+        QFETCH(int, listingsOfB);
+        SyncFolder* folder = addSyncFolder(QStringLiteral("Sync"));
+        const QHash<QString, QString> ids
+            = mirrorTree(folder, { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("a/c") });
+        model().addDocument(ids.value(QStringLiteral("a/c")), QStringLiteral("y.txt"), "yy");
+        const auto listingOf = [&](const char* path) {
+            return DevMatch::rest(
+                QStringLiteral("GET"), QStringLiteral("/v1/folders/") + ids.value(QLatin1String(path)));
+        };
+        if (lost)
+            service().inject(listingOf("a/c"), DevFault::dropAfter(0));
+        QString runningNow;
+        m_manager->setTouchCheck([&](SyncFolder* in, const QString& path) {
+            return in == folder && !runningNow.isEmpty() && SyncRemoteManager::touches(runningNow, path);
+        });
+        m_walk = false;
+        QVERIFY(m_manager->executeNextFetch(folder, false));
+        QVERIFY(waitEvents(1));
+        QVERIFY(m_manager->executeNextFetch(folder, false));
+        QVERIFY(waitEvents(2));
+        // Every page went out before its step: the root's, then a's and b's with the root's answer, c's with a's.
+        QTRY_VERIFY_WITH_TIMEOUT(m_f->fixture().answered(listingOf("a/c")).size() == 1
+                && m_f->fixture().answered(listingOf("b")).size() == 1 && queryOffsets().size() == 4,
+            20000);
+        model().addDocument(ids.value(QStringLiteral("a/c")), QStringLiteral("z.txt"), "zz");
+        if (!started.isEmpty()) {
+            SyncRequest request(SyncRequest::UPLOAD, nullptr, folder, started, nullptr, nullptr);
+            m_manager->noteRequestStarted(&request);
+        }
+        runningNow = running;
+        QVERIFY(m_manager->executeNextFetch(folder, false));
+        QVERIFY(waitEvents(3));
+        QCOMPARE(m_events.last(), step);
+        QCOMPARE(m_f->fixture().answered(listingOf("a/c")).size(), listings);
+        if (lost)
+            return;
+        QVERIFY(m_manager->executeNextFetch(folder, false));
+        QVERIFY(waitEvents(4));
+        QCOMPARE(m_events.last(), QStringLiteral("fetched Sync Sync/b entry=b files=0 folders=0"));
+        QCOMPARE(m_f->fixture().answered(listingOf("b")).size(), listingsOfB);
+        QVERIFY(!m_manager->executeNextFetch(folder, false));
+        QVERIFY(waitQuiet());
+    }
+
     // An empty folder completes its step after both halves, whichever answer comes first.
     void emptyFolderInEitherOrder_data()
     {
