@@ -154,6 +154,8 @@ void VellumoUnthreaded::watchForStall(QNetworkReply* reply)
     const auto restart = [timer] { timer->start(); };
     connect(reply, &QNetworkReply::downloadProgress, timer, restart);
     connect(reply, &QNetworkReply::uploadProgress, timer, restart);
+    // A reply asked ahead may be kept a while after its end; its silence then is no stall.
+    connect(reply, &QNetworkReply::finished, timer, &QTimer::stop);
     timer->start(m_stallTimeoutMs);
 }
 

@@ -261,9 +261,15 @@ private slots:
         QVERIFY(m_manager->executeNextFetch(folder, false));
         QVERIFY(waitEvents(2));
         // Every page went out before its step: the root's, then a's and b's with the root's answer, c's with a's.
-        QTRY_VERIFY_WITH_TIMEOUT(m_f->fixture().answered(listingOf("a/c")).size() == 1
-                && m_f->fixture().answered(listingOf("b")).size() == 1 && queryOffsets().size() == 4,
-            20000);
+        // The service's log tells when a request arrived, not when its end reached the client: a lost listing is
+        // waited for on the client. When a connection drops, Qt fails the requests still waiting for one, so
+        // after a loss the other pages may never reach the service.
+        if (lost)
+            QTRY_VERIFY_WITH_TIMEOUT(m_f->client().isListingAheadLost(ids.value(QStringLiteral("a/c"))), 20000);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(m_f->fixture().answered(listingOf("a/c")).size() == 1
+                    && m_f->fixture().answered(listingOf("b")).size() == 1 && queryOffsets().size() == 4,
+                20000);
         model().addDocument(ids.value(QStringLiteral("a/c")), QStringLiteral("z.txt"), "zz");
         if (!started.isEmpty()) {
             SyncRequest request(SyncRequest::UPLOAD, nullptr, folder, started, nullptr, nullptr);
@@ -282,6 +288,58 @@ private slots:
         QCOMPARE(m_f->fixture().answered(listingOf("b")).size(), listingsOfB);
         QVERIFY(!m_manager->executeNextFetch(folder, false));
         QVERIFY(waitQuiet());
+    }
+
+    // When a connection to the host drops in the middle of a reply, Qt fails the requests still waiting for a
+    // connection with the same error. Six held replies fill the client's connections, so "d"'s listings wait; then
+    // "a"'s listing drops after its headers. "a"'s loss is kept for its step, while "d"'s listings, which failed
+    // before any answer began, are asked again when "d"'s step takes them.
+    void listingsAheadFailedUnanswered()
+    {
+        SyncFolder* folder = addSyncFolder(QStringLiteral("Sync"));
+        const QHash<QString, QString> ids = mirrorTree(
+            folder, { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d") });
+        model().addDocument(ids.value(QStringLiteral("d")), QStringLiteral("y.txt"), "yy");
+        const auto listingOf = [&](const char* path) {
+            return DevMatch::rest(
+                QStringLiteral("GET"), QStringLiteral("/v1/folders/") + ids.value(QLatin1String(path)));
+        };
+        DevFault dropped = DevFault::held();
+        dropped.dropAfterBytes = 0;
+        service().inject(listingOf("a"), dropped);
+        service().inject(DevMatch::any(), DevFault::held(), 5);
+        VellumoUnthreaded& client = m_f->client();
+        const int count = SyncRemoteManager::pageSize;
+        for (const char* name : { "a", "b", "c" })
+            client.listAhead(ids.value(QLatin1String(name)), count);
+        QTRY_COMPARE_WITH_TIMEOUT(heldCount(), 6, 20000);
+        const QString d = ids.value(QStringLiteral("d"));
+        client.listAhead(d, count);
+        QCOMPARE(m_f->fixture().answered(listingOf("a")).size(), 1);
+        QVERIFY(service().release(m_f->fixture().answered(listingOf("a")).first().id));
+        QTRY_VERIFY_WITH_TIMEOUT(client.isListingAheadLost(ids.value(QStringLiteral("a"))), 20000);
+        QVERIFY(!client.isListingAheadLost(d));
+        service().releaseAll();
+
+        QSignalSpy folders(
+            &client, qOverload<QDomElement, SnapshotEntry*, QString>(&VellumoUnthreaded::folderFolderList));
+        QSignalSpy pages(&client, &VellumoUnthreaded::folderFilePage);
+        QSignalSpy failed(&client, &VellumoUnthreaded::folderListFailed);
+        SnapshotEntry entry(nullptr, folder->getVellumoPath(), QStringLiteral("temp"));
+        client.claimListingAhead(d);
+        QPointer<VellumoRequest> listing = client.listFolderFolders(
+            QStringLiteral("folders/") + d, &entry, QString(), QString(), QStringLiteral("false"));
+        QPointer<VellumoRequest> page = client.listFolderFilePage(d, &entry, 0, count);
+        QTRY_VERIFY_WITH_TIMEOUT(folders.size() + pages.size() + failed.size() >= 2, 20000);
+        QCOMPARE(failed.size(), 0);
+        QCOMPARE(folders.size(), 1);
+        QCOMPARE(pages.size(), 1);
+        QCOMPARE(m_f->fixture().answered(listingOf("d")).size(), 1);
+        for (VellumoRequest* request : { listing.data(), page.data() }) {
+            if (request)
+                request->deleteLater();
+        }
+        client.dropListingsAhead();
     }
 
     // An empty folder completes its step after both halves, whichever answer comes first.
