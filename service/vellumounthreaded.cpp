@@ -48,6 +48,7 @@ VellumoUnthreaded::~VellumoUnthreaded()
         m_downloadFile.remove();
     if (!m_updateFile.fileName().isEmpty())
         m_updateFile.remove();
+    dropListingsAhead();
     if (m_manager) {
         m_manager->disconnect(this);
         delete m_manager;
@@ -95,6 +96,7 @@ VellumoRequest* VellumoUnthreaded::getStoredRequest(QNetworkReply* reply)
 void VellumoUnthreaded::resetNetworkAccessManager()
 {
     qDebug() << "VellumoUnthreaded:resetNetworkAccessManager()";
+    dropListingsAhead();
     clearPortsQueue();
     QList<QPointer<VellumoRequest>> forgotten;
     for (VellumoRequest* request : qAsConst(m_requests)) {
@@ -152,6 +154,8 @@ void VellumoUnthreaded::watchForStall(QNetworkReply* reply)
     const auto restart = [timer] { timer->start(); };
     connect(reply, &QNetworkReply::downloadProgress, timer, restart);
     connect(reply, &QNetworkReply::uploadProgress, timer, restart);
+    // A reply asked ahead may be kept a while after its end; its silence then is no stall.
+    connect(reply, &QNetworkReply::finished, timer, &QTimer::stop);
     timer->start(m_stallTimeoutMs);
 }
 
@@ -208,6 +212,20 @@ void VellumoUnthreaded::setCommonHeaders(QNetworkRequest& request) const
 
 VellumoRequest* VellumoUnthreaded::soapRequest(const QString& action, const QString& body)
 {
+    QNetworkReply* reply = takeListingAhead(action + QLatin1Char(' ') + body);
+    if (!reply)
+        reply = postSoap(action, body);
+    auto* call = new VellumoRequest(action, reply, nullptr);
+    call->setReqHost(m_host);
+    if (action == QLatin1String("createPorts"))
+        m_portRequests.append(call);
+    else
+        m_requests.append(call);
+    return call;
+}
+
+QNetworkReply* VellumoUnthreaded::postSoap(const QString& action, const QString& body)
+{
     QNetworkRequest request(QUrl(m_host, QUrl::TolerantMode));
     if (m_useExtraCa) {
         if (m_extraCaList.isEmpty())
@@ -236,13 +254,7 @@ VellumoRequest* VellumoUnthreaded::soapRequest(const QString& action, const QStr
     if (action == QLatin1String("getFolderXML") || action == QLatin1String("queryFolder")
         || action == QLatin1String("getFolderDeviceList") || action == QLatin1String("findDocument"))
         watchForStall(reply);
-    auto* call = new VellumoRequest(action, reply, nullptr);
-    call->setReqHost(m_host);
-    if (action == QLatin1String("createPorts"))
-        m_portRequests.append(call);
-    else
-        m_requests.append(call);
-    return call;
+    return reply;
 }
 
 QString VellumoUnthreaded::createEnvelope(const QString& body)

@@ -159,6 +159,15 @@ public:
     VellumoRequest* listFolderFolders(const QString& path, SnapshotEntry* entry, const QString& drive,
         const QString& cloudPath, const QString& special);
     VellumoRequest* getDriveInfo(const QString& driveId, const QString& driveName, const QString& path);
+    // A folder's sub-folder listing and first file page asked for before its walk step needs them. Once claimed,
+    // the step's own requests take these replies instead of sending again; nobody else does. Dropping forgets and
+    // stops what was not taken. Lost: one of them ended in a transport failure.
+    void listAhead(const QString& folderId, int count);
+    bool hasListingAhead(const QString& folderId) const;
+    bool isListingAheadLost(const QString& folderId) const;
+    void claimListingAhead(const QString& folderId);
+    void dropListingAhead(const QString& folderId);
+    void dropListingsAhead();
 
     // Configuration documents, the service alert and plain GETs.
     VellumoRequest* getConfig(
@@ -412,6 +421,17 @@ protected:
     QString m_appFolder;
     QList<VellumoRequest*> m_requests;
     QList<VellumoRequest*> m_portRequests;
+    // Replies asked for ahead, by what the request sends; `done` once its end was dispatched to nobody.
+    struct ListingAhead {
+        QString folderId;
+        QString key;
+        QPointer<QNetworkReply> reply;
+        bool done = false;
+        bool claimed = false;
+    };
+    QList<ListingAhead> m_listingsAhead;
+    QNetworkReply* takeListingAhead(const QString& key);
+    QNetworkReply* postSoap(const QString& action, const QString& body);
     QList<QSslCertificate> m_extraCaList;
     QList<QSslCertificate> m_systemCaList;
     bool m_useExtraCa = false;

@@ -35,6 +35,14 @@ QDomDocument parseReply(QNetworkReply* reply, const QString& action)
     return doc;
 }
 
+QString filePageQuery(const QString& folderId, int offset, int count)
+{
+    return QStringLiteral("<queryFolder><folder id=\"") + folderId
+        + QStringLiteral("\"/><query/><filter/><order>published</order><count>") + QString::number(count)
+        + QStringLiteral("</count><offset>") + QString::number(offset)
+        + QStringLiteral("</offset><ascending>true</ascending></queryFolder>");
+}
+
 } // namespace
 
 VellumoRequest* VellumoUnthreaded::getFoldersXML(const QString& drive, const QString& folderId, const QString& mode)
@@ -48,11 +56,7 @@ VellumoRequest* VellumoUnthreaded::getFoldersXML(const QString& drive, const QSt
 VellumoRequest* VellumoUnthreaded::listFolderFiles(
     const QString& folderId, SnapshotEntry* entry, int offset, int count, const QString& action)
 {
-    const QString body = QStringLiteral("<queryFolder><folder id=\"") + folderId
-        + QStringLiteral("\"/><query/><filter/><order>published</order><count>") + QString::number(count)
-        + QStringLiteral("</count><offset>") + QString::number(offset)
-        + QStringLiteral("</offset><ascending>true</ascending></queryFolder>");
-    VellumoRequest* request = soapRequest(action, body);
+    VellumoRequest* request = soapRequest(action, filePageQuery(folderId, offset, count));
     request->setEntry(entry);
     request->setUserDataString(folderId);
     return request;
@@ -73,12 +77,100 @@ VellumoRequest* VellumoUnthreaded::checkDeviceName(
 VellumoRequest* VellumoUnthreaded::listFolderFolders(
     const QString& path, SnapshotEntry* entry, const QString& drive, const QString& cloudPath, const QString& special)
 {
-    QNetworkReply* reply = doGet(m_host + path, QString());
-    watchForStall(reply);
+    QNetworkReply* reply = takeListingAhead(QStringLiteral("GET ") + path);
+    if (!reply) {
+        reply = doGet(m_host + path, QString());
+        watchForStall(reply);
+    }
     VellumoRequest* request = registerRequest(
         QStringLiteral("getFolderListing"), reply, QStringList { drive, cloudPath, special }.join(QLatin1Char('|')));
     request->setEntry(entry);
     return request;
+}
+
+void VellumoUnthreaded::listAhead(const QString& folderId, int count)
+{
+    if (folderId.isEmpty() || hasListingAhead(folderId))
+        return;
+    // The same requests the walk step sends (listFolderFolders and listFolderFilePage), keyed by what they send.
+    const QString path = QStringLiteral("folders/") + folderId;
+    QNetworkReply* folders = doGet(m_host + path, QString());
+    watchForStall(folders);
+    m_listingsAhead.append({ folderId, QStringLiteral("GET ") + path, folders });
+    const QString action = QStringLiteral("queryFolder");
+    const QString body = filePageQuery(folderId, 0, count);
+    m_listingsAhead.append({ folderId, action + QLatin1Char(' ') + body, postSoap(action, body) });
+}
+
+bool VellumoUnthreaded::hasListingAhead(const QString& folderId) const
+{
+    for (const ListingAhead& ahead : m_listingsAhead) {
+        if (ahead.folderId == folderId)
+            return true;
+    }
+    return false;
+}
+
+bool VellumoUnthreaded::isListingAheadLost(const QString& folderId) const
+{
+    for (const ListingAhead& ahead : m_listingsAhead) {
+        // Transport and proxy failures only: an answer the service gave may differ once asked again.
+        if (ahead.folderId == folderId && ahead.done && ahead.reply && ahead.reply->error() > QNetworkReply::NoError
+            && ahead.reply->error() < QNetworkReply::ContentAccessDenied)
+            return true;
+    }
+    return false;
+}
+
+void VellumoUnthreaded::claimListingAhead(const QString& folderId)
+{
+    for (ListingAhead& ahead : m_listingsAhead)
+        ahead.claimed = ahead.folderId == folderId;
+}
+
+void VellumoUnthreaded::dropListingAhead(const QString& folderId)
+{
+    QList<ListingAhead> dropped;
+    for (int i = m_listingsAhead.size() - 1; i >= 0; --i) {
+        if (folderId.isNull() || m_listingsAhead.at(i).folderId == folderId)
+            dropped.append(m_listingsAhead.takeAt(i));
+    }
+    for (const ListingAhead& ahead : qAsConst(dropped)) {
+        if (!ahead.reply)
+            continue;
+        // Silenced first: its end must reach nobody, the reply being gone by then.
+        ahead.reply->blockSignals(true);
+        ahead.reply->abort();
+        ahead.reply->deleteLater();
+    }
+}
+
+void VellumoUnthreaded::dropListingsAhead() { dropListingAhead(QString()); }
+
+QNetworkReply* VellumoUnthreaded::takeListingAhead(const QString& key)
+{
+    for (int i = 0; i < m_listingsAhead.size(); ++i) {
+        // Only the walk step that claimed them takes them: another caller's listing of the same folder asks anew.
+        if (!m_listingsAhead.at(i).claimed || m_listingsAhead.at(i).key != key)
+            continue;
+        const ListingAhead ahead = m_listingsAhead.takeAt(i);
+        QNetworkReply* reply = ahead.reply;
+        if (!reply)
+            return nullptr;
+        if (ahead.done) {
+            // Its end (a failure too, which the step reports as its own) was dispatched before anyone asked for
+            // it: dispatched again once the caller has the request.
+            QMetaObject::invokeMethod(
+                this,
+                [this, reply = QPointer<QNetworkReply>(reply)] {
+                    if (reply)
+                        finished(reply);
+                },
+                Qt::QueuedConnection);
+        }
+        return reply;
+    }
+    return nullptr;
 }
 
 VellumoRequest* VellumoUnthreaded::getDriveInfo(const QString& driveId, const QString& driveName, const QString& path)

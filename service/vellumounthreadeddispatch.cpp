@@ -10,6 +10,7 @@
 #include <QDomDocument>
 #include <QMetaEnum>
 #include <QNetworkReply>
+#include <QNetworkRequest>
 
 namespace {
 
@@ -108,6 +109,22 @@ int VellumoUnthreaded::getSOAPErrorCode(QNetworkReply* reply)
 
 void VellumoUnthreaded::finished(QNetworkReply* reply)
 {
+    for (int i = 0; i < m_listingsAhead.size(); ++i) {
+        if (m_listingsAhead.at(i).reply != reply)
+            continue;
+        if (reply->error() > QNetworkReply::NoError && reply->error() < QNetworkReply::ContentAccessDenied
+            && !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+            // Failed before any answer began. Qt fails every request still waiting for a connection to the host
+            // when one of its connections drops in the middle of a reply, so this one may never have been sent;
+            // a listing changes nothing, and its step asks again.
+            m_listingsAhead.removeAt(i);
+            reply->deleteLater();
+            return;
+        }
+        // Nobody asked for it yet; kept until the walk step takes it or it is dropped.
+        m_listingsAhead[i].done = true;
+        return;
+    }
     VellumoRequest* request = getStoredRequest(reply);
     if (!request || request->isAbort()) {
         qDebug() << "Request not found or aborted";

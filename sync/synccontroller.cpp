@@ -145,6 +145,15 @@ void SyncController::setupObjects()
     if (m_remoteManager)
         m_remoteManager->deleteLater();
     m_remoteManager = new SyncRemoteManager(m_client, this);
+    m_remoteManager->setTouchCheck([this](SyncFolder* folder, const QString& path) {
+        for (int i = 0; i < m_activeRequests.size(); ++i) {
+            for (SyncRequest* r = m_activeRequests.at(i); r; r = r->getNextRequest()) {
+                if (r->getSyncFolder() == folder && SyncRemoteManager::touches(r->getPath(), path))
+                    return true;
+            }
+        }
+        return false;
+    });
     connect(m_remoteManager, &SyncRemoteManager::folderFetched, this, &SyncController::onRemoteFetched);
     connect(m_remoteManager, &SyncRemoteManager::folderFetchFailed, this, &SyncController::onRemoteFetchFailed);
     connect(m_remoteManager, &SyncRemoteManager::remoteFetchComplete, this, &SyncController::onRemoteFetchComplete);

@@ -212,6 +212,8 @@ void SyncController::onResume()
             continue;
         if (!m_activeRequests.contains(request))
             continue;
+        if (m_remoteManager)
+            m_remoteManager->noteRequestStarted(request);
         if (!request->execute())
             onSyncRequestFailed(request);
     }

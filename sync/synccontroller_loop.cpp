@@ -236,6 +236,8 @@ void SyncController::sendRequest(SyncRequest* request, bool updateCountersNow)
         folder->pauseWatcher();
     qDebug() << "sendRequest: request-name: " << request->getPath()
              << " | request-type: " << int(request->getRequestType());
+    if (m_remoteManager)
+        m_remoteManager->noteRequestStarted(request);
     if (!request->execute())
         onSyncRequestFailed(request);
 }

@@ -1255,6 +1255,33 @@ CloudFolder* SyncFolder::getNextRemoteFolder()
     }
 }
 
+QList<CloudFolder*> SyncFolder::peekNextRemoteFolders(int count)
+{
+    QMutexLocker lock(&m_mutex);
+    QList<CloudFolder*> next;
+    CloudFolder* current = m_lastRemoteFolder;
+    if (!current || count <= 0)
+        return next;
+    // As getNextRemoteFolder goes: the current folder's first child, then the queue with its other children
+    // behind; the folders still unlisted are taken to have no children.
+    QList<CloudFolder*> children;
+    for (int i = 0; i < current->getChildCount(); ++i) {
+        if (!current->getChild(i)->isDeleted())
+            children.append(current->getChild(i));
+    }
+    if (!children.isEmpty())
+        next.append(children.takeFirst());
+    for (const QList<CloudFolder*>* list : { &m_remoteFolderQueue, &children }) {
+        for (CloudFolder* queued : *list) {
+            if (next.size() >= count)
+                return next;
+            if (!queued->isDeleted())
+                next.append(queued);
+        }
+    }
+    return next;
+}
+
 void SyncFolder::resetToPreviousRemoteFolder()
 {
     QMutexLocker lock(&m_mutex);

@@ -256,6 +256,8 @@ public:
     void setLastRemoteFolder(CloudFolder* root);
     CloudFolder* getLastRemoteFolder() const;
     CloudFolder* getNextRemoteFolder();
+    // The folders getNextRemoteFolder would give next, at most count of them, the walk left as it is.
+    QList<CloudFolder*> peekNextRemoteFolders(int count);
     void resetToPreviousRemoteFolder();
     bool isRootRemoteFolder() const;
     bool hasRemoteFolderToFetch() const;

@@ -14,11 +14,13 @@
 #include "store/snapshotentrymanager.h"
 #include "sync/syncfolder.h"
 #include "sync/syncfoldermanager.h"
+#include "transfer/syncrequest.h"
 #include "transfer/syncrequestcreatepath.h"
 
 #include <QDebug>
 #include <QDomNodeList>
 #include <QFileInfo>
+#include <QStringList>
 
 namespace {
 
@@ -74,6 +76,7 @@ SyncRemoteManager::SyncRemoteManager(VellumoUnthreaded* client, QObject* parent)
 
 SyncRemoteManager::~SyncRemoteManager()
 {
+    dropListingsAhead();
     disconnectAll();
     for (VellumoRequest** request : { &m_folderListRequest, &m_filePageRequest, &m_shareRequest })
         dropRequest(request);
@@ -196,6 +199,7 @@ SyncFolder* SyncRemoteManager::answeredFolder()
 
 void SyncRemoteManager::failStep(SyncFolder* folder, bool down, bool locked, bool notFound, bool auth)
 {
+    dropListingsAhead();
     resetManager();
     emit folderFetchFailed(folder, down, locked, notFound, auth);
 }
@@ -225,6 +229,8 @@ bool SyncRemoteManager::executeNextFetch(SyncFolder* folder, bool reportCompleti
     }
 
     if (!folder->getLastRemoteFolder()) {
+        // A new walk asks for all it lists from now on.
+        dropListingsAhead();
         Snapshot* snapshot = folder->getSnapshot();
         SnapshotEntry* rootEntry = snapshot ? snapshot->getRoot() : nullptr;
         if (!rootEntry) {
@@ -247,6 +253,7 @@ bool SyncRemoteManager::executeNextFetch(SyncFolder* folder, bool reportCompleti
 
     CloudFolder* next = folder->getNextRemoteFolder();
     if (!next) {
+        dropListingsAhead();
         if (reportCompletion) {
             qDebug().noquote() << "remoteFetchComplete: " + folder->getPath();
             emit remoteFetchComplete(folder);
@@ -328,6 +335,7 @@ bool SyncRemoteManager::executeFolderFetch(CloudFolder* folder)
         return true;
     }
 
+    const bool ahead = takeListingAhead(folder);
     connectLink(FilesReply);
     connectLink(FoldersReply);
     connectLink(ListFailed);
@@ -337,7 +345,121 @@ bool SyncRemoteManager::executeFolderFetch(CloudFolder* folder)
     qDebug().noquote() << "executeFilesFetch: Sending files request " + folder->getPath();
     m_filePageRequest = m_client->listFolderFilePage(folder->getId(), m_tempEntry.get(), 0, pageSize);
     m_fileOffset = 0;
+    if (ahead)
+        m_client->dropListingAhead(folder->getId());
     return true;
+}
+
+namespace {
+
+// The folder's path below the root of the walk, as the sync requests name their items.
+QString walkPath(const CloudFolder* folder)
+{
+    QStringList names;
+    for (; folder && folder->getParent(); folder = folder->getParent())
+        names.prepend(folder->getName());
+    return names.join(QLatin1Char('/'));
+}
+
+} // namespace
+
+bool SyncRemoteManager::touches(const QString& requestPath, const QString& folderPath)
+{
+    const auto within = [](const QString& inner, const QString& outer) {
+        return outer.isEmpty() || inner == outer
+            || (inner.size() > outer.size() && inner.startsWith(outer) && inner.at(outer.size()) == QLatin1Char('/'));
+    };
+    return within(requestPath, folderPath) || within(folderPath, requestPath);
+}
+
+void SyncRemoteManager::noteRequestStarted(SyncRequest* request)
+{
+    if (m_ahead.isEmpty())
+        return;
+    // A request runs what follows it on its own; those are counted now.
+    for (SyncRequest* r = request; r; r = r->getNextRequest()) {
+        if (r->getSyncFolder() != m_aheadFolder)
+            continue;
+        for (Ahead& ahead : m_ahead) {
+            if (!ahead.stale && touches(r->getPath(), ahead.path))
+                ahead.stale = true;
+        }
+    }
+}
+
+bool SyncRemoteManager::takeListingAhead(CloudFolder* folder)
+{
+    if (m_ahead.isEmpty())
+        return false;
+    if (m_aheadFolder != m_currentFolder) {
+        dropListingsAhead();
+        return false;
+    }
+    const QString id = folder->getId();
+    for (int i = 0; i < m_ahead.size(); ++i) {
+        if (m_ahead.at(i).folderId != id)
+            continue;
+        const Ahead ahead = m_ahead.takeAt(i);
+        const bool stale = ahead.stale || !m_running || m_running(m_aheadFolder, ahead.path);
+        // A listing lost on the way fails the step as the step's own listing would have, stale or not.
+        if (stale && !m_client->isListingAheadLost(id)) {
+            qDebug().noquote() << "executeFolderFetch: asking again for a listing made stale " + folder->getPath();
+            m_client->dropListingAhead(id);
+            return false;
+        }
+        m_client->claimListingAhead(id);
+        return true;
+    }
+    return false;
+}
+
+void SyncRemoteManager::listNextAhead(SyncFolder* folder)
+{
+    if (!m_client || !m_running || !folder || folder->getFolderType() == SyncFolder::FavoriteFolder) {
+        dropListingsAhead();
+        return;
+    }
+    if (m_aheadFolder != folder)
+        dropListingsAhead();
+    m_aheadFolder = folder;
+    // The walk goes into a listed folder's first child before the folders queued, so a listing asked for a folder
+    // that then moved back stays a while: it is still on the walk.
+    const QList<CloudFolder*> next = folder->peekNextRemoteFolders(2 * stepsAhead);
+    QList<Ahead> kept;
+    for (int i = 0; i < next.size(); ++i) {
+        const QString id = next.at(i)->getId();
+        if (id.isEmpty())
+            continue;
+        bool held = false;
+        for (int j = 0; j < m_ahead.size() && !held; ++j) {
+            if (m_ahead.at(j).folderId == id) {
+                kept.append(m_ahead.takeAt(j));
+                held = true;
+            }
+        }
+        if (held || i >= stepsAhead)
+            continue;
+        const QString path = walkPath(next.at(i));
+        // A request under way on the folder may or may not show in an answer asked for now.
+        if (m_running(folder, path))
+            continue;
+        m_client->listAhead(id, pageSize);
+        kept.append({ id, path, false });
+    }
+    for (const Ahead& gone : qAsConst(m_ahead))
+        m_client->dropListingAhead(gone.folderId);
+    m_ahead = kept;
+}
+
+void SyncRemoteManager::dropListingsAhead()
+{
+    m_aheadFolder = nullptr;
+    const QList<Ahead> dropped = m_ahead;
+    m_ahead.clear();
+    for (const Ahead& ahead : dropped) {
+        if (m_client)
+            m_client->dropListingAhead(ahead.folderId);
+    }
 }
 
 void SyncRemoteManager::onGetRootFolder(QDomElement element, SnapshotEntry* entry, QString)
@@ -611,6 +733,9 @@ void SyncRemoteManager::executeSuccess()
     if (entry && entry->getVellumoFolderId() == id) {
         qDebug().noquote() << "executeSuccess: " + folder->getPath() + ":" + remote->getPath() + " | Id: " + id;
         resetManager();
+        // The wire and the service work on the next step while this one is analysed.
+        if (!m_currentFolder)
+            listNextAhead(folder);
         emit folderFetched(folder, remote, entry);
         return;
     }
@@ -851,6 +976,7 @@ void SyncRemoteManager::onGetFavoriteFolderFailed(
 
 bool SyncRemoteManager::abort()
 {
+    dropListingsAhead();
     for (VellumoRequest** request : { &m_folderListRequest, &m_filePageRequest, &m_shareRequest })
         dropRequest(request);
     disconnectAll();
@@ -874,6 +1000,7 @@ void SyncRemoteManager::removeFolder(SyncFolder* folder)
 {
     if (!folder)
         return;
+    dropListingsAhead();
     // A root creation keeps the folder's pointer until it ends; the folder is about to go.
     if (m_createRootRequest && m_createRootRequest->getSyncFolder() == folder) {
         SyncRequest* creation = m_createRootRequest;
@@ -891,6 +1018,7 @@ void SyncRemoteManager::removeFolder(SyncFolder* folder)
 
 bool SyncRemoteManager::executeCreateRoot(SyncFolder* folder)
 {
+    dropListingsAhead();
     auto* request = new SyncRequestCreatePath(m_client, folder, this);
     m_createRootRequest = request;
     connect(request, &SyncRequest::syncRequestComplete, this, &SyncRemoteManager::onCreateRoot);

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class CloudFavoriteFolder;
@@ -65,6 +66,17 @@ public:
     bool isAborted() const { return m_aborted; }
     bool isCreatingRoot() const { return m_createRootRequest != nullptr; }
 
+    // The listings of the next steps are asked for while the controller analyses a step. A listing is stale once a
+    // request of the run that touches its folder (see touches) ran after it was asked for: the controller answers
+    // whether one runs now and tells of each request it starts, and a stale listing is asked for again.
+    void setTouchCheck(std::function<bool(SyncFolder*, const QString&)> running) { m_running = std::move(running); }
+    void noteRequestStarted(SyncRequest* request);
+    // Whether a request on the item at requestPath may change the listing of the folder at folderPath (both
+    // relative to the sync folder): the item is the folder, lies below it or holds it.
+    static bool touches(const QString& requestPath, const QString& folderPath);
+    // How many steps' listings are on their way at most.
+    static const int stepsAhead = 4;
+
 public slots:
     void onGetRootFolder(QDomElement element, SnapshotEntry* entry, QString folderId);
     void onGetRootFolderFailed(bool internetDown, bool driveWriteLocked, bool authenticatefailure, bool notFound);
@@ -116,6 +128,10 @@ private:
     SyncFolder* answeredFolder();
     void handleFolders(const QDomElement& root, SnapshotEntry* parentEntry, const QString& folderId);
     void finishHalf();
+    void listNextAhead(SyncFolder* folder);
+    void dropListingsAhead();
+    // Whether this folder's step takes its listings asked for ahead; stale ones are dropped, to be asked again.
+    bool takeListingAhead(CloudFolder* folder);
 
     VellumoUnthreaded* m_client = nullptr;
     VellumoRequest* m_folderListRequest = nullptr;
@@ -133,6 +149,15 @@ private:
     // Carries the cloud path to the reply handlers; lives as long as the step's requests may name it.
     std::unique_ptr<SnapshotEntry> m_tempEntry;
     QMetaObject::Connection m_links[LinkCount];
+    std::function<bool(SyncFolder*, const QString&)> m_running;
+    // The folders whose listings were asked for ahead, in walk order, all of one sync folder's walk.
+    struct Ahead {
+        QString folderId;
+        QString path;
+        bool stale = false;
+    };
+    QList<Ahead> m_ahead;
+    SyncFolder* m_aheadFolder = nullptr;
 };
 
 #endif // VELLUMO_SYNC_SYNCREMOTEMANAGER_H

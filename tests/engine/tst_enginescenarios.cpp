@@ -613,6 +613,50 @@ private slots:
         QCOMPARE(m_e->remoteTree().size(), 3);
     }
 
+    // Another device changes a folder while the run's listing of it is on its way, asked for before the walk
+    // reaches the folder (before the step of "a" ahead of it brings a/four.txt down): the run neither loses nor
+    // undoes the change, and the next run brings it over.
+    void changedWhileListed()
+    {
+        setUpFolder(SyncFolder::BidirectionalMode);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(m_e->localWrite(QStringLiteral("a/one.txt"), "one"));
+        QVERIFY(m_e->localWrite(QStringLiteral("b/two.txt"), "two"));
+        QVERIFY(m_e->localWrite(QStringLiteral("b/three.txt"), "three"));
+        QVERIFY(runToQuiescence());
+        QVERIFY2(m_e->checkTrees().isEmpty(), qPrintable(m_e->checkTrees()));
+        const QString folderB = m_e->remoteFolderId(QStringLiteral("b"));
+        QVERIFY(!folderB.isEmpty());
+        QVERIFY(!m_e->remoteWrite(QStringLiteral("a/four.txt"), "four").isEmpty());
+        m_e->holdCalls(DevMatch::rest(QStringLiteral("GET"), QStringLiteral("/v1/folders/") + folderB));
+        int held = 0;
+        int downloadsBefore = -1;
+        const QMetaObject::Connection changing = connect(
+            &m_peer->service(), &DevService::requestHeld, this, [&](int requestId) {
+                ++held;
+                downloadsBefore
+                    = m_peer->answered(DevMatch::rest(QStringLiteral("GET"), QStringLiteral("/v1/documents/*"))).size();
+                QVERIFY(!m_e->remoteWrite(QStringLiteral("b/new.txt"), "new").isEmpty());
+                QVERIFY(m_e->remoteRemove(QStringLiteral("b/two.txt")));
+                QVERIFY(m_peer->service().release(requestId));
+            });
+        const bool ran = runToQuiescence();
+        disconnect(changing);
+        QVERIFY(ran);
+        QCOMPARE(held, 1);
+        QCOMPARE(downloadsBefore, 0);
+        QVERIFY(runToQuiescence());
+        const QString report = m_e->checkTrees();
+        QVERIFY2(report.isEmpty(), qPrintable(report));
+        const QStringList local = m_e->localTree();
+        QVERIFY2(
+            holds(local,
+                { "F a/four.txt 4 " + md5("four"), "F b/new.txt 3 " + md5("new"), "F b/three.txt 5 " + md5("three") }),
+            qPrintable(local.join('\n')));
+        QVERIFY2(local.filter(QStringLiteral("two.txt")).isEmpty(), qPrintable(local.join('\n')));
+    }
+
     // A root replaced by an empty directory removes nothing anywhere; with the root back, the folder converges.
     void emptiedRoot()
     {

@@ -203,6 +203,145 @@ private slots:
         QCOMPARE(folder->getSnapshot()->getFolderId(), ids.value(QString()));
     }
 
+    // The listings of the next steps go out while a step is handled ("b"'s with the root's answer, two steps before
+    // its turn). A document is added to "a/c" after its listings went out: a request of the run on "a/c", on what
+    // holds it or under way at its turn makes its step ask again; one in another folder makes only that folder's
+    // step ask again. A listing lost on the way fails its step, stale or not.
+    void listingsAhead_data()
+    {
+        QTest::addColumn<QString>("started"); // the path of a request started after the listings went out
+        QTest::addColumn<QString>("running"); // the path of a request under way at "a/c"'s turn
+        QTest::addColumn<bool>("lost");
+        QTest::addColumn<QString>("step"); // "a/c"'s step
+        QTest::addColumn<int>("listings"); // of "a/c"'s sub-folders
+        QTest::addColumn<int>("listingsOfB");
+        const QString taken = QStringLiteral("fetched Sync Sync/a/c entry=a/c files=1 folders=0");
+        const QString again = QStringLiteral("fetched Sync Sync/a/c entry=a/c files=2 folders=0");
+        QTest::newRow("taken") << ""
+                               << "" << false << taken << 1 << 1;
+        QTest::newRow("taken after a request in another folder") << "b/x.txt"
+                                                                 << "a/cx" << false << taken << 1 << 2;
+        QTest::newRow("asked again after a request in it") << "a/c/x.txt"
+                                                           << "" << false << again << 2 << 1;
+        QTest::newRow("asked again after a request on what holds it") << "a"
+                                                                      << "" << false << again << 2 << 1;
+        QTest::newRow("asked again while a request on it runs") << ""
+                                                                << "a/c" << false << again << 2 << 1;
+        QTest::newRow("lost") << ""
+                              << "" << true << "failed Sync 1000" << 1 << 1;
+        QTest::newRow("lost and stale") << "a/c/x.txt"
+                                        << "" << true << "failed Sync 1000" << 1 << 1;
+    }
+
+    void listingsAhead()
+    {
+        QFETCH(QString, started);
+        QFETCH(QString, running);
+        QFETCH(bool, lost);
+        QFETCH(QString, step);
+        QFETCH(int, listings);
+        QFETCH(int, listingsOfB);
+        SyncFolder* folder = addSyncFolder(QStringLiteral("Sync"));
+        const QHash<QString, QString> ids
+            = mirrorTree(folder, { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("a/c") });
+        model().addDocument(ids.value(QStringLiteral("a/c")), QStringLiteral("y.txt"), "yy");
+        const auto listingOf = [&](const char* path) {
+            return DevMatch::rest(
+                QStringLiteral("GET"), QStringLiteral("/v1/folders/") + ids.value(QLatin1String(path)));
+        };
+        if (lost)
+            service().inject(listingOf("a/c"), DevFault::dropAfter(0));
+        QString runningNow;
+        m_manager->setTouchCheck([&](SyncFolder* in, const QString& path) {
+            return in == folder && !runningNow.isEmpty() && SyncRemoteManager::touches(runningNow, path);
+        });
+        m_walk = false;
+        QVERIFY(m_manager->executeNextFetch(folder, false));
+        QVERIFY(waitEvents(1));
+        QVERIFY(m_manager->executeNextFetch(folder, false));
+        QVERIFY(waitEvents(2));
+        // Every page went out before its step: the root's, then a's and b's with the root's answer, c's with a's.
+        // The service's log tells when a request arrived, not when its end reached the client: a lost listing is
+        // waited for on the client. When a connection drops, Qt fails the requests still waiting for one, so
+        // after a loss the other pages may never reach the service.
+        if (lost)
+            QTRY_VERIFY_WITH_TIMEOUT(m_f->client().isListingAheadLost(ids.value(QStringLiteral("a/c"))), 20000);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(m_f->fixture().answered(listingOf("a/c")).size() == 1
+                    && m_f->fixture().answered(listingOf("b")).size() == 1 && queryOffsets().size() == 4,
+                20000);
+        model().addDocument(ids.value(QStringLiteral("a/c")), QStringLiteral("z.txt"), "zz");
+        if (!started.isEmpty()) {
+            SyncRequest request(SyncRequest::UPLOAD, nullptr, folder, started, nullptr, nullptr);
+            m_manager->noteRequestStarted(&request);
+        }
+        runningNow = running;
+        QVERIFY(m_manager->executeNextFetch(folder, false));
+        QVERIFY(waitEvents(3));
+        QCOMPARE(m_events.last(), step);
+        QCOMPARE(m_f->fixture().answered(listingOf("a/c")).size(), listings);
+        if (lost)
+            return;
+        QVERIFY(m_manager->executeNextFetch(folder, false));
+        QVERIFY(waitEvents(4));
+        QCOMPARE(m_events.last(), QStringLiteral("fetched Sync Sync/b entry=b files=0 folders=0"));
+        QCOMPARE(m_f->fixture().answered(listingOf("b")).size(), listingsOfB);
+        QVERIFY(!m_manager->executeNextFetch(folder, false));
+        QVERIFY(waitQuiet());
+    }
+
+    // When a connection to the host drops in the middle of a reply, Qt fails the requests still waiting for a
+    // connection with the same error. Six held replies fill the client's connections, so "d"'s listings wait; then
+    // "a"'s listing drops after its headers. "a"'s loss is kept for its step, while "d"'s listings, which failed
+    // before any answer began, are asked again when "d"'s step takes them.
+    void listingsAheadFailedUnanswered()
+    {
+        SyncFolder* folder = addSyncFolder(QStringLiteral("Sync"));
+        const QHash<QString, QString> ids = mirrorTree(
+            folder, { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d") });
+        model().addDocument(ids.value(QStringLiteral("d")), QStringLiteral("y.txt"), "yy");
+        const auto listingOf = [&](const char* path) {
+            return DevMatch::rest(
+                QStringLiteral("GET"), QStringLiteral("/v1/folders/") + ids.value(QLatin1String(path)));
+        };
+        DevFault dropped = DevFault::held();
+        dropped.dropAfterBytes = 0;
+        service().inject(listingOf("a"), dropped);
+        service().inject(DevMatch::any(), DevFault::held(), 5);
+        VellumoUnthreaded& client = m_f->client();
+        const int count = SyncRemoteManager::pageSize;
+        for (const char* name : { "a", "b", "c" })
+            client.listAhead(ids.value(QLatin1String(name)), count);
+        QTRY_COMPARE_WITH_TIMEOUT(heldCount(), 6, 20000);
+        const QString d = ids.value(QStringLiteral("d"));
+        client.listAhead(d, count);
+        QCOMPARE(m_f->fixture().answered(listingOf("a")).size(), 1);
+        QVERIFY(service().release(m_f->fixture().answered(listingOf("a")).first().id));
+        QTRY_VERIFY_WITH_TIMEOUT(client.isListingAheadLost(ids.value(QStringLiteral("a"))), 20000);
+        QVERIFY(!client.isListingAheadLost(d));
+        service().releaseAll();
+
+        QSignalSpy folders(
+            &client, qOverload<QDomElement, SnapshotEntry*, QString>(&VellumoUnthreaded::folderFolderList));
+        QSignalSpy pages(&client, &VellumoUnthreaded::folderFilePage);
+        QSignalSpy failed(&client, &VellumoUnthreaded::folderListFailed);
+        SnapshotEntry entry(nullptr, folder->getVellumoPath(), QStringLiteral("temp"));
+        client.claimListingAhead(d);
+        QPointer<VellumoRequest> listing = client.listFolderFolders(
+            QStringLiteral("folders/") + d, &entry, QString(), QString(), QStringLiteral("false"));
+        QPointer<VellumoRequest> page = client.listFolderFilePage(d, &entry, 0, count);
+        QTRY_VERIFY_WITH_TIMEOUT(folders.size() + pages.size() + failed.size() >= 2, 20000);
+        QCOMPARE(failed.size(), 0);
+        QCOMPARE(folders.size(), 1);
+        QCOMPARE(pages.size(), 1);
+        QCOMPARE(m_f->fixture().answered(listingOf("d")).size(), 1);
+        for (VellumoRequest* request : { listing.data(), page.data() }) {
+            if (request)
+                request->deleteLater();
+        }
+        client.dropListingsAhead();
+    }
+
     // An empty folder completes its step after both halves, whichever answer comes first.
     void emptyFolderInEitherOrder_data()
     {
