@@ -70,6 +70,32 @@ private slots:
         delete window;
     }
 
+    // Qt answers a style sheet it cannot use (an unknown property, a picture that is not there) only with a warning
+    // at polish time and draws the widget without it; every page and tab is drawn here, with the sync buttons
+    // styled for both font sizes.
+    void stylesApplyWithoutWarnings()
+    {
+        testsupport::takeLog();
+        qInstallMessageHandler(testsupport::collectMessages);
+        SyncManager window;
+        for (const QString& language : { QStringLiteral("en"), QStringLiteral("de") }) {
+            window.setLanguage(language);
+            for (int page = SyncManager::Login; page <= SyncManager::MainPage; ++page) {
+                window.setStackedWidgetPage(SyncManager::Pages(page));
+                window.grab();
+            }
+            QTabWidget* tabs = window.form()->mainPageTab;
+            for (int tab = 0; tab < tabs->count(); ++tab) {
+                tabs->setCurrentIndex(tab);
+                window.grab();
+            }
+        }
+        qInstallMessageHandler(nullptr);
+        const QStringList log = testsupport::takeLog();
+        for (const QString& pattern : { QStringLiteral("Could not"), QStringLiteral("Unknown property") })
+            QVERIFY2(log.filter(pattern).isEmpty(), qPrintable(log.filter(pattern).join(QLatin1Char('\n'))));
+    }
+
     // A window destroyed without the quit (a failed start) stops its threads itself; the poll's timer and network
     // manager may be stopped only on the poll's thread, which Qt reports rather than does.
     void pollEndsOnItsOwnThread()
