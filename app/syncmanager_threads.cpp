@@ -96,6 +96,8 @@ void SyncManager::startWorkerThread()
     connect(m_syncController, &SyncController::connectionDown, m_poll, &PollThread::syncRequestFailed,
         Qt::QueuedConnection);
     m_poll->moveToThread(m_pollThread);
+    // Its timer and network manager may only be stopped on their own thread, so the poll ends with it.
+    connect(m_pollThread, &QThread::finished, m_poll, &QObject::deleteLater);
     m_pollThread->start();
     // Without an alive address (a test that brings no service) nothing is probed.
     if (!s_addresses.alive().isEmpty())
@@ -208,6 +210,8 @@ void SyncManager::waitForPollThread()
             return;
         }
     }
+    // Deleted by the thread as it ended.
+    m_poll = nullptr;
 }
 
 void SyncManager::stopThreads()
@@ -225,10 +229,8 @@ void SyncManager::stopThreads()
     if (m_pollThread) {
         if (m_pollThread->isRunning())
             waitForPollThread();
-        if (!m_pollThread->isRunning()) {
-            delete m_poll;
+        if (!m_pollThread->isRunning())
             delete m_pollThread;
-        }
         // A poll thread that did not end is left behind rather than destroyed while running.
         m_poll = nullptr;
         m_pollThread = nullptr;

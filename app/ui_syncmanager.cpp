@@ -771,8 +771,10 @@ void Ui_SyncManager::setupMainPage()
     gridStatusProgress = make<QWidget>(verticalWidget, "gridStatusProgress");
     fixHeight(gridStatusProgress, 38);
     gridStatusProgress->setFont(tahoma(10));
+    // Qt's style sheets know no stacking order: a z-index property only drew an "Unknown property" warning at every
+    // polish and changed nothing, so it is left out.
     gridStatusProgress->setStyleSheet(QStringLiteral("QWidget #gridStatusProgress {\n"
-                                                     "background-color: rgba(0,0,0,0.7); z-index: 100;}"));
+                                                     "background-color: rgba(0,0,0,0.7);}"));
     gridStatusProgressLayout = layout<QGridLayout>(gridStatusProgress, "gridStatusProgressLayout", -1, 10, 2, 10, 4);
     gridStatusProgressLayout->setHorizontalSpacing(6);
     gridStatusProgressLayout->setVerticalSpacing(2);

@@ -220,9 +220,8 @@ int main(int argc, char* argv[])
         save(arrow(left, QColor(64, 139, 231), QColor(40, 104, 186)), "wizard/" + side + ".png");
         save(arrow(left, QColor(99, 160, 235), QColor(40, 104, 186)), "wizard/" + side + "_hover.png");
         save(arrow(left, QColor(40, 104, 186), QColor(28, 78, 140)), "wizard/" + side + "_active.png");
+        save(arrow(left, QColor(190, 198, 208), QColor(160, 168, 178)), "wizard/" + side + "_disabled.png");
     }
-    // The right arrow has no disabled image.
-    save(arrow(true, QColor(190, 198, 208), QColor(160, 168, 178)), "wizard/left_disabled.png");
     save(comboArrow(Qt::white), "wizard/ComboBoxArrowBlue.png");
     save(comboArrow(QColor(200, 222, 250)), "wizard/ComboBoxArrowBlue_Inverted.png");
     return 0;

@@ -10,6 +10,7 @@
 #include "ui/views/prompt.h"
 #include "ui/views/systemtrayicon.h"
 
+#include "tests/common/testsupport.h"
 #include "tests/common/windowfixture.h"
 
 #include <QCloseEvent>
@@ -64,7 +65,50 @@ private slots:
         window->onAboutToQuit();
         QVERIFY(window->syncThread()->isFinished());
         QVERIFY(window->pollThread()->isFinished());
+        // The poll's timer and probes are stopped on their own thread: the poll ended with it.
+        QVERIFY(!window->poll());
         delete window;
+    }
+
+    // Qt answers a style sheet it cannot use (an unknown property, a picture that is not there) only with a warning
+    // at polish time and draws the widget without it; every page and tab is drawn here, with the sync buttons
+    // styled for both font sizes.
+    void stylesApplyWithoutWarnings()
+    {
+        testsupport::takeLog();
+        qInstallMessageHandler(testsupport::collectMessages);
+        SyncManager window;
+        for (const QString& language : { QStringLiteral("en"), QStringLiteral("de") }) {
+            window.setLanguage(language);
+            for (int page = SyncManager::Login; page <= SyncManager::MainPage; ++page) {
+                window.setStackedWidgetPage(SyncManager::Pages(page));
+                window.grab();
+            }
+            QTabWidget* tabs = window.form()->mainPageTab;
+            for (int tab = 0; tab < tabs->count(); ++tab) {
+                tabs->setCurrentIndex(tab);
+                window.grab();
+            }
+        }
+        qInstallMessageHandler(nullptr);
+        const QStringList log = testsupport::takeLog();
+        for (const QString& pattern : { QStringLiteral("Could not"), QStringLiteral("Unknown property") })
+            QVERIFY2(log.filter(pattern).isEmpty(), qPrintable(log.filter(pattern).join(QLatin1Char('\n'))));
+    }
+
+    // A window destroyed without the quit (a failed start) stops its threads itself; the poll's timer and network
+    // manager may be stopped only on the poll's thread, which Qt reports rather than does.
+    void pollEndsOnItsOwnThread()
+    {
+        auto* window = new SyncManager;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !m_service->requests(DevMatch::rest(QStringLiteral("GET"), "/v1/alive")).isEmpty(), 30000);
+        testsupport::takeLog();
+        qInstallMessageHandler(testsupport::collectMessages);
+        delete window;
+        qInstallMessageHandler(nullptr);
+        const QStringList log = testsupport::takeLog();
+        QVERIFY2(log.filter(QStringLiteral("another thread")).isEmpty(), qPrintable(log.join(QLatin1Char('\n'))));
     }
 
     // The poll's loss report blocks its thread until the window answered; a report on its way while the window
