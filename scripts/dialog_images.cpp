@@ -12,9 +12,11 @@
 
 #include <cmath>
 
-namespace {
+#include "image_tools.h"
 
-QString root;
+using namespace images;
+
+namespace {
 
 const QColor blue(150, 196, 246);
 const QColor blueDark(64, 122, 200);
@@ -23,89 +25,6 @@ const QColor yellowDark(214, 160, 40);
 const QColor red(246, 150, 140);
 const QColor redDark(196, 56, 44);
 const QColor green(80, 170, 70);
-
-enum Emblem { NoEmblem, Star, Plus, Arrows };
-
-void save(const QImage& image, const QString& name)
-{
-    const QString path = root + QLatin1Char('/') + name;
-    QDir().mkpath(QFileInfo(path).path());
-    image.save(path, "PNG");
-}
-
-QImage blank(int width, int height)
-{
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    return image;
-}
-
-QPainterPath starPath(const QPointF& c, qreal outer, qreal inner)
-{
-    QPainterPath star;
-    for (int i = 0; i < 10; ++i) {
-        const qreal r = i % 2 ? inner : outer;
-        const qreal a = -M_PI / 2 + i * M_PI / 5;
-        const QPointF p(c.x() + r * std::cos(a), c.y() + r * std::sin(a));
-        i ? star.lineTo(p) : star.moveTo(p);
-    }
-    star.closeSubpath();
-    return star;
-}
-
-// The same folder as the follow window's: a tab at the back, a gradient front, and for a followed share a round
-// badge telling its kind (star: read only, plus: others may add, arrows: everyone edits).
-void drawFolder(QPainter& painter, const QRectF& box, QColor light, QColor dark, Emblem emblem)
-{
-    painter.save();
-    painter.translate(box.topLeft());
-    const qreal u = box.width() / 16.0;
-    QPainterPath back;
-    back.moveTo(1 * u, 3 * u);
-    back.lineTo(6 * u, 3 * u);
-    back.lineTo(7.5 * u, 4.5 * u);
-    back.lineTo(15 * u, 4.5 * u);
-    back.lineTo(15 * u, 13.5 * u);
-    back.lineTo(1 * u, 13.5 * u);
-    back.closeSubpath();
-    painter.setPen(QPen(dark, qMax(1.0, u / 3)));
-    painter.setBrush(dark.lighter(130));
-    painter.drawPath(back);
-    QLinearGradient front(0, 6 * u, 0, 13.5 * u);
-    front.setColorAt(0, light);
-    front.setColorAt(1, dark);
-    painter.setBrush(front);
-    painter.drawRoundedRect(QRectF(1 * u, 6 * u, 14 * u, 7.5 * u), u / 2, u / 2);
-    if (emblem != NoEmblem) {
-        const QRectF badge(9 * u, 8.5 * u, 6.5 * u, 6.5 * u);
-        painter.setPen(QPen(Qt::white, qMax(1.0, u / 2.5)));
-        painter.setBrush(emblem == Star ? QColor(236, 170, 40) : emblem == Plus ? green : QColor(64, 139, 231));
-        painter.drawEllipse(badge);
-        painter.setPen(QPen(Qt::white, qMax(1.5, u / 1.6), Qt::SolidLine, Qt::RoundCap));
-        const QPointF c = badge.center();
-        if (emblem == Star) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(Qt::white);
-            painter.drawPath(starPath(c, 2.6 * u, 1.1 * u));
-        } else if (emblem == Plus) {
-            painter.drawLine(QPointF(c.x() - 2 * u, c.y()), QPointF(c.x() + 2 * u, c.y()));
-            painter.drawLine(QPointF(c.x(), c.y() - 2 * u), QPointF(c.x(), c.y() + 2 * u));
-        } else {
-            painter.drawLine(QPointF(c.x() - 2 * u, c.y() - 0.8 * u), QPointF(c.x() + 2 * u, c.y() - 0.8 * u));
-            painter.drawLine(QPointF(c.x() - 2 * u, c.y() + 0.8 * u), QPointF(c.x() + 2 * u, c.y() + 0.8 * u));
-        }
-    }
-    painter.restore();
-}
-
-QImage folder(int side, QColor light, QColor dark, Emblem emblem = NoEmblem)
-{
-    QImage image = blank(side, side);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    drawFolder(painter, QRectF(0, 0, side, side), light, dark, emblem);
-    return image;
-}
 
 // The "Following" branch of the cloud folder picker.
 QImage greenStar()

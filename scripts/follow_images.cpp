@@ -12,76 +12,11 @@
 
 #include <cmath>
 
+#include "image_tools.h"
+
+using namespace images;
+
 namespace {
-
-QString root;
-
-void save(const QImage& image, const QString& name)
-{
-    const QString path = root + QLatin1Char('/') + name;
-    QDir().mkpath(QFileInfo(path).path());
-    image.save(path, "PNG");
-}
-
-QImage blank(int width, int height)
-{
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    return image;
-}
-
-// A folder with a tab, in the given colours, and an emblem drawn by `emblem` over its lower right.
-QImage folder(int side, QColor light, QColor dark, int emblem)
-{
-    QImage image = blank(side, side);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const qreal u = side / 16.0;
-    QPainterPath back;
-    back.moveTo(1 * u, 3 * u);
-    back.lineTo(6 * u, 3 * u);
-    back.lineTo(7.5 * u, 4.5 * u);
-    back.lineTo(15 * u, 4.5 * u);
-    back.lineTo(15 * u, 13.5 * u);
-    back.lineTo(1 * u, 13.5 * u);
-    back.closeSubpath();
-    painter.setPen(QPen(dark, qMax(1.0, u / 3)));
-    painter.setBrush(dark.lighter(130));
-    painter.drawPath(back);
-    QLinearGradient front(0, 6 * u, 0, 13.5 * u);
-    front.setColorAt(0, light);
-    front.setColorAt(1, dark);
-    painter.setBrush(front);
-    painter.drawRoundedRect(QRectF(1 * u, 6 * u, 14 * u, 7.5 * u), u / 2, u / 2);
-    if (emblem > 0) {
-        const QRectF badge(9 * u, 8.5 * u, 6.5 * u, 6.5 * u);
-        painter.setPen(QPen(Qt::white, qMax(1.0, u / 2.5)));
-        painter.setBrush(emblem == 1 ? QColor(236, 170, 40) : emblem == 2 ? QColor(80, 170, 70) : QColor(64, 139, 231));
-        painter.drawEllipse(badge);
-        painter.setPen(QPen(Qt::white, qMax(1.5, u / 1.6), Qt::SolidLine, Qt::RoundCap));
-        const QPointF c = badge.center();
-        if (emblem == 1) { // a star for a followed share
-            QPainterPath star;
-            for (int i = 0; i < 10; ++i) {
-                const qreal r = (i % 2 ? 1.1 : 2.6) * u;
-                const qreal a = -M_PI / 2 + i * M_PI / 5;
-                const QPointF p(c.x() + r * std::cos(a), c.y() + r * std::sin(a));
-                i ? star.lineTo(p) : star.moveTo(p);
-            }
-            star.closeSubpath();
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(Qt::white);
-            painter.drawPath(star);
-        } else if (emblem == 2) { // a plus: others may add
-            painter.drawLine(QPointF(c.x() - 2 * u, c.y()), QPointF(c.x() + 2 * u, c.y()));
-            painter.drawLine(QPointF(c.x(), c.y() - 2 * u), QPointF(c.x(), c.y() + 2 * u));
-        } else { // two arrows: everyone edits
-            painter.drawLine(QPointF(c.x() - 2 * u, c.y() - 0.8 * u), QPointF(c.x() + 2 * u, c.y() - 0.8 * u));
-            painter.drawLine(QPointF(c.x() - 2 * u, c.y() + 0.8 * u), QPointF(c.x() + 2 * u, c.y() + 0.8 * u));
-        }
-    }
-    return image;
-}
 
 QImage help()
 {
@@ -123,12 +58,12 @@ int main(int argc, char* argv[])
     const QColor yellowDark(214, 160, 40);
     const QColor blue(150, 196, 246);
     const QColor blueDark(64, 122, 200);
-    save(folder(128, yellow, yellowDark, 1), QStringLiteral("folder_favD128.png"));
-    save(folder(128, yellow, yellowDark, 2), QStringLiteral("folder_favplusB128.png"));
-    save(folder(128, yellow, yellowDark, 3), QStringLiteral("folder_FavCollabB128.png"));
-    save(folder(48, yellow, yellowDark, 1), QStringLiteral("favFolderD_48.png"));
+    save(folder(128, yellow, yellowDark, Star), QStringLiteral("folder_favD128.png"));
+    save(folder(128, yellow, yellowDark, Plus), QStringLiteral("folder_favplusB128.png"));
+    save(folder(128, yellow, yellowDark, Arrows), QStringLiteral("folder_FavCollabB128.png"));
+    save(folder(48, yellow, yellowDark, Star), QStringLiteral("favFolderD_48.png"));
     // The read and upload kinds' pictures come with the share window's resources.
-    save(folder(96, blue, blueDark, 3), QStringLiteral("folder_col96.png"));
+    save(folder(96, blue, blueDark, Arrows), QStringLiteral("folder_col96.png"));
     save(help(), QStringLiteral("help16x16.png"));
     save(avatar(), QStringLiteral("pictures/avatar.png"));
     return 0;

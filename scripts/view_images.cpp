@@ -9,23 +9,11 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "image_tools.h"
+
+using namespace images;
+
 namespace {
-
-QString root;
-
-void save(const QImage& image, const QString& name)
-{
-    const QString path = root + QLatin1Char('/') + name;
-    QDir().mkpath(QFileInfo(path).path());
-    image.save(path, "PNG");
-}
-
-QImage blank(int width, int height)
-{
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    return image;
-}
 
 // A rounded button face: a vertical gradient with a one-pixel rim.
 QImage face(int width, int height, QColor top, QColor bottom, QColor rim, int radius)

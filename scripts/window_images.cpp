@@ -14,21 +14,15 @@
 #include <QRadialGradient>
 #include <cmath>
 
+#include "image_tools.h"
+
+using namespace images;
+
 namespace {
 
-QString root;
 const QColor blue(52, 121, 195);
 const QColor lightBlue(120, 175, 235);
 const QColor green(40, 170, 60);
-
-void save(const QImage& image, const QString& name) { image.save(root + QLatin1Char('/') + name, "PNG"); }
-
-QImage blank(int width, int height)
-{
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    return image;
-}
 
 // A glossy round button face, as the big sync buttons show it.
 void glossyDisc(QPainter& p, const QRectF& r, const QColor& base)
