@@ -43,6 +43,20 @@ inline QPainterPath starPath(const QPointF& c, qreal outer, qreal inner)
     return star;
 }
 
+// The back of a folder with its tab, on a 16-unit grid of u pixels.
+inline QPainterPath folderBack(qreal u)
+{
+    QPainterPath back;
+    back.moveTo(1 * u, 3 * u);
+    back.lineTo(6 * u, 3 * u);
+    back.lineTo(7.5 * u, 4.5 * u);
+    back.lineTo(15 * u, 4.5 * u);
+    back.lineTo(15 * u, 13.5 * u);
+    back.lineTo(1 * u, 13.5 * u);
+    back.closeSubpath();
+    return back;
+}
+
 enum Emblem { NoEmblem, Star, Plus, Arrows };
 
 // A folder with a tab at the back and a gradient front; a followed share's folder wears a round badge telling its
@@ -52,14 +66,7 @@ inline void drawFolder(QPainter& painter, const QRectF& box, QColor light, QColo
     painter.save();
     painter.translate(box.topLeft());
     const qreal u = box.width() / 16.0;
-    QPainterPath back;
-    back.moveTo(1 * u, 3 * u);
-    back.lineTo(6 * u, 3 * u);
-    back.lineTo(7.5 * u, 4.5 * u);
-    back.lineTo(15 * u, 4.5 * u);
-    back.lineTo(15 * u, 13.5 * u);
-    back.lineTo(1 * u, 13.5 * u);
-    back.closeSubpath();
+    const QPainterPath back = folderBack(u);
     painter.setPen(QPen(dark, qMax(1.0, u / 3)));
     painter.setBrush(dark.lighter(130));
     painter.drawPath(back);

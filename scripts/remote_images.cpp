@@ -9,26 +9,22 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "image_tools.h"
+
+using namespace images;
+
 namespace {
 
 // A blue folder with a photograph (sky, sun, hills) standing in it.
 QImage photoFolder(int side)
 {
-    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    QImage image = blank(side, side);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal u = side / 16.0;
     const QColor light(150, 196, 246);
     const QColor dark(64, 122, 200);
-    QPainterPath back;
-    back.moveTo(1 * u, 3 * u);
-    back.lineTo(6 * u, 3 * u);
-    back.lineTo(7.5 * u, 4.5 * u);
-    back.lineTo(15 * u, 4.5 * u);
-    back.lineTo(15 * u, 13.5 * u);
-    back.lineTo(1 * u, 13.5 * u);
-    back.closeSubpath();
+    const QPainterPath back = folderBack(u);
     painter.setPen(QPen(dark, u / 3));
     painter.setBrush(dark.lighter(130));
     painter.drawPath(back);
