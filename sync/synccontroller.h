@@ -227,6 +227,10 @@ private:
     void abortAnalyzer();
     void setupTimers();
     void setupObjects();
+    // The queue the next request is taken from: folders first, then live changes, then the rest; null when all wait.
+    SyncRequestQueue* nextQueue();
+    // While an upload is on the wire, the upload queued next has its session token asked for.
+    void askTokenForNextUpload();
     void connectRequest(SyncRequest* request);
     void disconnectRequest(SyncRequest* request);
     int requestsLeft() const;

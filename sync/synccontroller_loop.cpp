@@ -12,6 +12,8 @@
 #include "sync/syncfoldermanager.h"
 #include "sync/syncremotemanager.h"
 #include "transfer/syncrequest.h"
+#include "transfer/syncrequestupload.h"
+#include "transfer/uploadmanager.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -240,6 +242,26 @@ void SyncController::sendRequest(SyncRequest* request, bool updateCountersNow)
         m_remoteManager->noteRequestStarted(request);
     if (!request->execute())
         onSyncRequestFailed(request);
+    else if (request->getRequestType() == SyncRequest::UPLOAD)
+        askTokenForNextUpload();
+}
+
+SyncRequestQueue* SyncController::nextQueue()
+{
+    return !m_folderRequests.isEmpty() ? &m_folderRequests
+        : !m_liveRequests.isEmpty()    ? &m_liveRequests
+        : !m_normalRequests.isEmpty()  ? &m_normalRequests
+                                       : nullptr;
+}
+
+void SyncController::askTokenForNextUpload()
+{
+    if (m_uploadsPaused || m_pausing || m_state == PAUSED)
+        return;
+    SyncRequestQueue* queue = nextQueue();
+    auto* next = queue ? qobject_cast<SyncRequestUpload*>(queue->first()) : nullptr;
+    if (next && next->asksUploadToken())
+        UploadManager::getInstance()->fetchTokenAhead();
 }
 
 void SyncController::sendNextRequest(SyncFolder* folder, SnapshotEntry* entry)
@@ -256,11 +278,7 @@ void SyncController::sendNextRequest(SyncFolder* folder, SnapshotEntry* entry)
         QCoreApplication::processEvents();
         if (!m_activeRequests.isEmpty())
             return;
-        SyncRequestQueue* queue = !m_folderRequests.isEmpty() ? &m_folderRequests
-            : !m_liveRequests.isEmpty()                       ? &m_liveRequests
-            : !m_normalRequests.isEmpty()                     ? &m_normalRequests
-                                                              : nullptr;
-        if (queue) {
+        if (SyncRequestQueue* queue = nextQueue()) {
             SyncRequest* request = queue->first();
             qDebug() << "SyncModelSynchronous::sendNextRequest: " << request->getPath();
             sendRequest(request, false);

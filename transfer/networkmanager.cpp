@@ -101,6 +101,7 @@ void NetworkManager::abortRequests()
         request->abortRequest();
         request->deleteLater();
     }
+    dropKept();
 }
 
 void NetworkManager::abortRequest(VellumoRequest* request)

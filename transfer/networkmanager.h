@@ -75,6 +75,8 @@ protected slots:
     virtual void finished(QNetworkReply* reply) = 0;
 
 protected:
+    // What a manager keeps beyond its requests (made ahead of need) goes with them when they are all aborted.
+    virtual void dropKept() { }
     virtual void handleErrorOnRequest(VellumoRequest* request, QNetworkReply* reply);
     void resetNetworkAccessManager();
     void applyStallTimeout();

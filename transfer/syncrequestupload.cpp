@@ -47,6 +47,11 @@ SyncRequestUpload::SyncRequestUpload(VellumoUnthreaded* client, SyncFolder* fold
 
 SyncRequestUpload::~SyncRequestUpload() = default;
 
+bool SyncRequestUpload::asksUploadToken() const
+{
+    return m_syncFolder && m_syncFolder->getFolderType() != SyncFolder::FavoriteFolder && m_size >= smallFileLimit;
+}
+
 bool SyncRequestUpload::execute()
 {
     m_completedSize = 0;

@@ -23,6 +23,9 @@ public:
     ~SyncRequestUpload() override;
 
     QString getFolderId() const { return m_folderId; }
+    // Whether it goes through the segmented upload, which starts with a session token (as far as the size known
+    // when it was planned tells).
+    bool asksUploadToken() const;
     bool isReplace() const { return m_replace; }
     // Who a conflict copy of this device's work is named after (the device name).
     void setConflictAuthor(const QString& author) { m_conflictAuthor = author; }

@@ -6,6 +6,8 @@
 #include "core/safexml.h"
 #include "core/utility.h"
 #include "transfer/datathrottleddevice.h"
+#include "transfer/directpostchannel.h"
+#include "transfer/directstreamreply.h"
 #include "transfer/throttleddevice.h"
 #include "transfer/vellumouploadrequest.h"
 
@@ -18,6 +20,7 @@
 #include <QNetworkRequest>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -52,6 +55,16 @@ QByteArray headerDate(const QDateTime& dateTime)
     return QByteArray(text, n);
 }
 
+// The token of a session reply: the text between its first two apostrophes. It goes into a quoted header value,
+// so one that could end the quotes or the header counts as none.
+QString tokenOf(const QByteArray& body)
+{
+    const QList<QByteArray> pieces = body.split('\'');
+    const QString token = pieces.size() > 1 ? QString::fromUtf8(pieces.at(1)) : QString();
+    static const QRegularExpression unsafe(QStringLiteral("[\\r\\n\"]"));
+    return token.contains(unsafe) ? QString() : token;
+}
+
 QDateTime birthTime(const QString& path)
 {
     struct statx st { };
@@ -72,7 +85,9 @@ UploadManager* UploadManager::getInstance()
 UploadManager::UploadManager(QObject* parent)
     : NetworkManager(parent)
     , m_segmentSize(VellumoUploadRequest::defaultSegmentSize)
+    , m_direct(new DirectPostChannel(this))
 {
+    connect(m_direct, &DirectPostChannel::finished, this, &UploadManager::finished, Qt::QueuedConnection);
 }
 
 void UploadManager::setSegmentSize(qint64 size)
@@ -176,14 +191,81 @@ bool UploadManager::uploadFileAdvanced(VellumoUploadRequest* request)
         qDebug() << "UploadManager::uploadFileAdvanced->Could not open file!";
         return false;
     }
-    const QString address = m_host + QStringLiteral("users/")
-        + CloudProfile::getInstance()->getProperty(CloudProfile::userid) + QStringLiteral("/session");
-    QNetworkReply* reply = m_manager->get(QNetworkRequest(QUrl(address)));
     request->setAction(QStringLiteral("uploadAdvanced"));
-    connect(reply, &QNetworkReply::errorOccurred, this, [](QNetworkReply::NetworkError) { qDebug() << "Sloterror"; });
+    QString token;
+    if (takeReadyToken(&token)) {
+        request->setAuthSessionId(token);
+        return uploadNextSegment(request);
+    }
+    // A token asked ahead and still on its way becomes this upload's own request, answered as if asked now.
+    QNetworkReply* reply = nullptr;
+    if (m_aheadReply && m_aheadOwner == tokenOwner())
+        reply = m_aheadReply;
+    else if (m_aheadReply)
+        m_aheadReply->abort();
+    m_aheadReply = nullptr;
+    if (!reply) {
+        reply = m_manager->get(QNetworkRequest(QUrl(tokenAddress())));
+        connect(
+            reply, &QNetworkReply::errorOccurred, this, [](QNetworkReply::NetworkError) { qDebug() << "Sloterror"; });
+    }
     request->setReply(reply);
     m_requests.append(request);
     return true;
+}
+
+QString UploadManager::tokenAddress() const
+{
+    return m_host + QStringLiteral("users/") + CloudProfile::getInstance()->getProperty(CloudProfile::userid)
+        + QStringLiteral("/session");
+}
+
+QString UploadManager::tokenOwner() const
+{
+    return tokenAddress() + QLatin1Char('\n') + m_user + QLatin1Char('\n') + QString::number(quintptr(m_manager), 16);
+}
+
+void UploadManager::fetchTokenAhead()
+{
+    if (QThread::currentThread() != thread() || !m_manager || m_aheadReply)
+        return;
+    if (!m_aheadToken.isEmpty() && m_aheadOwner == tokenOwner() && m_aheadAge.elapsed() < m_aheadLifetimeMs)
+        return;
+    m_aheadToken.clear();
+    m_aheadOwner = tokenOwner();
+    m_aheadReply = m_manager->get(QNetworkRequest(QUrl(tokenAddress())));
+}
+
+bool UploadManager::takeReadyToken(QString* token)
+{
+    const bool fit
+        = !m_aheadToken.isEmpty() && m_aheadOwner == tokenOwner() && m_aheadAge.elapsed() < m_aheadLifetimeMs;
+    if (fit)
+        *token = m_aheadToken;
+    m_aheadToken.clear();
+    return fit;
+}
+
+void UploadManager::dropKept()
+{
+    if (QNetworkReply* reply = m_aheadReply) {
+        m_aheadReply = nullptr;
+        reply->abort();
+    }
+    m_aheadToken.clear();
+    m_direct->reset();
+}
+
+void UploadManager::keepTokenAhead(QNetworkReply* reply)
+{
+    m_aheadReply = nullptr;
+    m_aheadToken.clear();
+    // Anything but a plain answer is forgotten: the next upload asks for its own token and meets the trouble there.
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (reply->error() != QNetworkReply::NoError || status.toInt() != 200)
+        return;
+    m_aheadToken = tokenOf(wholeBody(reply));
+    m_aheadAge.start();
 }
 
 bool UploadManager::uploadNextSegment(VellumoUploadRequest* request)
@@ -244,7 +326,11 @@ bool UploadManager::uploadNextSegment(VellumoUploadRequest* request)
     // the device for each piece in turn, a round trip between threads. A large one stays on the device, which the
     // network layer reads as it sends; given whole, it would hold copies of all 20 MiB.
     const bool whole = segment->isUnlimited() && segment->size() <= wholeSegmentLimit;
-    QNetworkReply* reply = whole ? m_manager->post(http, segment->getData()) : m_manager->post(http, segment);
+    // A file sent whole in one segment keeps its connection, so it can go the direct way.
+    QNetworkReply* reply
+        = whole && segment->size() >= segment->getTotalFileLenght() ? postDirect(http, segment->getData()) : nullptr;
+    if (!reply)
+        reply = whole ? m_manager->post(http, segment->getData()) : m_manager->post(http, segment);
     request->setReply(reply);
     m_requests.append(request);
     connect(
@@ -253,8 +339,38 @@ bool UploadManager::uploadNextSegment(VellumoUploadRequest* request)
     return true;
 }
 
+QNetworkReply* UploadManager::postDirect(const QNetworkRequest& http, const QByteArray& body)
+{
+    if (QThread::currentThread() != thread() || !DirectStreamReply::usable(m_manager, http.url()))
+        return nullptr;
+    DirectPostReply* reply = m_direct->post(http, body);
+    if (reply)
+        connect(
+            reply, &DirectPostReply::handOver, this, [this, reply, http, body] { handOverSegment(reply, http, body); });
+    return reply;
+}
+
+void UploadManager::handOverSegment(QNetworkReply* reply, const QNetworkRequest& http, const QByteArray& body)
+{
+    auto* request = qobject_cast<VellumoUploadRequest*>(getRequest(reply));
+    reply->deleteLater();
+    if (!request)
+        return;
+    // The service takes a segment sent again as the same one.
+    QNetworkReply* again = m_manager->post(http, body);
+    request->setReply(again);
+    m_requests.append(request);
+    connect(
+        again, &QNetworkReply::uploadProgress, request, &VellumoUploadRequest::onUploadProgress, Qt::QueuedConnection);
+}
+
 void UploadManager::finished(QNetworkReply* reply)
 {
+    if (reply == m_aheadReply) {
+        keepTokenAhead(reply);
+        reply->deleteLater();
+        return;
+    }
     VellumoRequest* found = getRequest(reply);
     auto* request = qobject_cast<VellumoUploadRequest*>(found);
     if (!request) {
@@ -284,11 +400,8 @@ void UploadManager::finished(QNetworkReply* reply)
 
 void UploadManager::handleAuthRequestResponse(VellumoUploadRequest* request, QNetworkReply* reply)
 {
-    const QList<QByteArray> pieces = wholeBody(reply).split('\'');
-    const QString token = pieces.size() > 1 ? QString::fromUtf8(pieces.at(1)) : QString();
-    // The token goes into a quoted header value: one that could end the quotes or the header is refused.
-    static const QRegularExpression unsafe(QStringLiteral("[\\r\\n\"]"));
-    if (token.isEmpty() || token.contains(unsafe)) {
+    const QString token = tokenOf(wholeBody(reply));
+    if (token.isEmpty()) {
         handleErrorOnRequest(request, reply);
         return;
     }

@@ -3,6 +3,10 @@
 
 #include "transfer/networkmanager.h"
 
+#include <QElapsedTimer>
+#include <QPointer>
+
+class DirectPostChannel;
 class VellumoUploadRequest;
 
 // Uploads local files of the sync engine in segments (process-wide, on the sync thread): a session token, then
@@ -27,6 +31,16 @@ public:
     void handleAuthRequestResponse(VellumoUploadRequest* request, QNetworkReply* reply);
     void handleUploadProgressResponse(VellumoUploadRequest* request, QNetworkReply* reply);
 
+    // Asks the next upload's session token now, while the running upload is on the wire; the controller calls it
+    // when it knows another upload that needs one comes next. Each token still serves exactly one upload, so the
+    // service sees the same requests, only sooner. Sync thread only; elsewhere it does nothing.
+    void fetchTokenAhead();
+    // How long a token asked ahead may wait for its upload (a minute; tests shorten it).
+    void setTokenAheadLifetime(int ms) { m_aheadLifetimeMs = ms; }
+
+    // Where uploads sent whole in one segment go when it can take them, instead of the network manager.
+    DirectPostChannel* getDirectChannel() const { return m_direct; }
+
     // The size of the segments of uploads started from now on (20971520 unless a test sets another).
     void setSegmentSize(qint64 size);
     qint64 getSegmentSize() const { return m_segmentSize; }
@@ -40,13 +54,34 @@ protected slots:
     void finished(QNetworkReply* reply) override;
 
 protected:
+    void dropKept() override;
     void handleErrorOnRequest(VellumoRequest* request, QNetworkReply* reply) override;
 
 private:
     explicit UploadManager(QObject* parent = nullptr);
     void failUpload(VellumoUploadRequest* request, bool lost, bool writeLocked, bool authFailure, const QString& text);
 
+    QString tokenAddress() const;
+    // The account and manager a token asked ahead is for: one asked for another account, host or manager is not used.
+    QString tokenOwner() const;
+    // A token asked ahead that was answered before any upload took it; false when none is fit to use.
+    bool takeReadyToken(QString* token);
+    void keepTokenAhead(QNetworkReply* reply);
+    // Through the direct channel when it can take the request; null otherwise.
+    QNetworkReply* postDirect(const QNetworkRequest& http, const QByteArray& body);
+    // The direct channel gave the request back before any answer: it goes through the network manager.
+    void handOverSegment(QNetworkReply* reply, const QNetworkRequest& http, const QByteArray& body);
+
     qint64 m_segmentSize;
+    DirectPostChannel* m_direct = nullptr;
+    // The token asked ahead while it is on its way and no upload has taken it yet.
+    QPointer<QNetworkReply> m_aheadReply;
+    QString m_aheadToken;
+    QString m_aheadOwner;
+    QElapsedTimer m_aheadAge;
+    // One token carries every segment of an upload, so it lasts far longer than this; a token asked ahead and left
+    // unused for longer is still not relied on.
+    int m_aheadLifetimeMs = 60000;
 };
 
 #endif // VELLUMO_TRANSFER_UPLOADMANAGER_H

@@ -8,6 +8,7 @@
 #include "transfer/uploadmanager.h"
 
 #include <QCryptographicHash>
+#include <QSet>
 #include <QtTest>
 
 #include <functional>
@@ -655,6 +656,31 @@ private slots:
                 { "F a/four.txt 4 " + md5("four"), "F b/new.txt 3 " + md5("new"), "F b/three.txt 5 " + md5("three") }),
             qPrintable(local.join('\n')));
         QVERIFY2(local.filter(QStringLiteral("two.txt")).isEmpty(), qPrintable(local.join('\n')));
+    }
+
+    // Uploads in a row: each one's session token is asked while the one before is on its way, yet every upload has
+    // a token of its own and no token is asked that no upload uses. The row is whole on the service.
+    void uploadsInARowTakeOneTokenEach()
+    {
+        setUpFolder(SyncFolder::BidirectionalMode);
+        if (QTest::currentTestFailed())
+            return;
+        for (int i = 0; i < 6; ++i)
+            QVERIFY(m_e->localWrite(QStringLiteral("d/f%1.bin").arg(i), QByteArray(3000 + i, char('a' + i))));
+        QVERIFY(m_e->localWrite(QStringLiteral("d/small.txt"), "small"));
+        m_peer->service().clearRequests();
+        QVERIFY(runToQuiescence());
+        QVERIFY2(m_e->checkTrees().isEmpty(), qPrintable(m_e->checkTrees()));
+        int tokens = 0;
+        for (const DevRequestLog::Record& r :
+            m_peer->service().requests(DevMatch::rest(QStringLiteral("GET"), QStringLiteral("/v1/users/*/session"))))
+            tokens += r.status == 200;
+        QSet<QByteArray> used;
+        for (const DevRequestLog::Record& r :
+            m_peer->service().requests(DevMatch::rest(QStringLiteral("POST"), QStringLiteral("/v1/upload/*"))))
+            used.insert(r.request.header("Authorization"));
+        QCOMPARE(used.size(), 6);
+        QCOMPARE(tokens, 6);
     }
 
     // A root replaced by an empty directory removes nothing anywhere; with the root back, the folder converges.

@@ -3,6 +3,7 @@
 #include "core/utility.h"
 #include "service/vellumorequest.h"
 #include "tests/common/transferfixture.h"
+#include "transfer/directpostchannel.h"
 #include "transfer/uploadmanager.h"
 #include "transfer/vellumouploadrequest.h"
 
@@ -16,9 +17,12 @@
 
 #include <unistd.h>
 
+Q_DECLARE_METATYPE(DevFault)
+
 namespace {
 
 const QString uploadPath = QStringLiteral("/v1/upload/*");
+const QString sessionPath = QStringLiteral("/v1/users/*/session");
 
 // The outcome of one upload: the info it reported or the failure flags and text.
 struct Outcome {
@@ -61,6 +65,7 @@ class TestUploadManager : public QObject {
     // The segment headers as the network layer was handed them (the service's HTTP layer trims values).
     QList<QNetworkRequest> m_sent;
     QMetaObject::Connection m_recording;
+    QMetaObject::Connection m_recordingDirect;
     UploadManager* manager() { return UploadManager::getInstance(); }
 
     // A new document's info for the root folder.
@@ -97,11 +102,16 @@ private slots:
         m_recording = connect(
             manager()->getNetworkAccessManager(), &QNetworkAccessManager::finished, this,
             [this](QNetworkReply* reply) { m_sent << reply->request(); }, Qt::DirectConnection);
+        m_recordingDirect = connect(
+            manager()->getDirectChannel(), &DirectPostChannel::finished, this,
+            [this](QNetworkReply* reply) { m_sent << reply->request(); }, Qt::DirectConnection);
     }
 
     void cleanup()
     {
+        manager()->setTokenAheadLifetime(60000);
         disconnect(m_recording);
+        disconnect(m_recordingDirect);
         m_f.reset();
     }
 
@@ -308,13 +318,21 @@ private slots:
         QTest::addColumn<QByteArray>("errorCode");
         QTest::addColumn<QList<QVariant>>("flags");
         QTest::addColumn<int>("authenticateErrors");
-        QTest::newRow("405 with 7101: write-locked")
-            << 405 << QByteArray("7101") << QList<QVariant> { false, true, false } << 0;
-        QTest::newRow("403 with 7101: write-locked as well")
-            << 403 << QByteArray("7101") << QList<QVariant> { false, true, false } << 0;
-        QTest::newRow("403 without the header: credentials refused")
-            << 403 << QByteArray() << QList<QVariant> { false, false, true } << 1;
-        QTest::newRow("404: plain failure") << 404 << QByteArray() << QList<QVariant> { false, false, false } << 0;
+        QTest::addColumn<bool>("oneSegment");
+        for (const bool one : { false, true }) {
+            // A file sent whole in one segment goes the direct way; the outcome must be the manager's.
+            const char* way = one ? ", file in one segment" : "";
+            QTest::addRow("405 with 7101: write-locked%s", way)
+                << 405 << QByteArray("7101") << QList<QVariant> { false, true, false } << 0 << one;
+            QTest::addRow("403 with 7101: write-locked as well%s", way)
+                << 403 << QByteArray("7101") << QList<QVariant> { false, true, false } << 0 << one;
+            QTest::addRow("403 without the header: credentials refused%s", way)
+                << 403 << QByteArray() << QList<QVariant> { false, false, true } << 1 << one;
+            QTest::addRow("404: plain failure%s", way)
+                << 404 << QByteArray() << QList<QVariant> { false, false, false } << 0 << one;
+        }
+        QTest::newRow("500: plain failure, file in one segment")
+            << 500 << QByteArray() << QList<QVariant> { false, false, false } << 0 << true;
     }
 
     // 403 is a refusal like 405, whatever step of the upload it answers.
@@ -324,12 +342,14 @@ private slots:
         QFETCH(QByteArray, errorCode);
         QFETCH(QList<QVariant>, flags);
         QFETCH(int, authenticateErrors);
+        QFETCH(bool, oneSegment);
         manager()->setSegmentSize(1000);
-        const QString path = m_f->writeFile(QStringLiteral("x.bin"), TransferFixture::pattern(2500));
+        const QString path = m_f->writeFile(QStringLiteral("x.bin"), TransferFixture::pattern(oneSegment ? 900 : 2500));
         QList<QPair<QByteArray, QByteArray>> headers;
         if (!errorCode.isEmpty())
             headers.append({ "X-Error-Code", errorCode });
-        m_f->service().inject(DevMatch::rest(QStringLiteral("POST"), uploadPath), DevFault(), 1);
+        if (!oneSegment)
+            m_f->service().inject(DevMatch::rest(QStringLiteral("POST"), uploadPath), DevFault(), 1);
         m_f->service().inject(DevMatch::rest(QStringLiteral("POST"), uploadPath),
             DevFault::replyWith(status, "<response><error code=\"42\"/></response>", headers, "application/xml"), 1);
         QSignalSpy authErrors(manager(), &NetworkManager::authenticateError);
@@ -340,6 +360,8 @@ private slots:
         QCOMPARE(out.failure.value(3).toString(), QStringLiteral("42"));
         QCOMPARE(authErrors.size(), authenticateErrors);
         QVERIFY(manager()->getRequests().isEmpty());
+        QCOMPARE(
+            m_f->service().requests(DevMatch::rest(QStringLiteral("POST"), uploadPath)).size(), oneSegment ? 1 : 2);
     }
 
     // A service that refuses the connection is a lost connection: the upload waits for the resume.
@@ -556,6 +578,149 @@ private slots:
         QCOMPARE(read->getUpdated(), expected->getUpdated());
         QCOMPARE(read->getMime(), expected->getMime());
         QCOMPARE(read->getHref(), expected->getHref());
+    }
+
+    // Files sent whole in one segment go one after another over the direct connection: the service gets each
+    // once, with the bytes and headers the manager would have sent.
+    void wholeFilesGoTheDirectWay()
+    {
+        QSignalSpy direct(manager()->getDirectChannel(), &DirectPostChannel::finished);
+        QList<QByteArray> contents;
+        for (int i = 0; i < 3; ++i) {
+            contents << TransferFixture::pattern(3000 + i * 1000, i);
+            const QString name = QStringLiteral("w%1.bin").arg(i);
+            const Outcome out = runUpload(
+                manager()->createNewRequest(m_f->writeFile(name, contents.last()), name, m_f->rootId(), newInfo()));
+            QVERIFY2(out.succeeded, qPrintable(out.failure.value(3).toString()));
+            QCOMPARE(m_f->service().model().streamData(out.documentId, QStringLiteral("1")), contents.last());
+            QCOMPARE(out.remoteChecksum, TransferFixture::md5(contents.last()));
+        }
+        QCOMPARE(direct.size(), 3);
+        const QList<DevRequestLog::Record> posts
+            = m_f->service().requests(DevMatch::rest(QStringLiteral("POST"), uploadPath));
+        QCOMPARE(posts.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(posts.at(i).bodyMd5, TransferFixture::md5(contents.at(i)).toLatin1());
+            QCOMPARE(posts.at(i).request.header("Content-Length"), QByteArray::number(contents.at(i).size()));
+        }
+        QCOMPARE(segmentHeaders("X-Content-Range"),
+            (QList<QByteArray> { " bytes 0-2999/3000", " bytes 0-3999/4000", " bytes 0-4999/5000" }));
+    }
+
+    void directAnswers_data()
+    {
+        QTest::addColumn<DevFault>("fault");
+        QTest::addColumn<bool>("pauses");
+        QTest::addColumn<int>("posts");
+        DevFault cut = DevFault::replyWith(200, QByteArray(200, 'x'));
+        cut.dropAfterBytes = 10;
+        QTest::newRow("answer cut midway: paused, sent again on resume") << cut << true << 2;
+        // Challenges are the manager's to answer: it sends the segment again, which the service takes as one.
+        QTest::newRow("challenge: handed to the manager") << DevFault::replyWith(401) << false << 2;
+        DevFault closing;
+        closing.dropAfterBytes = 1 << 20;
+        QTest::newRow("connection closed after a whole answer") << closing << false << 1;
+    }
+
+    // What the direct way does with answers that are not plain, and that a later upload still goes.
+    void directAnswers()
+    {
+        QFETCH(DevFault, fault);
+        QFETCH(bool, pauses);
+        QFETCH(int, posts);
+        const QByteArray content = TransferFixture::pattern(4000, 3);
+        const QString path = m_f->writeFile(QStringLiteral("d.bin"), content);
+        m_f->service().inject(DevMatch::rest(QStringLiteral("POST"), uploadPath), fault, 1);
+        QSignalSpy lost(manager(), &NetworkManager::connectionLost);
+        VellumoRequest* request = manager()->createNewRequest(path, QStringLiteral("d.bin"), m_f->rootId(), newInfo());
+        QVERIFY(request);
+        if (pauses) {
+            QVERIFY(lost.wait(20000));
+            QVERIFY(static_cast<VellumoUploadRequest*>(request)->isPaused());
+            manager()->resumeRequests();
+        }
+        const Outcome out = runUpload(request);
+        QVERIFY2(out.succeeded, qPrintable(out.failure.value(3).toString()));
+        QCOMPARE(m_f->service().model().streamData(out.documentId, QStringLiteral("1")), content);
+        const QList<DevRequestLog::Record> sent
+            = m_f->service().requests(DevMatch::rest(QStringLiteral("POST"), uploadPath));
+        QCOMPARE(sent.size(), posts);
+        QCOMPARE(sent.first().request.header("Session-ID"), sent.last().request.header("Session-ID"));
+        QCOMPARE(m_f->service().model().documents(m_f->rootId()).size(), 1);
+
+        const QString next = m_f->writeFile(QStringLiteral("n.bin"), TransferFixture::pattern(2500, 4));
+        QVERIFY(
+            runUpload(manager()->createNewRequest(next, QStringLiteral("n.bin"), m_f->rootId(), newInfo())).succeeded);
+    }
+
+    // An upload aborted while its segment is on the direct connection ends there; the next one goes.
+    void abortedDirectUpload()
+    {
+        const QString path = m_f->writeFile(QStringLiteral("a.bin"), TransferFixture::pattern(3000));
+        QSignalSpy held(&m_f->service(), &DevService::requestHeld);
+        m_f->service().inject(DevMatch::rest(QStringLiteral("POST"), uploadPath), DevFault::held());
+        VellumoRequest* request = manager()->createNewRequest(path, QStringLiteral("a.bin"), m_f->rootId(), newInfo());
+        QVERIFY(request);
+        QSignalSpy complete(request, &VellumoRequest::uploadComplete);
+        QVERIFY(held.wait(20000));
+        manager()->abortRequests();
+        m_f->service().releaseAll();
+        QVERIFY(manager()->getRequests().isEmpty());
+        const QString next = m_f->writeFile(QStringLiteral("b.bin"), TransferFixture::pattern(2500, 4));
+        QVERIFY(
+            runUpload(manager()->createNewRequest(next, QStringLiteral("b.bin"), m_f->rootId(), newInfo())).succeeded);
+        QVERIFY(complete.isEmpty());
+    }
+
+    void tokenAhead_data()
+    {
+        QTest::addColumn<bool>("answeredFirst");
+        QTest::addColumn<int>("lifetimeMs");
+        QTest::addColumn<bool>("abortedBetween");
+        QTest::addColumn<int>("tokens");
+        QTest::newRow("answered before the upload: used") << true << 60000 << false << 1;
+        QTest::newRow("still on its way: the upload takes it over") << false << 60000 << false << 1;
+        QTest::newRow("too old: a new one is asked") << true << 0 << false << 2;
+        QTest::newRow("requests aborted since: a new one is asked") << true << 60000 << true << 2;
+    }
+
+    // Tokens given out (a challenge answered first is logged as a request of its own).
+    int tokensGiven() const
+    {
+        int n = 0;
+        for (const DevRequestLog::Record& r :
+            m_f->service().requests(DevMatch::rest(QStringLiteral("GET"), sessionPath)))
+            n += r.status == 200;
+        return n;
+    }
+
+    // A token asked ahead serves exactly one upload, and only while it is fit to.
+    void tokenAhead()
+    {
+        QFETCH(bool, answeredFirst);
+        QFETCH(int, lifetimeMs);
+        QFETCH(bool, abortedBetween);
+        QFETCH(int, tokens);
+        manager()->setTokenAheadLifetime(lifetimeMs);
+        QSignalSpy answered(manager()->getNetworkAccessManager(), &QNetworkAccessManager::finished);
+        manager()->fetchTokenAhead();
+        manager()->fetchTokenAhead(); // one is enough
+        if (answeredFirst) {
+            QVERIFY(answered.wait(20000));
+            QCoreApplication::processEvents(); // the manager's own, queued look at the answer
+        }
+        if (abortedBetween)
+            manager()->abortRequests();
+        const QString path = m_f->writeFile(QStringLiteral("k.bin"), TransferFixture::pattern(3000));
+        const Outcome out
+            = runUpload(manager()->createNewRequest(path, QStringLiteral("k.bin"), m_f->rootId(), newInfo()));
+        QVERIFY2(out.succeeded, qPrintable(out.failure.value(3).toString()));
+        QCOMPARE(tokensGiven(), tokens);
+        // The next upload asks its own.
+        const QString next = m_f->writeFile(QStringLiteral("l.bin"), TransferFixture::pattern(3000, 2));
+        QVERIFY(
+            runUpload(manager()->createNewRequest(next, QStringLiteral("l.bin"), m_f->rootId(), newInfo())).succeeded);
+        QCOMPARE(tokensGiven(), tokens + 1);
     }
 
     // Session ids drawn at the same moment differ.
