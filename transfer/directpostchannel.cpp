@@ -330,7 +330,10 @@ void DirectPostChannel::complete(QNetworkReply::NetworkError error, QString text
     }
     const bool whole
         = error == QNetworkReply::NoError && (m_chunked || m_length < 0 || m_in.size() - m_bodyStart == m_length);
-    if (whole && m_keepAlive && m_socket) {
+    // An answer that came before the whole request went out leaves the rest of it on the way: the connection
+    // cannot carry another request.
+    const bool sent = m_written >= reply->m_wire.size() && m_socket && m_socket->bytesToWrite() == 0;
+    if (whole && sent && m_keepAlive) {
         m_in.clear();
         m_idle.start();
     } else {
@@ -356,11 +359,8 @@ void DirectPostChannel::handOver()
 {
     DirectPostReply* reply = m_current;
     m_current = nullptr;
-    m_stall.stop();
-    if (m_status == 0 || !m_keepAlive || !m_socket)
-        dropConnection();
-    else
-        m_in.clear();
+    // Whatever the connection carried of this request, the next one starts on a new connection.
+    dropConnection();
     if (reply)
         emit reply->handOver();
 }
