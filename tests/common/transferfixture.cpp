@@ -15,6 +15,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
@@ -42,6 +43,9 @@ bool TransferFixture::start()
     for (NetworkManager* manager : { static_cast<NetworkManager*>(UploadManager::getInstance()),
              static_cast<NetworkManager*>(DownloadManager::getInstance()) }) {
         manager->abortRequests();
+        // A service of an earlier test may have had this port: a connection Qt kept for it would still trust that
+        // service's authority, which this one does not share.
+        manager->getNetworkAccessManager()->clearConnectionCache();
         manager->setHost(host);
         manager->setUserAgent(QStringLiteral("Vellumo Sync 1.11.9 MAC"));
         manager->setUserInformation(ServiceFixture::userName, m_fixture->ha1());
