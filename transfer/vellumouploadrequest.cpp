@@ -125,6 +125,7 @@ void VellumoUploadRequest::resumeRequest()
     if (m_paused && !m_aborted) {
         QMutexLocker lock(&m_mutex);
         m_paused = false;
+        m_resumed = true;
     }
 }
 
@@ -175,6 +176,7 @@ bool VellumoUploadRequest::restart(const QByteArray& sessionId)
     m_state = 0;
     m_sessionId = sessionId;
     m_accessToken.clear();
+    m_resumed = false;
     m_requestMd5->reset();
     // Whatever was computed of the old content describes nothing that is sent now.
     m_localChecksum.clear();
