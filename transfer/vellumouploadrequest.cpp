@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QNetworkReply>
+#include <QThread>
 
 namespace {
 
@@ -237,7 +238,12 @@ DataThrottledDevice* VellumoUploadRequest::createSegment()
     const qint64 rangeLength = getTotalSize();
     const qint64 segmentCount = (rangeLength + m_segmentSize - 1) / m_segmentSize;
     const qint64 number = start + count >= rangeLength ? segmentCount : (start + count) / m_segmentSize;
-    return new DataThrottledDevice(std::move(buffer), start, rangeLength, m_sessionId, number, segmentCount);
+    auto* segment = new DataThrottledDevice(std::move(buffer), start, rangeLength, m_sessionId, number, segmentCount);
+    // A segment read ahead is made on a thread that ends with the read: its pacing timers would never fire there,
+    // and a paced upload would stop at the segment's first grant. It is paced on the request's thread, which sends it.
+    if (segment->thread() != thread())
+        segment->moveToThread(thread());
+    return segment;
 }
 
 void VellumoUploadRequest::createNextMTD()
