@@ -135,8 +135,11 @@ std::optional<DevModel::Account> DevAuth::checkDigest(
 {
     const QMap<QByteArray, QByteArray> p = parseParams(text);
     const QByteArray nonce = p.value("nonce");
+    // A nonce this service never gave (one from before it restarted) is still checked: with the right digest the
+    // client knows the credentials and is told only to take a fresh nonce, as for an outdated one. Refused
+    // outright, it would take the refusal for wrong credentials and give up.
     const int nonceIs = nonceState(nonce);
-    if (QString::fromUtf8(p.value("realm")) != m_httpRealm || nonceIs < 0)
+    if (QString::fromUtf8(p.value("realm")) != m_httpRealm || nonce.isEmpty())
         return std::nullopt;
     // The digest must be for this very request, or it could be replayed against another address.
     // Qt writes the target decoded into "uri"; decoding that text again would mangle a literal "%" in a name.
@@ -162,11 +165,11 @@ std::optional<DevModel::Account> DevAuth::checkDigest(
                 ? md5Hex(ha1 + ':' + nonce + ':' + ha2)
                 : md5Hex(ha1 + ':' + nonce + ':' + p.value("nc") + ':' + p.value("cnonce") + ':' + qop + ':' + ha2);
             if (sameSecret(expected, p.value("response").toLower()) && !accounts.isEmpty()) {
-                // Right credentials on an outdated nonce, or a nonce count used before (a captured header sent
-                // again): the client is told to retry with a fresh nonce.
+                // Right credentials on an outdated or unknown nonce, or a nonce count used before (a captured
+                // header sent again): the client is told to retry with a fresh nonce.
                 bool countOk = false;
                 const quint64 count = qop.isEmpty() ? 0 : p.value("nc").toULongLong(&countOk, 16);
-                if (nonceIs == 0 || (!qop.isEmpty() && !countOk) || !takeNonceCount(nonce, count)) {
+                if (nonceIs != 1 || (!qop.isEmpty() && !countOk) || !takeNonceCount(nonce, count)) {
                     if (stale)
                         *stale = true;
                     return std::nullopt;

@@ -21,7 +21,8 @@ public:
     DevAuth(const DevModel& model, Scheme scheme, const QString& realmSetting);
 
     // The account whose credentials the request carries, when they are right.
-    // *stale is set when the credentials were right but made with an outdated Digest nonce.
+    // *stale is set when the credentials were right but made with a Digest nonce that is outdated or not this
+    // service's own (given before it restarted).
     std::optional<DevModel::Account> check(const DevRequest& request, bool* stale = nullptr) const;
     DevReply challenge(bool stale = false) const;
 
@@ -39,7 +40,7 @@ private:
         const DevRequest& request, const QByteArray& params, bool* stale) const;
     QByteArray makeNonce(qint64 seconds) const;
     QByteArray nonceMac(const QByteArray& stamp) const;
-    // 1: ours and current, 0: ours but outdated, -1: not ours.
+    // 1: ours and current, 0: ours but outdated, -1: not ours (made up, or given before a restart).
     int nonceState(const QByteArray& nonce) const;
     // Records the nonce count; false when it is not above every count seen with the nonce (a replay).
     bool takeNonceCount(const QByteArray& nonce, quint64 count) const;

@@ -84,7 +84,7 @@ DevService::DevService(QObject* parent)
     DevUserCalls::install(m_router, [this] { return m_options.realm; });
     DevPortCalls::install(m_router);
     DevShareCalls::install(m_router);
-    DevTransferCalls::install(m_router);
+    m_uploads = DevTransferCalls::install(m_router);
 }
 
 DevService::~DevService() { stop(); }
@@ -178,7 +178,9 @@ bool DevService::start(const Options& options)
         }
         certFolder = QDir(options.dataFolder).filePath(QStringLiteral("certs"));
     } else {
-        m_tempDir = std::make_unique<QTemporaryDir>();
+        // A service started again keeps its authority, as a real one does across a restart.
+        if (!m_tempDir)
+            m_tempDir = std::make_unique<QTemporaryDir>();
         if (!m_tempDir->isValid()) {
             m_error = QStringLiteral("cannot create a temporary folder");
             return false;
@@ -189,6 +191,7 @@ bool DevService::start(const Options& options)
     if (!m_certificates->prepare(certFolder, &m_error))
         return false;
     m_auth = std::make_unique<DevAuth>(m_model, options.authScheme, options.realm);
+    DevTransferCalls::forget(*m_uploads);
 
     auto api = std::make_unique<httplib::SSLServer>(m_certificates->serverCertificate(), m_certificates->serverKey());
     auto web = std::make_unique<httplib::SSLServer>(m_certificates->serverCertificate(), m_certificates->serverKey());
@@ -234,6 +237,15 @@ bool DevService::start(const Options& options)
     }
     m_running = true;
     return true;
+}
+
+bool DevService::startAgain()
+{
+    Options again = m_options;
+    again.apiPort = quint16(qMax(m_apiPort, 0));
+    again.webPort = quint16(qMax(m_webPort, 0));
+    again.alivePort = quint16(qMax(m_alivePort, 0));
+    return start(again);
 }
 
 void DevService::stop()

@@ -9,6 +9,7 @@
 #include "devservice/devreply.h"
 #include "devservice/devrequestlog.h"
 #include "devservice/devrouter.h"
+#include "devservice/devtransfercalls.h"
 
 #include <QObject>
 #include <QSslCertificate>
@@ -55,6 +56,9 @@ public:
 
     bool start();
     bool start(const Options& options);
+    // A stopped service started again on the ports, model and authority it had: what it held only in memory
+    // (upload tokens and sessions, Digest nonces) is gone, as after a restart of the real service.
+    bool startAgain();
     void stop();
     bool isRunning() const { return m_running; }
     QString errorString() const { return m_error; }
@@ -123,6 +127,7 @@ private:
     DevFaults m_faults;
     DevRequestLog m_log;
     std::unique_ptr<DevAuth> m_auth;
+    std::shared_ptr<DevTransferCalls::Sessions> m_uploads;
     std::unique_ptr<DevCertificates> m_certificates;
     std::unique_ptr<QTemporaryDir> m_tempDir;
     std::unique_ptr<httplib::Server> m_api;

@@ -28,9 +28,16 @@ struct Session {
     QByteArray modified;
 };
 
-std::mutex sessionMutex; // guards the two tables below
-QHash<QString, QString> tokens; // token -> user id
-QHash<QString, Session> sessions; // session id -> upload in progress
+} // namespace
+
+class DevTransferCalls::Sessions {
+public:
+    std::mutex mutex; // guards the two tables below
+    QHash<QString, QString> tokens; // token -> user id
+    QHash<QString, Session> sessions; // session id -> upload in progress
+};
+
+namespace {
 
 std::optional<DevModel::Folder> writableFolder(
     const DevCall& call, const QString& userId, const QString& folderId, DevReply* refusal)
@@ -73,13 +80,13 @@ QString storeUpload(const DevCall& call, const QString& folderId, const QString&
     return id;
 }
 
-DevReply session(const DevCall& call)
+DevReply session(DevTransferCalls::Sessions& table, const DevCall& call)
 {
     if (call.captures.value(0) != call.account.userId)
         return DevXml::error(403, QStringLiteral("Not your session"));
     const QString token = QString::number(QRandomGenerator::global()->generate64(), 16);
-    std::lock_guard<std::mutex> lock(sessionMutex);
-    tokens.insert(token, call.account.userId);
+    std::lock_guard<std::mutex> lock(table.mutex);
+    table.tokens.insert(token, call.account.userId);
     return DevReply(200, "access_token='" + token.toUtf8() + "'");
 }
 
@@ -154,7 +161,7 @@ QString storeIncoming(const DevCall& call, const QString& folderId, const Sessio
     return id;
 }
 
-DevReply segment(const DevCall& call)
+DevReply segment(DevTransferCalls::Sessions& table, const DevCall& call)
 {
     const DevRequest& r = call.request;
     static const QRegularExpression wrap(QStringLiteral("^WRAP access_token=\"([^\"]+)\"$"));
@@ -168,8 +175,8 @@ DevReply segment(const DevCall& call)
     const QString firstStreamMd5 = call.captures.value(2);
     const QString name = segmentFileName(r.header("Content-Disposition"));
 
-    std::lock_guard<std::mutex> lock(sessionMutex);
-    const QString userId = tokens.value(token);
+    std::lock_guard<std::mutex> lock(table.mutex);
+    const QString userId = table.tokens.value(token);
     if (token.isEmpty() || userId.isEmpty())
         return DevXml::error(403, QStringLiteral("Invalid upload token"));
     if (!sessionHeader.startsWith("Quend-Session-") || sessionHeader.size() <= 14)
@@ -194,10 +201,10 @@ DevReply segment(const DevCall& call)
     }
 
     const QString key = QString::fromLatin1(sessionHeader);
-    Session& s = sessions[key];
+    Session& s = table.sessions[key];
     if (s.userId.isEmpty()) {
         if (first != 0) {
-            sessions.remove(key);
+            table.sessions.remove(key);
             return DevXml::error(400, QStringLiteral("Upload does not start at 0"));
         }
         s.userId = userId;
@@ -225,7 +232,7 @@ DevReply segment(const DevCall& call)
     if (s.received < total)
         return DevReply(201, QByteArray());
 
-    Session done = sessions.take(key);
+    Session done = table.sessions.take(key);
     QString id = done.appendTo;
     if (!done.incomingPath.isEmpty() && !id.isEmpty()) {
         // The model takes an appended stream as bytes.
@@ -286,13 +293,28 @@ DevReply avatar(const DevCall& call)
 
 } // namespace
 
-void DevTransferCalls::install(DevRouter& router)
+std::shared_ptr<DevTransferCalls::Sessions> DevTransferCalls::install(DevRouter& router)
 {
-    router.rest(DevRequest::Api, "GET", QStringLiteral("/v1/users/([^/]+)/session"), session);
+    auto table = std::make_shared<Sessions>();
+    router.rest(DevRequest::Api, "GET", QStringLiteral("/v1/users/([^/]+)/session"),
+        [table](const DevCall& call) { return session(*table, call); });
     // Segments carry their own token instead of HTTP credentials.
-    router.rest(DevRequest::Api, "POST", QStringLiteral("/v1/upload/(\\d+)/"), segment, DevRouter::TokenAuth);
-    router.rest(DevRequest::Api, "POST", QStringLiteral("/v1/upload/(\\d+)/(\\d+)/([0-9a-f]{32})"), segment,
+    auto segments = [table](const DevCall& call) { return segment(*table, call); };
+    router.rest(DevRequest::Api, "POST", QStringLiteral("/v1/upload/(\\d+)/"), segments, DevRouter::TokenAuth);
+    router.rest(DevRequest::Api, "POST", QStringLiteral("/v1/upload/(\\d+)/(\\d+)/([0-9a-f]{32})"), segments,
         DevRouter::TokenAuth);
     router.rest(DevRequest::Api, "POST", QStringLiteral("/v1/documents/(\\d+)/"), multipartUpload);
     router.rest(DevRequest::Api, "GET", QStringLiteral("/v1/documents/(\\d+)/:avatar_x48\\.png/1"), avatar);
+    return table;
+}
+
+void DevTransferCalls::forget(Sessions& table)
+{
+    std::lock_guard<std::mutex> lock(table.mutex);
+    for (const Session& s : qAsConst(table.sessions)) {
+        if (!s.incomingPath.isEmpty())
+            QFile::remove(s.incomingPath);
+    }
+    table.sessions.clear();
+    table.tokens.clear();
 }

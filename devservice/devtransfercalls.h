@@ -1,6 +1,8 @@
 #ifndef VELLUMO_DEVSERVICE_DEVTRANSFERCALLS_H
 #define VELLUMO_DEVSERVICE_DEVTRANSFERCALLS_H
 
+#include <memory>
+
 class DevRouter;
 
 // File transfers: the upload token ("users/ID/session"), segmented uploads ("upload/FOLDER/" for a new or
@@ -9,7 +11,12 @@ class DevRouter;
 // repeated segment is accepted again without being stored twice.
 class DevTransferCalls {
 public:
-    static void install(DevRouter& router);
+    // Tokens and upload sessions, kept in memory only.
+    class Sessions;
+    // The service forgets the table's contents each time it starts: a restarted service no longer knows the
+    // tokens and sessions it gave out, as the real one does not, and clients must cope with that.
+    static std::shared_ptr<Sessions> install(DevRouter& router);
+    static void forget(Sessions& sessions);
 };
 
 #endif // VELLUMO_DEVSERVICE_DEVTRANSFERCALLS_H

@@ -316,6 +316,15 @@ void VellumoUnthreaded::handleErrorOnRequest(QNetworkReply* reply, VellumoReques
         tls = true;
         break;
     case QNetworkReply::ContentAccessDenied:
+        // A whole file refused by 403 is that file's failure (a write-locked drive says so by its error code): the
+        // credentials were taken, or the answer would be 401, so nobody is logged out for it.
+        if (action == VellumoRequest::Upload || action == VellumoRequest::UploadAdvanced) {
+            bool ok = false;
+            writeLocked = reply->rawHeader("X-Error-Code").trimmed().toInt(&ok) == 7101 && ok;
+            qWarning().noquote() << "ContentAccessDenied::Upload refused->" + forLog(errorText);
+            break;
+        }
+        Q_FALLTHROUGH();
     case QNetworkReply::ContentOperationNotPermittedError: {
         const bool favouriteKind = action == VellumoRequest::GetFavorites || action == VellumoRequest::GetFavItem
             || action == VellumoRequest::UpdateFavoritePassword || action == VellumoRequest::FollowWebshare

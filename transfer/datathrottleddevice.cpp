@@ -58,8 +58,13 @@ void DataThrottledDevice::Reset()
     m_aborted = false;
 }
 
-// Unbuffered: the device's own position is what the network layer has taken, never a read-ahead.
-bool DataThrottledDevice::open(QIODevice::OpenMode mode) { return QIODevice::open(mode | QIODevice::Unbuffered); }
+// Unbuffered: the device's own position is what the network layer has taken, never a read-ahead. The pace counts
+// from here: a segment read ahead waits while the one before is sent, and that wait is no allowance.
+bool DataThrottledDevice::open(QIODevice::OpenMode mode)
+{
+    m_timer.restart();
+    return QIODevice::open(mode | QIODevice::Unbuffered);
+}
 
 bool DataThrottledDevice::isSequential() const { return false; }
 

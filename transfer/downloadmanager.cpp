@@ -251,8 +251,13 @@ void DownloadManager::handleErrorOnRequest(VellumoRequest* base, QNetworkReply* 
     case QNetworkReply::HostNotFoundError:
         lost = true;
         break;
-    // A refusal by status 403 is a refusal like 405: a write-locked drive or credentials the service turned down.
+    // 403 refuses this one download; the account's credentials were taken (else the answer would be 401), so
+    // nobody is logged out for it.
     case QNetworkReply::ContentAccessDenied:
+        writeLocked = reply->rawHeader("X-Error-Code").trimmed().toInt() == 7101;
+        text = getSOAPError(reply);
+        qDebug().noquote() << (writeLocked ? "The drive is write-locked!" : "Access denied") << text.left(120);
+        break;
     case QNetworkReply::ContentOperationNotPermittedError: {
         const bool hasHeader = reply->hasRawHeader("X-Error-Code");
         writeLocked = hasHeader && reply->rawHeader("X-Error-Code").trimmed().toInt() == 7101;

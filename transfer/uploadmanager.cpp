@@ -473,6 +473,33 @@ void UploadManager::handleUploadComplete(VellumoUploadRequest* request, QNetwork
     emit resumeComplete();
 }
 
+bool UploadManager::sessionForgotten(VellumoUploadRequest* request, QNetworkReply* reply)
+{
+    if (request->getState() != 1)
+        return false;
+    // The service names a token it does not know, whatever status it gives with it.
+    if (reply->peek(qMax<qint64>(reply->bytesAvailable(), 0)).contains("Invalid upload token"))
+        return true;
+    // Without that, a refusal or "not found" of the first segment of a new session is the service's word on the
+    // file; of a later segment, or of one sent again after a pause, it is the session that went missing.
+    const QNetworkReply::NetworkError error = reply->error();
+    const bool refused = error == QNetworkReply::ContentNotFoundError
+        || (error == QNetworkReply::ContentAccessDenied && reply->rawHeader("X-Error-Code").trimmed().toInt() != 7101);
+    const DataThrottledDevice* segment = request->getCurrentSegment();
+    return refused && (request->wasResumed() || (segment && segment->getStartPos() > 0));
+}
+
+bool UploadManager::restartUpload(VellumoUploadRequest* request)
+{
+    if (!request->restart(newSessionId()))
+        return false;
+    qDebug().noquote() << "UploadManager: the service no longer knows the upload, starting again:"
+                       << request->getFilepath();
+    if (!uploadFileAdvanced(request))
+        failUpload(request, false, false, false, QStringLiteral("Next segment failure"));
+    return true;
+}
+
 void UploadManager::failUpload(
     VellumoUploadRequest* request, bool lost, bool writeLocked, bool authFailure, const QString& text)
 {
@@ -494,6 +521,11 @@ void UploadManager::handleErrorOnRequest(VellumoRequest* base, QNetworkReply* re
     qDebug().noquote() << "UploadManager: Request had an error: " + reply->errorString()
             + " Error number: " + QString::number(int(error))
             + " httpstatus: " + reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toString();
+    // A segment the service no longer takes because it has forgotten the token or the session (it restarted, or
+    // let them expire while the upload was paused) is no fault of the file: the upload starts again under a new
+    // token, as long as the request may restart.
+    if (sessionForgotten(request, reply) && restartUpload(request))
+        return;
     const QString text = getSOAPError(reply);
     switch (error) {
     case QNetworkReply::ConnectionRefusedError:
@@ -512,8 +544,14 @@ void UploadManager::handleErrorOnRequest(VellumoRequest* base, QNetworkReply* re
         emit connectionLost();
         emit resumeComplete();
         return;
-    // A refusal by status 403 is a refusal like 405: a write-locked drive or credentials the service turned down.
-    case QNetworkReply::ContentAccessDenied:
+    // 403 refuses this one transfer (a write-locked drive says so by its error code); the account's credentials
+    // were taken, or the answer would be 401, so nobody is logged out for it.
+    case QNetworkReply::ContentAccessDenied: {
+        const bool writeLocked = reply->rawHeader("X-Error-Code").trimmed().toInt() == 7101;
+        qDebug().noquote() << (writeLocked ? "The drive is write-locked!" : "Access denied") << text.left(120);
+        failUpload(request, false, writeLocked, false, text);
+        return;
+    }
     case QNetworkReply::ContentOperationNotPermittedError: {
         qDebug() << "UploadManager:ContentOperationNotPermittedError";
         const bool hasHeader = reply->hasRawHeader("X-Error-Code");

@@ -60,6 +60,10 @@ protected:
 private:
     explicit UploadManager(QObject* parent = nullptr);
     void failUpload(VellumoUploadRequest* request, bool lost, bool writeLocked, bool authFailure, const QString& text);
+    // The answer to a segment says the service no longer knows the upload's token or session.
+    static bool sessionForgotten(VellumoUploadRequest* request, QNetworkReply* reply);
+    // Sends the file again from its start under a new token; false when the request has restarted too often.
+    bool restartUpload(VellumoUploadRequest* request);
 
     QString tokenAddress() const;
     // The account and manager a token asked ahead is for: one asked for another account, host or manager is not used.

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QNetworkReply>
+#include <QThread>
 
 namespace {
 
@@ -125,6 +126,7 @@ void VellumoUploadRequest::resumeRequest()
     if (m_paused && !m_aborted) {
         QMutexLocker lock(&m_mutex);
         m_paused = false;
+        m_resumed = true;
     }
 }
 
@@ -175,6 +177,7 @@ bool VellumoUploadRequest::restart(const QByteArray& sessionId)
     m_state = 0;
     m_sessionId = sessionId;
     m_accessToken.clear();
+    m_resumed = false;
     m_requestMd5->reset();
     // Whatever was computed of the old content describes nothing that is sent now.
     m_localChecksum.clear();
@@ -235,7 +238,12 @@ DataThrottledDevice* VellumoUploadRequest::createSegment()
     const qint64 rangeLength = getTotalSize();
     const qint64 segmentCount = (rangeLength + m_segmentSize - 1) / m_segmentSize;
     const qint64 number = start + count >= rangeLength ? segmentCount : (start + count) / m_segmentSize;
-    return new DataThrottledDevice(std::move(buffer), start, rangeLength, m_sessionId, number, segmentCount);
+    auto* segment = new DataThrottledDevice(std::move(buffer), start, rangeLength, m_sessionId, number, segmentCount);
+    // A segment read ahead is made on a thread that ends with the read: its pacing timers would never fire there,
+    // and a paced upload would stop at the segment's first grant. It is paced on the request's thread, which sends it.
+    if (segment->thread() != thread())
+        segment->moveToThread(thread());
+    return segment;
 }
 
 void VellumoUploadRequest::createNextMTD()

@@ -57,6 +57,8 @@ public:
     qint64 getTotalSize() const;
     bool isRunningReply() const;
     bool isPaused() const { return m_paused; }
+    // Resumed after a pause since its session began: its token and session may be older than the service's memory.
+    bool wasResumed() const { return m_resumed; }
     DataThrottledDevice* getCurrentSegment() const { return m_currentSegment; }
     // The file's size or modification time differs from when it was opened for this upload.
     bool fileChangedSinceOpen() const;
@@ -90,6 +92,7 @@ private:
     qint64 m_fileSize = -1;
     QDateTime m_openedModified;
     int m_restarts = 0;
+    bool m_resumed = false;
     mutable std::future<void> m_readAhead;
 };
 

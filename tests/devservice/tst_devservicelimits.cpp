@@ -186,6 +186,42 @@ private slots:
         QCOMPARE(ServiceClient::status(again.get()), 404);
     }
 
+    // A restarted service no longer knows the nonces it gave. Right credentials made with one are answered as
+    // stale, so a client takes a fresh nonce by itself and nobody is asked for the password; a wrong digest on such
+    // a nonce is refused as before.
+    void digestFromBeforeARestart()
+    {
+        auto c = client();
+        auto reply = c->get(QStringLiteral("folders/1"));
+        QVERIFY(ServiceClient::finish(reply.get()));
+        QCOMPARE(ServiceClient::status(reply.get()), 404);
+        const QByteArray captured
+            = m_service->requests(DevMatch::rest(QStringLiteral("GET"), QStringLiteral("/v1/folders/1")))
+                  .last()
+                  .request.header("Authorization");
+        QVERIFY(captured.startsWith("Digest "));
+
+        m_service->stop();
+        QVERIFY2(m_service->startAgain(), qPrintable(m_service->errorString()));
+        const int at = captured.indexOf("response=\"") + 10;
+        QByteArray wrong = captured;
+        wrong[at] = wrong[at] == '0' ? '1' : '0';
+        for (const QByteArray& header : { captured, wrong }) {
+            RawConnection raw;
+            QVERIFY(raw.open(*m_service, apiPort()));
+            raw.send("GET /v1/folders/1 HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: " + header + "\r\n\r\n");
+            const RawConnection::Response answer = raw.read();
+            QCOMPARE(answer.status, 401);
+            QCOMPARE(answer.header("WWW-Authenticate").contains("stale=true"), header == captured);
+        }
+
+        // The client's own network manager still holds the old nonce and goes on without a failure.
+        auto again = c->get(QStringLiteral("folders/1"));
+        QVERIFY(ServiceClient::finish(again.get()));
+        QCOMPARE(again->error(), QNetworkReply::ContentNotFoundError);
+        QCOMPARE(ServiceClient::status(again.get()), 404);
+    }
+
     // Refusing an unknown user name costs as much as refusing a wrong password, so the time taken does not tell
     // which names have accounts.
     void unknownUserCostsADigest()

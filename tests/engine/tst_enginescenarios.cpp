@@ -4,13 +4,17 @@
 #include "tests/common/enginefixture.h"
 #include "tests/common/engineshell.h"
 #include "tests/common/testsupport.h"
+#include "transfer/downloadmanager.h"
 #include "transfer/syncrequest.h"
 #include "transfer/uploadmanager.h"
 
 #include <QCryptographicHash>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSet>
 #include <QtTest>
 
+#include <atomic>
 #include <functional>
 
 namespace {
@@ -681,6 +685,100 @@ private slots:
             used.insert(r.request.header("Authorization"));
         QCOMPARE(used.size(), 6);
         QCOMPARE(tokens, 6);
+    }
+
+    void refusedFile_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<bool>("upload");
+        QTest::newRow("small upload") << "POST" << true;
+        QTest::newRow("download") << "GET" << false;
+    }
+
+    // A file the service refuses by 403 fails alone: the run finishes with the other files in step, nobody is
+    // logged out and the folder stays active; the next run brings the file over.
+    void refusedFile()
+    {
+        QFETCH(QString, method);
+        QFETCH(bool, upload);
+        setUpFolder(SyncFolder::BidirectionalMode);
+        if (QTest::currentTestFailed())
+            return;
+        for (const QString& name : { QStringLiteral("one.txt"), QStringLiteral("two.txt") }) {
+            if (upload)
+                QVERIFY(m_e->localWrite(QStringLiteral("d/") + name, name.toUtf8()));
+            else
+                QVERIFY(!m_e->remoteWrite(QStringLiteral("d/") + name, name.toUtf8()).isEmpty());
+        }
+        const DevMatch match = DevMatch::rest(method, QStringLiteral("/v1/documents/*"));
+        m_e->failCalls(match, 403);
+        QVERIFY(runToQuiescence());
+        QVERIFY(m_peer->answered(match).first().status == 403);
+        const QStringList other = upload ? m_e->remoteTree() : m_e->localTree();
+        QVERIFY2(other.filter(QStringLiteral("F d/")).size() == 1, qPrintable(other.join('\n')));
+        QCOMPARE(m_shell->recorder().count(QStringLiteral("authenticateError()")), 0);
+        QVERIFY(!m_folder->isInactivated());
+
+        QVERIFY(runToQuiescence());
+        QVERIFY2(m_e->checkTrees().isEmpty(), qPrintable(m_e->checkTrees()));
+        QCOMPARE(m_shell->recorder().count(QStringLiteral("authenticateError()")), 0);
+    }
+
+    // A segmented upload cut off by a restart of the service, which forgets upload sessions, nonces and
+    // connections: once the service is back the upload starts again under a new token and the next run finds the
+    // file whole on the service. Nobody is asked to log in again and the folder stays active.
+    void uploadAcrossAServiceRestart()
+    {
+        setUpFolder(SyncFolder::BidirectionalMode);
+        if (QTest::currentTestFailed())
+            return;
+        m_shell->onSyncThread([] { UploadManager::getInstance()->setSegmentSize(segmentSize); });
+        QByteArray content;
+        for (int i = 0; i < 9000; ++i)
+            content += char('a' + (i * 7 + i / 26) % 26);
+        QVERIFY(m_e->localWrite(QStringLiteral("big.bin"), content));
+        DevService& service = m_peer->service();
+        const DevMatch segments = DevMatch::rest(QStringLiteral("POST"), QStringLiteral("/v1/upload/*"));
+        // The third segment waits for the stop, which cuts its answer off after the headers.
+        service.inject(segments, DevFault(), 2);
+        DevFault cut = DevFault::held();
+        cut.dropAfterBytes = 0;
+        service.inject(segments, cut, 1);
+        service.clearRequests();
+        // Whatever the transfers ask of the restarted service, none is turned away for its credentials.
+        std::atomic<int> refused { 0 };
+        const auto countRefused = [&refused](QNetworkReply* reply) {
+            refused += reply->error() == QNetworkReply::AuthenticationRequiredError;
+        };
+        QMetaObject::Connection watch[2];
+        m_shell->onSyncThread([&] {
+            watch[0] = connect(UploadManager::getInstance()->getNetworkAccessManager(),
+                &QNetworkAccessManager::finished, countRefused);
+            watch[1] = connect(DownloadManager::getInstance()->getNetworkAccessManager(),
+                &QNetworkAccessManager::finished, countRefused);
+        });
+        const int losses = m_shell->connectionLosses();
+        QVERIFY(m_shell->controller()->startSync());
+        QTRY_COMPARE_WITH_TIMEOUT(service.heldRequests().size(), 1, 60000);
+        service.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(m_shell->connectionLosses() > losses, 30000);
+        QVERIFY2(service.startAgain(), qPrintable(service.errorString()));
+
+        QVERIFY(m_shell->waitQuiet());
+        QVERIFY(runToQuiescence());
+        m_shell->onSyncThread([&] {
+            disconnect(watch[0]);
+            disconnect(watch[1]);
+        });
+        QCOMPARE(refused.load(), 0);
+        QVERIFY2(m_e->checkTrees().isEmpty(), qPrintable(m_e->checkTrees()));
+        QVERIFY(m_e->remoteTree().contains(QStringLiteral("F big.bin 9000 ") + md5(content)));
+        bool forgotten = false;
+        for (const DevRequestLog::Record& r : service.requests(segments))
+            forgotten = forgotten || r.status == 403;
+        QVERIFY2(forgotten, "the resumed segment never met the restarted service");
+        QCOMPARE(m_shell->recorder().count(QStringLiteral("authenticateError()")), 0);
+        QVERIFY(!m_folder->isInactivated());
     }
 
     // A root replaced by an empty directory removes nothing anywhere; with the root back, the folder converges.

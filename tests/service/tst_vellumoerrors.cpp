@@ -98,6 +98,14 @@ private slots:
             << "upload" << 503 << none << none << false << "missing"
             << QStringList { "uploadFailed(false, false, false, \"Could not open file\")",
                    "request.failed(false, false, false, \"Could not open file\")" };
+        // A whole file refused by 403 fails alone: nobody is logged out for it.
+        QTest::newRow("upload refused by 403") << "upload" << 403 << none << error("code=\"403\"") << false << "present"
+                                               << QStringList { "uploadFailed(false, false, false, \"403\")",
+                                                      "request.failed(false, false, false, \"403\")" };
+        QTest::newRow("upload refused by 403 with the write lock")
+            << "upload" << 403 << QByteArray("7101") << error("code=\"403\"") << false << "present"
+            << QStringList { "uploadFailed(false, true, false, \"403\")",
+                   "request.failed(false, true, false, \"403\")" };
         QTest::newRow("upload lost") << "upload" << 503 << none << none << false << "present"
                                      << QStringList { "uploadFailed(true, false, false, \"\")",
                                             "request.failed(true, false, false, \"\")" };

@@ -200,7 +200,7 @@ private slots:
                                          << int(UploadRequest::CONNECTION_LOST);
         QTest::newRow("write-locked") << 403 << QByteArray() << QByteArray("7101") << false
                                       << int(UploadRequest::DRIVE_WRITE_LOCKED);
-        QTest::newRow("authentication alone")
+        QTest::newRow("refused without the write lock")
             << 403 << QByteArray() << QByteArray() << false << int(UploadRequest::UPLOAD_FAILED);
     }
 

@@ -337,7 +337,9 @@ private slots:
         QTest::newRow("7 folder not found") << "404 Not Found" << QStringList { "syncFinished()" } << 1 << 0 << 0;
         QTest::newRow("10 name too long")
             << "400 Term too long" << QStringList { "failedUploads($A/x.txt)", "syncFinished()" } << 1 << 0 << 0;
-        QTest::newRow("11 refused login") << "403" << QStringList { "authenticateError()" } << 0 << 0 << 0;
+        QTest::newRow("11 refused login") << "405" << QStringList { "authenticateError()" } << 0 << 0 << 0;
+        // 403 refuses the one file; the credentials were taken.
+        QTest::newRow("1 refused file") << "403" << QStringList { "syncFinished()" } << 1 << 0 << 0;
     }
 
     void outcomes()
@@ -383,7 +385,7 @@ private slots:
         QCOMPARE(parkedNow, parked);
         QCOMPARE(activeNow, active);
         QCOMPARE(m_f->recorder().count("syncFinished()"), expected.count("syncFinished()"));
-        if (cause == "403") {
+        if (cause == "405") {
             QCOMPARE(c()->getState(), int(SyncController::IDLE));
             QCOMPARE(int(a->getFolderState()), int(SyncFolder::STATE_IDLE));
         }

@@ -367,15 +367,19 @@ private slots:
         request->deleteLater();
     }
 
-    // "403" like "405": with 7101 the drive is write-locked; without the header the credentials were refused.
+    // With 7101 the drive is write-locked. Otherwise 403 refuses this one download, while 405 says the credentials
+    // were refused.
     void refusals_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("errorCode");
         QTest::addColumn<QList<QVariant>>("flags");
-        QTest::newRow("403 with 7101") << 403 << QByteArray("7101") << QList<QVariant> { false, true, false };
-        QTest::newRow("405 with 7101") << 405 << QByteArray("7101") << QList<QVariant> { false, true, false };
-        QTest::newRow("403 alone") << 403 << QByteArray() << QList<QVariant> { false, false, true };
+        QTest::addColumn<int>("authenticateErrors");
+        QTest::newRow("403 with 7101") << 403 << QByteArray("7101") << QList<QVariant> { false, true, false } << 0;
+        QTest::newRow("405 with 7101") << 405 << QByteArray("7101") << QList<QVariant> { false, true, false } << 0;
+        QTest::newRow("403 alone: that download fails, nobody is logged out")
+            << 403 << QByteArray() << QList<QVariant> { false, false, false } << 0;
+        QTest::newRow("405 alone") << 405 << QByteArray() << QList<QVariant> { false, false, true } << 1;
     }
 
     void refusals()
@@ -383,16 +387,19 @@ private slots:
         QFETCH(int, status);
         QFETCH(QByteArray, errorCode);
         QFETCH(QList<QVariant>, flags);
+        QFETCH(int, authenticateErrors);
         const QString id = addDocument({ QByteArray("abc") });
         QList<QPair<QByteArray, QByteArray>> headers;
         if (!errorCode.isEmpty())
             headers.append({ "X-Error-Code", errorCode });
         m_f->service().inject(DevMatch::rest(QStringLiteral("GET"), QStringLiteral("/v1/documents/*")),
             DevFault::replyWith(status, QByteArray(), headers));
+        QSignalSpy authErrors(manager(), &NetworkManager::authenticateError);
         VellumoRequest* request = start(m_f->dir() + QStringLiteral("/r.bin"), id, 1);
         QSignalSpy failed(request, &VellumoRequest::failed);
         QVERIFY(failed.wait(20000));
         QCOMPARE(failed.first().mid(0, 3), flags);
+        QCOMPARE(authErrors.size(), authenticateErrors);
         request->deleteLater();
     }
 
@@ -408,7 +415,7 @@ private slots:
         QTest::newRow("encrypted, three streams") << "encrypted" << true << ok;
         QTest::newRow("credentials refused") << "refused" << false << plainFailure;
         QTest::newRow("403 with 7101") << "403 7101" << false << QList<QVariant> { false, true, false };
-        QTest::newRow("403 alone") << "403" << false << QList<QVariant> { false, false, true };
+        QTest::newRow("403 alone") << "403" << false << QList<QVariant> { false, false, false };
         QTest::newRow("302") << "302" << false << plainFailure;
         QTest::newRow("cut after 1 MiB") << "cut" << true << QList<QVariant> { true, false, false };
         QTest::newRow("nothing sent") << "held" << false << QList<QVariant> { true, false, false };

@@ -326,16 +326,19 @@ private slots:
                 << 405 << QByteArray("7101") << QList<QVariant> { false, true, false } << 0 << one;
             QTest::addRow("403 with 7101: write-locked as well%s", way)
                 << 403 << QByteArray("7101") << QList<QVariant> { false, true, false } << 0 << one;
-            QTest::addRow("403 without the header: credentials refused%s", way)
-                << 403 << QByteArray() << QList<QVariant> { false, false, true } << 1 << one;
-            QTest::addRow("404: plain failure%s", way)
-                << 404 << QByteArray() << QList<QVariant> { false, false, false } << 0 << one;
+            QTest::addRow("405 without the header: credentials refused%s", way)
+                << 405 << QByteArray() << QList<QVariant> { false, false, true } << 1 << one;
         }
+        // Of a later segment these say the session is gone, which starts the upload again (see below).
+        QTest::newRow("403 without the header: that upload fails, nobody is logged out, file in one segment")
+            << 403 << QByteArray() << QList<QVariant> { false, false, false } << 0 << true;
+        QTest::newRow("404: plain failure, file in one segment")
+            << 404 << QByteArray() << QList<QVariant> { false, false, false } << 0 << true;
         QTest::newRow("500: plain failure, file in one segment")
             << 500 << QByteArray() << QList<QVariant> { false, false, false } << 0 << true;
     }
 
-    // 403 is a refusal like 405, whatever step of the upload it answers.
+    // A refusal fails the one upload with the flags its status and error code give, whatever step it answers.
     void refusals()
     {
         QFETCH(int, status);
@@ -362,6 +365,142 @@ private slots:
         QVERIFY(manager()->getRequests().isEmpty());
         QCOMPARE(
             m_f->service().requests(DevMatch::rest(QStringLiteral("POST"), uploadPath)).size(), oneSegment ? 1 : 2);
+    }
+
+    void forgottenSession_data()
+    {
+        // The answers to the segment POSTs in order (a default fault passes); a cut answer pauses the upload, which
+        // is resumed at once.
+        QTest::addColumn<QList<DevFault>>("answers");
+        QTest::addColumn<bool>("restartService"); // stopped and started again while the upload waits paused
+        QTest::addColumn<int>("tokens");
+        QTest::addColumn<bool>("succeeds");
+        const DevFault pass;
+        const QByteArray invalid = "<response><error code=\"403\" description=\"Invalid upload token\">Invalid upload "
+                                   "token</error></response>";
+        const DevFault unknownToken = DevFault::replyWith(403, invalid, {}, "application/xml");
+        const DevFault refused
+            = DevFault::replyWith(403, "<response><error code=\"403\"/></response>", {}, "application/xml");
+        const DevFault notFound
+            = DevFault::replyWith(404, "<response><error code=\"404\"/></response>", {}, "application/xml");
+        DevFault cut = DevFault::replyWith(201, QByteArray(200, 'x'));
+        cut.dropAfterBytes = 10;
+        QTest::newRow("unknown token on a later segment")
+            << QList<DevFault> { pass, unknownToken } << false << 2 << true;
+        QTest::newRow("unknown token on the first segment") << QList<DevFault> { unknownToken } << false << 2 << true;
+        QTest::newRow("403 on a later segment") << QList<DevFault> { pass, refused } << false << 2 << true;
+        QTest::newRow("404 on a later segment") << QList<DevFault> { pass, notFound } << false << 2 << true;
+        QTest::newRow("first segment cut, then refused when sent again")
+            << QList<DevFault> { cut, refused } << false << 2 << true;
+        QTest::newRow("service restarted while the upload waited")
+            << QList<DevFault> { pass, cut } << true << 2 << true;
+        QTest::newRow("refused after every start: the upload fails after three more")
+            << QList<DevFault> { pass, refused, pass, refused, pass, refused, pass, refused } << false << 4 << false;
+    }
+
+    // A segment the service no longer takes because it forgot the upload's token or session starts the upload
+    // again under a new token, a few times at most; the file arrives whole and nobody is logged out.
+    void forgottenSession()
+    {
+        QFETCH(QList<DevFault>, answers);
+        QFETCH(bool, restartService);
+        QFETCH(int, tokens);
+        QFETCH(bool, succeeds);
+        manager()->setSegmentSize(1000);
+        const QByteArray content = TransferFixture::pattern(2500, 9);
+        const QString path = m_f->writeFile(QStringLiteral("f.bin"), content);
+        for (const DevFault& answer : answers)
+            m_f->service().inject(DevMatch::rest(QStringLiteral("POST"), uploadPath), answer, 1);
+        QSignalSpy authErrors(manager(), &NetworkManager::authenticateError);
+        QSignalSpy lost(manager(), &NetworkManager::connectionLost);
+        connect(
+            manager(), &NetworkManager::connectionLost, this,
+            [this, restartService] {
+                if (restartService) {
+                    m_f->service().stop();
+                    QVERIFY(m_f->service().startAgain());
+                }
+                manager()->resumeRequests();
+            },
+            Qt::QueuedConnection);
+        const Outcome out
+            = runUpload(manager()->createNewRequest(path, QStringLiteral("f.bin"), m_f->rootId(), newInfo()));
+        disconnect(manager(), &NetworkManager::connectionLost, this, nullptr);
+        QVERIFY(out.done);
+        QCOMPARE(out.succeeded, succeeds);
+        QCOMPARE(authErrors.size(), 0);
+        QCOMPARE(tokensGiven(), tokens);
+        QVERIFY(manager()->getRequests().isEmpty());
+        if (succeeds) {
+            QCOMPARE(out.remoteChecksum, TransferFixture::md5(content));
+            QCOMPARE(m_f->service().model().streamData(out.documentId, QStringLiteral("1")), content);
+        } else {
+            QCOMPARE(out.failure, (QList<QVariant> { false, false, false, QStringLiteral("403") }));
+        }
+        QCOMPARE(m_f->service().model().documents(m_f->rootId()).size(), succeeds ? 1 : 0);
+    }
+
+    void throttled_data()
+    {
+        QTest::addColumn<qint64>("segmentSize");
+        QTest::addColumn<qint64>("fileSize");
+        QTest::addColumn<qint64>("limit"); // bytes per second
+        QTest::addColumn<bool>("rewritten"); // the file changes while its first segment is on its way
+        QTest::newRow("3 MiB in 1 MiB segments at 2 MB/s")
+            << qint64(1 << 20) << qint64(3 << 20) << qint64(2000000) << false;
+        QTest::newRow("256 KiB segments at 512 kB/s")
+            << qint64(256 << 10) << qint64(1280 << 10) << qint64(512000) << false;
+        QTest::newRow("rewritten during the upload, 256 KiB segments at 1 MB/s")
+            << qint64(256 << 10) << qint64(1280 << 10) << qint64(1000000) << true;
+    }
+
+    // A paced upload of several segments keeps going: it completes with the file's bytes, no sooner than the limit
+    // lets it and well within the time the limit allows.
+    void throttled()
+    {
+        QFETCH(qint64, segmentSize);
+        QFETCH(qint64, fileSize);
+        QFETCH(qint64, limit);
+        QFETCH(bool, rewritten);
+        manager()->setSegmentSize(segmentSize);
+        manager()->setUploadSpeedLimit(limit, false);
+        QByteArray content = TransferFixture::pattern(fileSize, 3);
+        const QString path = m_f->writeFile(QStringLiteral("paced.bin"), content);
+        if (rewritten)
+            m_f->service().inject(DevMatch::rest(QStringLiteral("POST"), uploadPath), DevFault::held(), 1);
+        QElapsedTimer timer;
+        timer.start();
+        VellumoRequest* request
+            = manager()->createNewRequest(path, QStringLiteral("paced.bin"), m_f->rootId(), newInfo());
+        QVERIFY(request);
+        QSignalSpy complete(request, &VellumoRequest::uploadComplete);
+        QSignalSpy failed(request, &VellumoRequest::failed);
+        if (rewritten) {
+            QTRY_COMPARE_WITH_TIMEOUT(m_f->service().heldRequests().size(), 1, 20000);
+            content = TransferFixture::pattern(fileSize, 4);
+            m_f->writeFile(QStringLiteral("paced.bin"), content);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(10), QFileDevice::FileModificationTime));
+            file.close();
+            m_f->service().releaseAll();
+            timer.restart();
+        }
+        // The whole file once more (and the first segment again when it was rewritten) at the limit, with room
+        // for a loaded machine; a stalled upload never ends.
+        const qint64 paced = fileSize * 1000 / limit;
+        const bool ended
+            = QTest::qWaitFor([&] { return !complete.isEmpty() || !failed.isEmpty(); }, int(paced * 4 + 15000));
+        const qint64 took = timer.elapsed();
+        manager()->setUploadSpeedLimit(20480000, true);
+        QVERIFY2(ended, qPrintable(QStringLiteral("not done after %1 ms").arg(took)));
+        QVERIFY2(failed.isEmpty(), qPrintable(failed.value(0).value(3).toString()));
+        QVERIFY2(took >= paced * 2 / 3, qPrintable(QStringLiteral("%1 ms for %2 paced").arg(took).arg(paced)));
+        auto* info = complete.first().first().value<CloudFileInfo*>();
+        QCOMPARE(info->getRemoteChecksum(), TransferFixture::md5(content));
+        QCOMPARE(m_f->service().model().streamData(info->getId(), QStringLiteral("1")), content);
+        delete info;
+        request->deleteLater();
     }
 
     // A service that refuses the connection is a lost connection: the upload waits for the resume.
