@@ -425,7 +425,7 @@ void ConfigurationManager::onFolderDeviceList(CloudFolder* folder, int totalResu
         // A name query that waits answers for itself; fetching here as well would answer twice.
         if (!checkedFileName.isEmpty() && file->getName() == checkedFileName && !requestDeviceNameCheckVellumo) {
             checkedFileName.clear();
-            m_takenFetch = adopt(client->checkDeviceXmlForTaken(file->getHref()));
+            m_takenFetch = adopt(client->checkDeviceXmlForTaken(secureLink(file->getHref())));
         }
         if (file->getName() == ownName)
             ownFound = true;
@@ -436,7 +436,7 @@ void ConfigurationManager::onFolderDeviceList(CloudFolder* folder, int totalResu
     }
     if (!ownFound && !preinstallLink.isEmpty()) {
         log(QStringLiteral("DOING PREINSTALL CHECK"));
-        adopt(client->getRequest(QStringLiteral("getConfigXml"), preinstallLink, QStringLiteral("true")));
+        adopt(client->getRequest(QStringLiteral("getConfigXml"), secureLink(preinstallLink), QStringLiteral("true")));
     }
     busy = false;
 }
@@ -531,7 +531,7 @@ void ConfigurationManager::onDeviceListToCheck(QDomElement element)
     requestDeviceNameCheckVellumo = nullptr;
     if (match) {
         log(QStringLiteral("it exists, we need another devicename"));
-        m_takenFetch = adopt(client->checkDeviceXmlForTaken(link));
+        m_takenFetch = adopt(client->checkDeviceXmlForTaken(secureLink(link)));
         return;
     }
     if (!entries.isEmpty())
