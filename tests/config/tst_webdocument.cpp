@@ -10,6 +10,7 @@
 #include "ui/views/prompt.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -108,6 +109,8 @@ private slots:
         file->setName(QStringLiteral("preinstall_sync.xml"));
         file->setHref(link);
         devices.addFile(file);
+        // A folder holds its files without owning them.
+        const auto release = qScopeGuard([&devices] { devices.clearFiles(); });
         QSignalSpy added(&manager(), &ConfigurationManager::folderAdded);
         manager().onFolderDeviceList(&devices, 1);
         QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, 20000);
@@ -330,6 +333,7 @@ private slots:
             else
                 manager().onGetAllConfigXmlRequestLoaded(body, QStringLiteral("Office.xml"), QStringLiteral("false"));
         } else if (question == QLatin1String("camera")) {
+            doc().ownFolder(QStringLiteral("Docs"));
             manager().onGetAllConfigXmlRequestLoaded(
                 DocumentFixture::document(
                     { pictures("quilm://Mobile/iPhone Camera"), pictures("quilm://Mobile/Android Camera") }),

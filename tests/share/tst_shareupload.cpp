@@ -234,8 +234,7 @@ private slots:
         QTRY_COMPARE(page(d()), int(ShareDialog::GetLinkPage));
         QTRY_VERIFY(m_fixture->client().getRequests().isEmpty());
         QCOMPARE(shares().size(), 1);
-        QCOMPARE(
-            m_fixture->model().documents(m_fixture->cloudFolder(QStringLiteral("quilm://Documents/Twice"))).size(), 1);
+        QCOMPARE(shares().first().folderId, m_fixture->cloudFolder(QStringLiteral("quilm://Documents/Twice")));
         QVERIFY(m_fixture->cloudFolder(QStringLiteral("quilm://Documents/Twice - 1")).isEmpty());
         QCOMPARE(added.count(), 1);
         QVERIFY(child<QLabel>(d(), "lblError")->isHidden());

@@ -611,8 +611,9 @@ private slots:
         QCOMPARE(created.size(), 1);
         QCOMPARE(created.first().at(0).toString(), QStringLiteral("Trip - 1"));
         QVERIFY(created.first().at(1).toString() != old);
-        QCOMPARE(cloudTree(QStringLiteral("quilm://Documents/Trip")), QStringList { "F private.txt private" });
-        QCOMPARE(cloudTree(QStringLiteral("quilm://Documents/Trip - 1")), QStringList { "F mine.txt mine.txt" });
+        // The share target plans only the dropped folder's creation; its sync folder carries the files.
+        QCOMPARE(cloudTree(QStringLiteral("quilm://Documents")),
+            QStringList({ "D Trip", "F Trip/private.txt private", "D Trip - 1" }));
     }
 
     void ticks_data()
