@@ -37,7 +37,13 @@ QString tagOf(const SnapshotEntry* entry)
     return entry ? const_cast<SnapshotEntry*>(entry)->getFavoriteHref() : QString();
 }
 
-QString secureLink(QString link) { return link.replace(QStringLiteral("http://"), QStringLiteral("https://")); }
+// Only the scheme, in any case: "http://" inside a value of the link stays as it is.
+QString secureLink(QString link)
+{
+    if (link.startsWith(QLatin1String("http://"), Qt::CaseInsensitive))
+        link.replace(0, 7, QStringLiteral("https://"));
+    return link;
+}
 
 }
 

@@ -50,7 +50,8 @@ void ConfigurationManager::onConfigurationXmlChanged(CloudFileInfo* file)
     const QString action = file->getAction();
     log(QStringLiteral("onConfigurationXmlChanged: ") + name);
     QString link = file->getHref();
-    link.replace(QStringLiteral("http://"), QStringLiteral("https://"));
+    if (link.startsWith(QLatin1String("http://"), Qt::CaseInsensitive))
+        link.replace(0, 7, QStringLiteral("https://"));
     if (action == QLatin1String("replaceEntry") || (action == QLatin1String("addEntry") && name != preinstallName)) {
         adopt(client->getRequest(QStringLiteral("getAllConfigXml"), link, name));
     } else if (action == QLatin1String("addEntry")) {

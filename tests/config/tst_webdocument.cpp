@@ -92,10 +92,17 @@ private slots:
         }
     }
 
-    // A listing may name the pre-install document with a plain http link: it is fetched over https, as every
-    // other device document is, and applied.
+    // A listing may name the pre-install document with a plain http link, the scheme in any case: it is fetched
+    // over https, as every other device document is, and applied.
+    void preinstallLinkUpgraded_data()
+    {
+        QTest::addColumn<QString>("scheme");
+        QTest::newRow("http") << "http";
+        QTest::newRow("HTTP") << "HTTP";
+    }
     void preinstallLinkUpgraded()
     {
+        QFETCH(QString, scheme);
         doc().putDocument(QStringLiteral("preinstall_sync.xml"),
             DocumentFixture::document({ pictures("quilm://Campaign/Plain") }, QStringLiteral("syncAll=\"true\"")));
         const auto stored = doc().model().documentByName(doc().devicesId(), QStringLiteral("preinstall_sync.xml"));
@@ -103,7 +110,7 @@ private slots:
         QString link = doc().fx().service().baseUrl().toString()
             + QStringLiteral("documents/%1/%2/1").arg(doc().devicesId(), stored->id);
         QVERIFY(link.startsWith(QLatin1String("https://")));
-        link.replace(0, 5, QStringLiteral("http"));
+        link.replace(0, 5, scheme);
         CloudFolder devices(QStringLiteral("lib"), QStringLiteral("Devices"), doc().devicesId(), false);
         auto* file = new CloudFileInfo();
         file->setName(QStringLiteral("preinstall_sync.xml"));

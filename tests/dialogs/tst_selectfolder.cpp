@@ -256,8 +256,8 @@ private slots:
         QVERIFY(dialog->findChild<QPushButton*>(QStringLiteral("newRemoteFolderButton"))->isEnabled());
     }
 
-    // A failed load, of this picker or of another on the same client, retries the item expanded last; a reload of
-    // the followed shares meanwhile took that item away.
+    // A failed load, of this picker or of another on the same client, retries the item expanded last: a share
+    // expanded while the followed shares are fetched again is gone once they arrive.
     void expandedShareGoneBeforeTheRetry()
     {
         SelectFolderDialog::setRetryDelayMs(600000);
@@ -267,14 +267,19 @@ private slots:
         QTreeWidgetItem* following = tree(dialog.get())->topLevelItem(0);
         click(dialog.get(), following);
         QTRY_COMPARE(following->childCount(), 1);
-        QPointer<SelectFolderDialog> alive(dialog.get());
+        DevService& service = m_service.fixture->service();
+        service.inject(
+            DevMatch::rest(QStringLiteral("GET"), QStringLiteral("/v1/users/*/favorites/")), DevFault::held(), 1);
+        click(dialog.get(), following);
+        click(dialog.get(), following);
+        QTRY_COMPARE(service.heldRequests().size(), 1);
         following->child(0)->setExpanded(true);
         QSignalSpy reloaded(
             m_service.client(), QOverload<CloudFavoriteFolder*>::of(&VellumoUnthreaded::loadedFavorites));
-        click(dialog.get(), following);
-        click(dialog.get(), following);
+        service.releaseAll();
         QTRY_COMPARE(reloaded.count(), 1);
         QCOMPARE(following->childCount(), 1);
+        QPointer<SelectFolderDialog> alive(dialog.get());
         emit m_service.client()->folderXMLFailed(false);
         dialog->onFailedExpanding();
         QVERIFY(alive);
