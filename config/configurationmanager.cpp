@@ -37,7 +37,13 @@ QString tagOf(const SnapshotEntry* entry)
     return entry ? const_cast<SnapshotEntry*>(entry)->getFavoriteHref() : QString();
 }
 
-QString secureLink(QString link) { return link.replace(QStringLiteral("http://"), QStringLiteral("https://")); }
+// Only the scheme, in any case: "http://" inside a value of the link stays as it is.
+QString secureLink(QString link)
+{
+    if (link.startsWith(QLatin1String("http://"), Qt::CaseInsensitive))
+        link.replace(0, 7, QStringLiteral("https://"));
+    return link;
+}
 
 }
 
@@ -425,7 +431,7 @@ void ConfigurationManager::onFolderDeviceList(CloudFolder* folder, int totalResu
         // A name query that waits answers for itself; fetching here as well would answer twice.
         if (!checkedFileName.isEmpty() && file->getName() == checkedFileName && !requestDeviceNameCheckVellumo) {
             checkedFileName.clear();
-            m_takenFetch = adopt(client->checkDeviceXmlForTaken(file->getHref()));
+            m_takenFetch = adopt(client->checkDeviceXmlForTaken(secureLink(file->getHref())));
         }
         if (file->getName() == ownName)
             ownFound = true;
@@ -436,7 +442,7 @@ void ConfigurationManager::onFolderDeviceList(CloudFolder* folder, int totalResu
     }
     if (!ownFound && !preinstallLink.isEmpty()) {
         log(QStringLiteral("DOING PREINSTALL CHECK"));
-        adopt(client->getRequest(QStringLiteral("getConfigXml"), preinstallLink, QStringLiteral("true")));
+        adopt(client->getRequest(QStringLiteral("getConfigXml"), secureLink(preinstallLink), QStringLiteral("true")));
     }
     busy = false;
 }
@@ -531,7 +537,7 @@ void ConfigurationManager::onDeviceListToCheck(QDomElement element)
     requestDeviceNameCheckVellumo = nullptr;
     if (match) {
         log(QStringLiteral("it exists, we need another devicename"));
-        m_takenFetch = adopt(client->checkDeviceXmlForTaken(link));
+        m_takenFetch = adopt(client->checkDeviceXmlForTaken(secureLink(link)));
         return;
     }
     if (!entries.isEmpty())

@@ -50,7 +50,8 @@ void ConfigurationManager::onConfigurationXmlChanged(CloudFileInfo* file)
     const QString action = file->getAction();
     log(QStringLiteral("onConfigurationXmlChanged: ") + name);
     QString link = file->getHref();
-    link.replace(QStringLiteral("http://"), QStringLiteral("https://"));
+    if (link.startsWith(QLatin1String("http://"), Qt::CaseInsensitive))
+        link.replace(0, 7, QStringLiteral("https://"));
     if (action == QLatin1String("replaceEntry") || (action == QLatin1String("addEntry") && name != preinstallName)) {
         adopt(client->getRequest(QStringLiteral("getAllConfigXml"), link, name));
     } else if (action == QLatin1String("addEntry")) {
@@ -80,6 +81,8 @@ void ConfigurationManager::onGetConfigXmlRequestLoaded(QByteArray byteArray, QSt
     QList<QDomElement> addList;
     QList<QPointer<SyncFolder>> removals;
     QList<QPointer<SyncFolder>> syncNowList;
+    // A logout while a question is open lets this manager go inside the question's event loop.
+    const QPointer<ConfigurationManager> self(this);
     for (const QDomElement& element : elements) {
         const QString cloudPath = element.attribute(QStringLiteral("cloudPath"));
         const QString path = element.attribute(QStringLiteral("path"));
@@ -97,6 +100,8 @@ void ConfigurationManager::onGetConfigXmlRequestLoaded(QByteArray byteArray, QSt
             if (path == QLatin1String("pictures") && newFolder) {
                 if (folder->getVellumoPath() == cloudPath && folder->isOtherDeviceFolder())
                     takeUpFromWeb(folder, cloudPath);
+                if (!self)
+                    return;
                 continue;
             }
             if (snapshotIdOf(folder) != folderId || folder->getVellumoPath() != cloudPath)
@@ -130,7 +135,11 @@ void ConfigurationManager::onGetConfigXmlRequestLoaded(QByteArray byteArray, QSt
     // Another call waits in a dialog with its own adding: this one adds nothing and leaves that call's state.
     if (!addingFolders) {
         added = addRequestedFolders(addList, &syncNowList, &lastName, &lastPath, &lastNamePart);
+        if (!self)
+            return;
         askAboutEnclosingFolders(lastNamePart);
+        if (!self)
+            return;
         addingFolders = false;
         enclosingFolders.clear();
         log(QStringLiteral("Finished adding folders"));
@@ -157,6 +166,8 @@ void ConfigurationManager::onGetConfigXmlRequestLoaded(QByteArray byteArray, QSt
             message = tr("A new folder will be created in your 'Pictures' folder");
         }
         openRemoteDialog(language, message, title, lastPath, true, lastName, false);
+        if (!self)
+            return;
         log(QStringLiteral("Made changes with remote controller"));
         busy = false;
         executeUploadConfigFile();
@@ -166,6 +177,8 @@ void ConfigurationManager::onGetConfigXmlRequestLoaded(QByteArray byteArray, QSt
             QString title = tr("Vellumo Sync successfully removed the sync folder \"%1\" ").arg(lastRemovedName);
             QString extra = tr("Confirmation Dialog");
             openRemoteDialog(language, message, title, extra, false, QString(), false);
+            if (!self)
+                return;
         }
         log(QStringLiteral("Made changes with remote controller"));
         busy = false;
@@ -185,8 +198,9 @@ void ConfigurationManager::takeUpFromWeb(QPointer<SyncFolder> folder, const QStr
     QString message = tr("A new folder will be created in your 'Pictures' folder");
     QString title = tr("Do you want to add '%1' as a sync folder?").arg(folder->getName());
     QString currentPath = folder->getPath();
+    const QPointer<ConfigurationManager> self(this);
     const bool accepted = openRemoteDialog(language, message, title, currentPath, true, folder->getName(), false);
-    if (!folder)
+    if (!self || !folder)
         return;
     takeUpFolder(folder, localPath, accepted);
     emit folderAdded(folder, true);
@@ -196,6 +210,7 @@ int ConfigurationManager::addRequestedFolders(QList<QDomElement>& addList, QList
     QString* lastName, QString* lastPath, QString* lastNamePart)
 {
     int added = 0;
+    const QPointer<ConfigurationManager> self(this);
     while (!addList.isEmpty()) {
         addingFolders = true;
         const QDomElement element = addList.takeFirst();
@@ -213,7 +228,10 @@ int ConfigurationManager::addRequestedFolders(QList<QDomElement>& addList, QList
             log(QStringLiteral("Not added, the local path is outside the user's folders: ") + localPath);
             continue;
         }
-        if (!validateAddRemoteFolder(localPath, name)) {
+        const bool valid = validateAddRemoteFolder(localPath, name);
+        if (!self)
+            return added;
+        if (!valid) {
             log(QStringLiteral("Conflict when creating a new sync folder, help dialog should appear"));
             continue;
         }
@@ -246,6 +264,7 @@ int ConfigurationManager::addRequestedFolders(QList<QDomElement>& addList, QList
 
 void ConfigurationManager::askAboutEnclosingFolders(const QString& lastNamePart)
 {
+    const QPointer<ConfigurationManager> self(this);
     while (!enclosingFolders.isEmpty()) {
         const QPointer<SyncFolder> outer = enclosingFolders.first();
         if (outer && outer->getFolderMethod() != SyncFolder::HotsyncMethod) {
@@ -266,6 +285,8 @@ void ConfigurationManager::askAboutEnclosingFolders(const QString& lastNamePart)
             RemoteDialog dialog(language, message, title, extra, true, QString(), true, nullptr);
             dialog.setModal(false);
             const bool accepted = DialogRunner::run(&dialog) == QDialog::Accepted;
+            if (!self)
+                return;
             if (accepted && dialog.isFolderHotsync() && outer)
                 emit executeSyncNow(outer);
         }
@@ -317,8 +338,10 @@ bool ConfigurationManager::validateAddRemoteFolder(QString localPath, QString na
                 QString(), false);
             return false;
         }
+        const QPointer<ConfigurationManager> self(this);
         if (!showMessageBox(tr("Error with sync folder"),
-                tr("Your files will be synced to your \"%1\" sync folder").arg(existingName), QString(), true))
+                tr("Your files will be synced to your \"%1\" sync folder").arg(existingName), QString(), true)
+            || !self)
             return false;
     }
     return true;

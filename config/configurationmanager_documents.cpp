@@ -116,6 +116,8 @@ void ConfigurationManager::onGetAllConfigXmlRequestLoaded(QByteArray response, Q
     const bool own = url == getConfigFileName();
     const QList<QDomElement> elements = DeviceDocument::folderElements(document);
     QList<QDomElement> addList;
+    // A logout while a question is open lets this manager go inside the question's event loop.
+    const QPointer<ConfigurationManager> self(this);
 
     for (const QDomElement& element : elements) {
         const QString cloudPath = element.attribute(QStringLiteral("cloudPath"));
@@ -138,6 +140,8 @@ void ConfigurationManager::onGetAllConfigXmlRequestLoaded(QByteArray response, Q
                     folderId = newCampaignFolder;
                 else if (folder->isOtherDeviceFolder())
                     takeUpForPictures(folder, cloudPath);
+                if (!self)
+                    return;
                 continue;
             }
             const QString snapshotId = folder->getSnapshot() ? folder->getSnapshot()->getFolderId() : QString();
@@ -197,6 +201,8 @@ void ConfigurationManager::onGetAllConfigXmlRequestLoaded(QByteArray response, Q
             && isTrue(element.attribute(QStringLiteral("newFolder")));
         if (picturesOffer) {
             offerPicturesFolder(element);
+            if (!self)
+                return;
             continue;
         }
         if (isTrue(element.attribute(QStringLiteral("favoritefolder")))
@@ -220,8 +226,9 @@ void ConfigurationManager::takeUpForPictures(QPointer<SyncFolder> folder, const 
     QString previousPath = folder->getPath();
     const QString name = folder->getName();
     takeUpFolder(folder, localPath, true);
+    const QPointer<ConfigurationManager> self(this);
     const bool accepted = openRemoteDialog(language, message, title, previousPath, true, name, false);
-    if (!folder)
+    if (!self || !folder)
         return;
     if (accepted) {
         emit folderAdded(folder, true);
@@ -260,7 +267,11 @@ void ConfigurationManager::offerPicturesFolder(const QDomElement& element)
     }
     QString message = tr("A new folder will be created in your 'Pictures' folder");
     QString title = tr("Do you want to add '%1' as a sync folder?").arg(name);
+    const QPointer<ConfigurationManager> self(this);
     const bool accepted = openRemoteDialog(language, message, title, localPath, true, name, false);
+    // The offer flags went with the manager.
+    if (!self)
+        return;
     if (accepted) {
         // A folder of that cloud path may have come while the dialog was open.
         bool found = false;

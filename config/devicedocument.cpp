@@ -5,7 +5,51 @@
 
 #include <QDir>
 #include <QDomNodeList>
+#include <QFileInfo>
 #include <QStandardPaths>
+
+namespace {
+
+// Where a path leads on this disk: its deepest existing ancestor resolved through every link, followed by the
+// names that do not exist yet. Empty when a link on the way leads nowhere, since whatever made the missing target
+// would then decide where the folder lands.
+QString resolvedPath(const QString& path)
+{
+    QString existing = QDir::cleanPath(path);
+    QStringList missing;
+    for (;;) {
+        const QFileInfo info(existing);
+        if (info.exists()) {
+            const QString canonical = info.canonicalFilePath();
+            if (canonical.isEmpty())
+                return QString();
+            return missing.isEmpty() ? canonical
+                                     : QDir::cleanPath(canonical + QLatin1Char('/') + missing.join(QLatin1Char('/')));
+        }
+        if (info.isSymLink())
+            return QString();
+        const int slash = existing.lastIndexOf(QLatin1Char('/'));
+        if (slash < 0)
+            return QString();
+        missing.prepend(existing.mid(slash + 1));
+        existing = slash == 0 ? QStringLiteral("/") : existing.left(slash);
+    }
+}
+
+// Inside the folder but not the folder itself, and without a hidden segment below it.
+bool isVisiblyInside(const QString& path, const QString& folder)
+{
+    if (folder.isEmpty() || !PathNesting::isInside(path, folder))
+        return false;
+    const QString below = path.mid(folder.size() + (folder.endsWith(QLatin1Char('/')) ? 0 : 1));
+    for (const QString& segment : below.split(QLatin1Char('/'))) {
+        if (segment.isEmpty() || segment.startsWith(QLatin1Char('.')))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 namespace DeviceDocument {
 
@@ -48,7 +92,12 @@ QString picturesPath(const QString& name)
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     if (pictures.isEmpty())
         return QString();
-    return pictures + QLatin1Char('/') + name;
+    const QString path = pictures + QLatin1Char('/') + name;
+    // The pictures location is the user's choice, wherever it lies; a link inside it is no way out of it.
+    const QString resolvedPictures = resolvedPath(pictures);
+    if (resolvedPictures.isEmpty() || !PathNesting::isInside(resolvedPath(path), resolvedPictures))
+        return QString();
+    return path;
 }
 
 bool isAcceptableLocalPath(const QString& path)
@@ -56,14 +105,11 @@ bool isAcceptableLocalPath(const QString& path)
     if (path.isEmpty() || !QDir::isAbsolutePath(path) || QDir::cleanPath(path) != path)
         return false;
     const QString home = QDir::cleanPath(QDir::homePath());
-    if (home.isEmpty() || !PathNesting::isInside(path, home))
+    if (!isVisiblyInside(path, home))
         return false;
-    const QStringList below = path.mid(home.size() + 1).split(QLatin1Char('/'));
-    for (const QString& segment : below) {
-        if (segment.isEmpty() || segment.startsWith(QLatin1Char('.')))
-            return false;
-    }
-    return true;
+    // The text may pass while a link on the way leads out of the home folder or into a hidden folder: the path
+    // is judged again where it leads.
+    return isVisiblyInside(resolvedPath(path), resolvedPath(home));
 }
 
 }

@@ -267,8 +267,8 @@ QString VellumoUnthreaded::createEnvelope(const QString& body)
 QString VellumoUnthreaded::encodeGetAddress(const QString& url)
 {
     QString text = url;
-    // Only the scheme is upgraded; "http://" further on (inside a value) is left alone.
-    if (text.startsWith(QLatin1String("http://")))
+    // Only the scheme is upgraded, in any case; "http://" further on (inside a value) is left alone.
+    if (text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive))
         text.replace(0, 7, QStringLiteral("https://"));
     static const char hex[] = "0123456789ABCDEF";
     const QByteArray utf8 = text.toUtf8();

@@ -57,6 +57,13 @@ bool DocumentFixture::start()
     return true;
 }
 
+void DocumentFixture::dropManager()
+{
+    if (ConfigurationManager* manager = m_manager.release())
+        manager->deleteLater();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 QString DocumentFixture::home() const { return QDir::homePath(); }
 
 QString DocumentFixture::pictures() const { return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation); }

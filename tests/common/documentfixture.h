@@ -43,6 +43,9 @@ public:
     TabFixture& tabs() { return *m_tabs; }
     ControllerFixture& fx() { return m_tabs->fx(); }
     ConfigurationManager& manager() { return *m_manager; }
+    // Lets the manager go as a logout does (deleteLater), and runs the deferred deletion at once, as the event
+    // loop of a question open at that moment would.
+    void dropManager();
     User* user() { return fx().user(); }
     DevModel& model() { return fx().model(); }
     QString home() const;

@@ -1,12 +1,16 @@
 #include "config/configurationmanager.h"
 #include "core/cloudfileinfo.h"
+#include "core/cloudfolder.h"
 #include "service/vellumounthreaded.h"
 #include "store/snapshot.h"
 #include "store/user.h"
+#include "sync/syncfoldermanager.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/testsupport.h"
+#include "ui/views/prompt.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -86,6 +90,39 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(saved.count(), 1, 20000);
             QVERIFY(doc().storedDocument(QStringLiteral("Office.xml")).contains("quilm://Campaign/Two"));
         }
+    }
+
+    // A listing may name the pre-install document with a plain http link, the scheme in any case: it is fetched
+    // over https, as every other device document is, and applied.
+    void preinstallLinkUpgraded_data()
+    {
+        QTest::addColumn<QString>("scheme");
+        QTest::newRow("http") << "http";
+        QTest::newRow("HTTP") << "HTTP";
+    }
+    void preinstallLinkUpgraded()
+    {
+        QFETCH(QString, scheme);
+        doc().putDocument(QStringLiteral("preinstall_sync.xml"),
+            DocumentFixture::document({ pictures("quilm://Campaign/Plain") }, QStringLiteral("syncAll=\"true\"")));
+        const auto stored = doc().model().documentByName(doc().devicesId(), QStringLiteral("preinstall_sync.xml"));
+        QVERIFY(stored);
+        QString link = doc().fx().service().baseUrl().toString()
+            + QStringLiteral("documents/%1/%2/1").arg(doc().devicesId(), stored->id);
+        QVERIFY(link.startsWith(QLatin1String("https://")));
+        link.replace(0, 5, scheme);
+        CloudFolder devices(QStringLiteral("lib"), QStringLiteral("Devices"), doc().devicesId(), false);
+        auto* file = new CloudFileInfo();
+        file->setName(QStringLiteral("preinstall_sync.xml"));
+        file->setHref(link);
+        devices.addFile(file);
+        // A folder holds its files without owning them.
+        const auto release = qScopeGuard([&devices] { devices.clearFiles(); });
+        QSignalSpy added(&manager(), &ConfigurationManager::folderAdded);
+        manager().onFolderDeviceList(&devices, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, 20000);
+        QVERIFY(doc().byCloudPath(QStringLiteral("quilm://Campaign/Plain")));
+        QVERIFY(doc().settled());
     }
 
     // An element for a folder this device has, by cloud path and id, starts that folder and adds nothing.
@@ -267,6 +304,130 @@ private slots:
         QVERIFY(!QDir(doc().home() + QStringLiteral("/.config/autostart")).exists());
         QVERIFY(!QDir::current().exists(QStringLiteral("vellumo-web-x")));
         QVERIFY(doc().dialogs.isEmpty());
+    }
+
+    // A logout while one of the manager's questions is open lets the manager go inside the question's event
+    // loop: nothing after the question runs, neither the answer nor the next question nor a save.
+    void managerGoneDuringQuestion_data()
+    {
+        QTest::addColumn<QString>("question");
+        QTest::newRow("take-up, own document") << "takeUpOwn";
+        QTest::newRow("take-up, web document") << "takeUpWeb";
+        QTest::newRow("camera offer") << "camera";
+        QTest::newRow("summary of added folders") << "summary";
+        QTest::newRow("removal confirmation") << "removal";
+        QTest::newRow("enclosing sync folder") << "enclosing";
+        QTest::newRow("box about a sync folder inside") << "inside";
+    }
+    void managerGoneDuringQuestion()
+    {
+        QFETCH(QString, question);
+        const QPointer<ConfigurationManager> watched(&manager());
+        QSignalSpy added(&manager(), &ConfigurationManager::folderAdded);
+        QSignalSpy started(&manager(), &ConfigurationManager::executeSyncNow);
+        doc().replies << DocumentFixture::Reply { 1, false, [this] { doc().dropManager(); } }
+                      << DocumentFixture::Reply { 1, false, nullptr };
+        Prompt::Override box([this](const Prompt::Question&) {
+            doc().dropManager();
+            return Prompt::Answer::pressed(QMessageBox::Ok);
+        });
+        const QString outer = doc().home() + QStringLiteral("/Outer");
+        if (question.startsWith(QLatin1String("takeUp"))) {
+            QVERIFY(doc().otherFolder(QStringLiteral("quilm://Sync/Holiday"), "H1", "Laptop.xml"));
+            const QByteArray body = DocumentFixture::document({ pictures("quilm://Sync/Holiday") });
+            if (question == QLatin1String("takeUpWeb"))
+                manager().onGetConfigXmlRequestLoaded(body, QStringLiteral("false"));
+            else
+                manager().onGetAllConfigXmlRequestLoaded(body, QStringLiteral("Office.xml"), QStringLiteral("false"));
+        } else if (question == QLatin1String("camera")) {
+            doc().ownFolder(QStringLiteral("Docs"));
+            manager().onGetAllConfigXmlRequestLoaded(
+                DocumentFixture::document(
+                    { pictures("quilm://Mobile/iPhone Camera"), pictures("quilm://Mobile/Android Camera") }),
+                QStringLiteral("Office.xml"), QStringLiteral("false"));
+        } else if (question == QLatin1String("summary")) {
+            manager().onGetConfigXmlRequestLoaded(
+                DocumentFixture::document({ pictures("quilm://Campaign/One") }), QStringLiteral("false"));
+        } else if (question == QLatin1String("removal")) {
+            SyncFolder* old = doc().ownFolder(QStringLiteral("Old"));
+            manager().onGetConfigXmlRequestLoaded(
+                DocumentFixture::document({ { { "cloudPath", old->getVellumoPath() },
+                    { "folderId", old->getSnapshot()->getFolderId() }, { "deleteFolder", "true" } } }),
+                QStringLiteral("false"));
+        } else if (question == QLatin1String("enclosing")) {
+            doc().ownFolder(QStringLiteral("Outer"), SyncFolder::ScheduledMethod);
+            manager().onGetConfigXmlRequestLoaded(
+                DocumentFixture::document(
+                    { { { "cloudPath", "quilm://Web/A" }, { "path", outer + "/A" }, { "newFolder", "true" } },
+                        { { "cloudPath", "quilm://Web/B" }, { "path", outer + "/B" }, { "newFolder", "true" } } }),
+                QStringLiteral("false"));
+        } else {
+            SyncFolder* inner = doc().ownFolder(QStringLiteral("Inner"));
+            SyncFolderManager::setLocalPath(inner, outer + QStringLiteral("/Inner"));
+            doc().ownFolder(QStringLiteral("Later"));
+            manager().onGetConfigXmlRequestLoaded(
+                DocumentFixture::document({ { { "cloudPath", "quilm://Web/Outer" }, { "path", outer },
+                    { "newFolder", "true" }, { "syncNow", "true" } } }),
+                QStringLiteral("false"));
+        }
+        QVERIFY(watched.isNull());
+        QCOMPARE(doc().dialogs.size(), question == QLatin1String("inside") ? 0 : 1);
+        QCOMPARE(added.count(), question == QLatin1String("summary") ? 1 : 0);
+        QCOMPARE(started.count(), 0);
+        QVERIFY(!doc().byCloudPath(QStringLiteral("quilm://Mobile/Android Camera")));
+        QVERIFY(!doc().byCloudPath(QStringLiteral("quilm://Web/Outer")));
+        QVERIFY(doc().fx().fixture().client().getRequests().isEmpty());
+    }
+
+    // A path that reads as one below home may lead elsewhere through a link on the way: it is judged where it
+    // leads, and nothing is made or synced there. The pictures location is judged the same way.
+    void linksLeadingOut_data()
+    {
+        QTest::addColumn<QString>("link"); // made below home (or below pictures with "pictures/")
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("cloudPath");
+        QTest::newRow("below a link out of home") << "outlink"
+                                                  << "<home>/outlink/Stuff"
+                                                  << "quilm://Web/Stuff";
+        QTest::newRow("the link itself") << "outlink"
+                                         << "<home>/outlink"
+                                         << "quilm://Web/outlink";
+        QTest::newRow("a link into a hidden folder") << "inlink"
+                                                     << "<home>/inlink/Stuff"
+                                                     << "quilm://Web/Stuff";
+        QTest::newRow("a link leading nowhere") << "deadlink"
+                                                << "<home>/deadlink/Stuff"
+                                                << "quilm://Web/Stuff";
+        QTest::newRow("pictures through a link") << "pictures/outlink"
+                                                 << "pictures"
+                                                 << "quilm://Web/outlink";
+    }
+    void linksLeadingOut()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, path);
+        QFETCH(QString, cloudPath);
+        QTemporaryDir outside;
+        QVERIFY(QDir().mkpath(doc().home() + QStringLiteral("/.hidden")));
+        const QString name = link.section(QLatin1Char('/'), -1);
+        const QString at
+            = (link.startsWith(QLatin1String("pictures/")) ? doc().pictures() : doc().home()) + QLatin1Char('/') + name;
+        const QString target = name == QLatin1String("inlink") ? doc().home() + QStringLiteral("/.hidden")
+            : name == QLatin1String("deadlink")                ? outside.path() + QStringLiteral("/none/yet")
+                                                               : outside.path();
+        QVERIFY(QFile::link(target, at));
+        path.replace(QStringLiteral("<home>"), doc().home());
+        QSignalSpy added(&manager(), &ConfigurationManager::folderAdded);
+        const QStringList before = doc().cloudPaths();
+        manager().onGetConfigXmlRequestLoaded(
+            DocumentFixture::document({ { { "cloudPath", cloudPath }, { "path", path }, { "newFolder", "true" } } }),
+            QStringLiteral("true"));
+        QFile::remove(at);
+        QCOMPARE(added.count(), 0);
+        QCOMPARE(doc().cloudPaths(), before);
+        QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(QDir(doc().home() + QStringLiteral("/.hidden")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            QStringList());
     }
 
     // While a document from the web is applied, changes of device documents are ignored; a document without

@@ -246,6 +246,42 @@ private slots:
         QCOMPARE(folder->getVellumoPath(), QStringLiteral("quilm://Documents/Work"));
     }
 
+    // The folder removed, or the user logged out, while the dialog is open (or while its picker is): "Change path"
+    // changes nothing and the dialog ends as cancelled.
+    void folderGoneWhileOpen_data()
+    {
+        QTest::addColumn<bool>("inPicker");
+        QTest::newRow("before Change path") << false;
+        QTest::newRow("while the picker is open") << true;
+    }
+
+    void folderGoneWhileOpen()
+    {
+        QFETCH(bool, inPicker);
+        SyncFolder* folder = addFolder("quilm://Documents/Work");
+        FolderSettingsDialog dialog(folder, m_service.client(), m_user.get(), false);
+        dialog.show();
+        const auto dropFolder = [this, folder] {
+            m_user->removeFolder(0);
+            delete folder;
+        };
+        int runs = 0;
+        const SelectFolderDialog::Runner answer = choose("quilm://Documents", &runs);
+        SelectFolderDialog::RunnerOverride picker([&](SelectFolderDialog* shown) {
+            const int result = answer(shown);
+            if (inPicker)
+                dropFolder();
+            return result;
+        });
+        if (!inPicker)
+            dropFolder();
+        button(&dialog, "btnBrowseCloud")->click();
+        QCOMPARE(runs, inPicker ? 1 : 0);
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.getCloudPath(), QStringLiteral("quilm://Documents/Work"));
+    }
+
     void cloudBrowseRefused_data()
     {
         QTest::addColumn<int>("type");

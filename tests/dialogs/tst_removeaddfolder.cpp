@@ -140,6 +140,31 @@ private slots:
         QVERIFY(!dialog.unFollowFavorite());
     }
 
+    // The folder removed, or the user logged out, while the question is open: Remove removes nothing.
+    void removeFolderGoneWhileOpen_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("cloudPath");
+        QTest::newRow("folder, box ticked") << 0 << "quilm://Documents/Work";
+        QTest::newRow("followed share") << 2 << "Favorites://bob/Share";
+    }
+
+    void removeFolderGoneWhileOpen()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, cloudPath);
+        auto folder = makeFolder(type, cloudPath);
+        RemoveFolderDialog dialog(folder.get());
+        dialog.show();
+        if (type == 0)
+            child<QCheckBox>(&dialog, "chkboxDeleteCloudFolder")->setChecked(true);
+        folder.reset();
+        child<QPushButton>(&dialog, "removeButton")->click();
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QVERIFY(!dialog.isDeleteChecked());
+        QVERIFY(!dialog.unFollowFavorite());
+    }
+
     void removeLanguageChange()
     {
         auto folder = makeFolder(1, "quilm://Vellumo");

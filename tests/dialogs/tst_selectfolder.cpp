@@ -1,4 +1,6 @@
+#include "core/cloudfavoritefolder.h"
 #include "core/cloudfolder.h"
+#include "service/vellumounthreaded.h"
 #include "tests/common/screenshot.h"
 #include "tests/common/scriptedprompt.h"
 #include "tests/dialogs/pickersupport.h"
@@ -6,6 +8,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -196,6 +199,91 @@ private slots:
         QCOMPARE(dialog->getFavoriteType(), -1);
         QCOMPARE(dialog->getWebShareId(), webShareId);
         QCOMPARE(dialog->getSharingUsername(), QStringLiteral("bob"));
+    }
+
+    // What OK accepts is the item current at that moment, reached by a click or by the keyboard: a followed share
+    // with its ids, or a folder of the drive with none.
+    void keyboardChoiceIsWhatIsAccepted_data()
+    {
+        QTest::addColumn<bool>("clickShare");
+        QTest::newRow("share clicked, then a folder by keys") << true;
+        QTest::newRow("folder clicked, then a share by keys") << false;
+    }
+    void keyboardChoiceIsWhatIsAccepted()
+    {
+        QFETCH(bool, clickShare);
+        addFavorite(QStringLiteral("Team"), QStringLiteral("update"));
+        auto dialog = open(2);
+        QTRY_VERIFY(loaded(dialog.get(), "quilm://"));
+        QTreeWidgetItem* following = tree(dialog.get())->topLevelItem(0);
+        click(dialog.get(), following);
+        QTRY_COMPARE(following->childCount(), 1);
+        auto* share = static_cast<FileFolderTreeItem*>(following->child(0));
+        FileFolderTreeItem* documents = item(dialog.get(), "quilm://Documents");
+        click(dialog.get(), clickShare ? share : documents);
+        tree(dialog.get())->setCurrentItem(clickShare ? documents : share);
+        ScriptedPrompt prompt;
+        dialog->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+        QCOMPARE(prompt.questions().size(), 0);
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(dialog->onIsFavoriteFolder(), !clickShare);
+        QCOMPARE(dialog->getRemotePath(), clickShare ? documents->getVellumoPath() : share->getVellumoPath());
+        QCOMPARE(dialog->getFavoriteid(), clickShare ? QString() : share->getFavoriteId());
+        QCOMPARE(dialog->getFavoriteType(), clickShare ? -1 : 2);
+        if (!clickShare) {
+            QVERIFY(!dialog->getFavoriteid().isEmpty());
+            QCOMPARE(dialog->getWebShareId(), share->getWebShareId());
+        }
+    }
+
+    // A followed share has no sub-folders to load here: expanding it asks the service nothing and shows no failure.
+    void followedShareLoadsNothing()
+    {
+        addFavorite(QStringLiteral("Team"), QStringLiteral("read"));
+        auto dialog = open(2);
+        QTRY_VERIFY(loaded(dialog.get(), "quilm://"));
+        QTreeWidgetItem* following = tree(dialog.get())->topLevelItem(0);
+        click(dialog.get(), following);
+        QTRY_COMPARE(following->childCount(), 1);
+        const int before = m_service.folderRequests();
+        following->child(0)->setExpanded(true);
+        // A listing asked for meanwhile shows whether anything was sent before it.
+        item(dialog.get(), "quilm://Music")->setExpanded(true);
+        QTRY_VERIFY(loaded(dialog.get(), "quilm://Music"));
+        QCOMPARE(m_service.folderRequests(), before + 1);
+        QVERIFY(tree(dialog.get())->isVisible());
+        QVERIFY(!dialog->findChild<QLabel*>(QStringLiteral("remoteLoadingLabel"))->isVisible());
+        QVERIFY(dialog->findChild<QPushButton*>(QStringLiteral("newRemoteFolderButton"))->isEnabled());
+    }
+
+    // A failed load, of this picker or of another on the same client, retries the item expanded last: a share
+    // expanded while the followed shares are fetched again is gone once they arrive.
+    void expandedShareGoneBeforeTheRetry()
+    {
+        SelectFolderDialog::setRetryDelayMs(600000);
+        addFavorite(QStringLiteral("Team"), QStringLiteral("read"));
+        auto dialog = open(2);
+        QTRY_VERIFY(loaded(dialog.get(), "quilm://"));
+        QTreeWidgetItem* following = tree(dialog.get())->topLevelItem(0);
+        click(dialog.get(), following);
+        QTRY_COMPARE(following->childCount(), 1);
+        DevService& service = m_service.fixture->service();
+        service.inject(
+            DevMatch::rest(QStringLiteral("GET"), QStringLiteral("/v1/users/*/favorites/")), DevFault::held(), 1);
+        click(dialog.get(), following);
+        click(dialog.get(), following);
+        QTRY_COMPARE(service.heldRequests().size(), 1);
+        following->child(0)->setExpanded(true);
+        QSignalSpy reloaded(
+            m_service.client(), QOverload<CloudFavoriteFolder*>::of(&VellumoUnthreaded::loadedFavorites));
+        service.releaseAll();
+        QTRY_COMPARE(reloaded.count(), 1);
+        QCOMPARE(following->childCount(), 1);
+        QPointer<SelectFolderDialog> alive(dialog.get());
+        emit m_service.client()->folderXMLFailed(false);
+        dialog->onFailedExpanding();
+        QVERIFY(alive);
+        QVERIFY(tree(dialog.get())->isVisible());
     }
 
     void onlyTheFirstQualifyingDrive_data()

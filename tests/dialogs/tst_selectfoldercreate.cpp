@@ -277,6 +277,8 @@ private slots:
         QTest::newRow("dot dot") << "..";
         QTest::newRow("separator") << "a/b";
         QTest::newRow("colon") << "a:b";
+        // The path code drops a trailing backslash: the name would stand for the existing "Work".
+        QTest::newRow("trailing backslash beside a folder") << "Work\\";
     }
 
     void aTypedNameStaysInsideTheParent()
@@ -292,6 +294,7 @@ private slots:
         QCOMPARE(created(), 0);
         QCOMPARE(dialog->findChildren<CreatePathRequest*>().size(), 0);
         QCOMPARE(serviceChildren(m_service.documentsId), QStringList({ "Work" }));
+        QCOMPARE(childTexts(item(dialog.get(), "quilm://Documents")), QStringList({ "Work" }));
         // Nothing is left running: the next click asks again.
         newRemote(dialog.get())->click();
         QCOMPARE(prompt.questions().size(), 3);

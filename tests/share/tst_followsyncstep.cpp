@@ -141,6 +141,24 @@ private slots:
         QVERIFY(!m_dialog->isVisible());
     }
 
+    // A share synced into the directory of an ordinary sync folder would put the user's own files into it: it
+    // is refused as the main window refuses it, and nothing is added.
+    void refusedAtTheDirectoryOfASyncFolder()
+    {
+        auto* own = new SyncFolder(documents() + QStringLiteral("/Holiday"), QStringLiteral("quilm://Holiday"));
+        QVERIFY(m_f->folderModel()->addSyncFolder(own));
+        followFolder(QStringLiteral("Holiday"));
+        ScriptedPrompt prompt;
+        QSignalSpy added(m_dialog, &FollowWebshareDialog::folderAdded);
+        widget<QPushButton>("btnNext")->click();
+        QCOMPARE(prompt.questions().size(), 1);
+        QCOMPARE(prompt.questions().first().title, QStringLiteral("Error while adding folder"));
+        QCOMPARE(prompt.questions().first().text, QStringLiteral("You can't have two Syncfolders with the same path"));
+        QCOMPARE(added.count(), 0);
+        QCOMPARE(m_f->user()->getFolders(), QList<SyncFolder*> { own });
+        QCOMPARE(page(), int(FollowWebshareDialog::PageDone));
+    }
+
     void untickedSyncsIntoTheParent()
     {
         followFolder(QStringLiteral("Holiday"));
@@ -202,7 +220,7 @@ private slots:
         QTest::newRow("path of an ordinary folder") << "normal"
                                                     << "D/X"
                                                     << "S"
-                                                    << "D/X" << false << true << "" << 1;
+                                                    << "D/X" << false << false << same << 1;
         QTest::newRow("path of a favourite") << "favourite"
                                              << "D/F"
                                              << "S"

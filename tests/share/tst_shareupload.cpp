@@ -6,6 +6,7 @@
 #include "tests/common/widgetshots.h"
 #include "ui/share/cloudwebshare.h"
 #include "ui/share/sharedialog.h"
+#include "ui/share/syncmodeldrop.h"
 #include "ui/views/transferprogress.h"
 
 #include <QLabel>
@@ -50,6 +51,10 @@ private slots:
 
     void init()
     {
+        // A lost listing is tried again after this wait.
+        SyncModelDrop::Delays delays;
+        delays.resolveRetry = 200;
+        SyncModelDrop::setDefaultDelays(delays);
         m_fixture = std::make_unique<ShareFixture>();
         QVERIFY(m_fixture->start());
         testsupport::takeLog();
@@ -185,6 +190,54 @@ private slots:
         QCOMPARE(folder->getPath(), path);
         QCOMPARE(folder->getVellumoPath(), QStringLiteral("quilm://Documents/") + name);
         QCOMPARE(m_fixture->user()->getFolders(), QList<SyncFolder*> { folder });
+    }
+
+    // The target's first listing fails: it is listed again before anything is made, so the cloud folder of the
+    // same name (someone's old files) is neither shared nor paired with the local folder.
+    void folderNameTakenInTheCloudAfterAFailedListing()
+    {
+        const QString old = m_fixture->model().createFolder(
+            m_fixture->cloudFolder(QStringLiteral("quilm://Documents")), QStringLiteral("Album"));
+        m_fixture->model().addDocument(old, QStringLiteral("private.txt"), "private");
+        const QString path = m_fixture->home("Album");
+        ShareFixture::writeFile(path + QStringLiteral("/a.txt"), 10);
+        m_fixture->service().service().inject(
+            DevMatch::soap(QStringLiteral("queryFolder")), DevFault::replyWith(503), 1);
+        m_dialog.reset(m_fixture->newDialog());
+        QSignalSpy added(d(), &ShareDialog::folderAdded);
+        d()->shareLocalPath(path);
+        QTRY_COMPARE(page(d()), int(ShareDialog::SharePage));
+        child<QPushButton>(d(), "btnNext")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, 20000);
+        QCOMPARE(shares().size(), 1);
+        const QString made = m_fixture->cloudFolder(QStringLiteral("quilm://Documents/Album - 1"));
+        QVERIFY(!made.isEmpty());
+        QCOMPARE(shares().first().folderId, made);
+        QCOMPARE(added.first().first().value<SyncFolder*>()->getVellumoPath(),
+            QStringLiteral("quilm://Documents/Album - 1"));
+        QCOMPARE(m_fixture->model().documents(old).size(), 1);
+        QCOMPARE(m_fixture->model().childFolders(old).size(), 0);
+    }
+
+    // Clicks are queued: two in one turn of the event loop start one upload and one share.
+    void twoNextClicksInOneTurn()
+    {
+        const QString path = m_fixture->home("Twice");
+        ShareFixture::writeFile(path + QStringLiteral("/a.txt"), 10);
+        m_dialog.reset(m_fixture->newDialog());
+        QSignalSpy added(d(), &ShareDialog::folderAdded);
+        d()->shareLocalPath(path);
+        QTRY_COMPARE(page(d()), int(ShareDialog::SharePage));
+        child<QPushButton>(d(), "btnNext")->click();
+        child<QPushButton>(d(), "btnNext")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, 20000);
+        QTRY_COMPARE(page(d()), int(ShareDialog::GetLinkPage));
+        QTRY_VERIFY(m_fixture->client().getRequests().isEmpty());
+        QCOMPARE(shares().size(), 1);
+        QCOMPARE(shares().first().folderId, m_fixture->cloudFolder(QStringLiteral("quilm://Documents/Twice")));
+        QVERIFY(m_fixture->cloudFolder(QStringLiteral("quilm://Documents/Twice - 1")).isEmpty());
+        QCOMPARE(added.count(), 1);
+        QVERIFY(child<QLabel>(d(), "lblError")->isHidden());
     }
 
     void progressIsShownInPercent_data()

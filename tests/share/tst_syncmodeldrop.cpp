@@ -563,10 +563,10 @@ private slots:
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<int>("connectionLost");
-        // The target's tree fetch: tried again after the wait, with connectionLost heard.
+        // Either fetch of the target is tried again after the wait, with connectionLost heard: nothing is
+        // uploaded before the target's names are known.
         QTest::newRow("resolve") << "getFolderXML" << 1;
-        // The listing: the drop goes on after the wait without the names of the target.
-        QTest::newRow("listing") << "queryFolder" << 0;
+        QTest::newRow("listing") << "queryFolder" << 1;
     }
 
     void lostWhileListing()
@@ -583,6 +583,37 @@ private slots:
         QCOMPARE(lost.size(), connectionLost);
         QCOMPARE(m_notices, QStringList());
         QCOMPARE(cloudTree(QStringLiteral("quilm://Documents/Shared Files")), QStringList { "F a.txt a.txt" });
+    }
+
+    // A dropped folder named like a folder of the target, the first listing lost: the target is listed again
+    // before anything is made, and the drop gets a folder of its own beside the old one.
+    void takenFolderNameAfterALostListing_data()
+    {
+        QTest::addColumn<QByteArray>("fault");
+        QTest::newRow("connection dropped") << QByteArray("drop");
+        QTest::newRow("service unavailable") << QByteArray("503");
+    }
+
+    void takenFolderNameAfterALostListing()
+    {
+        QFETCH(QByteArray, fault);
+        const QString old = folderAt(QStringLiteral("quilm://Documents/Trip"));
+        model().addDocument(old, QStringLiteral("private.txt"), "private", QDateTime(), QDateTime());
+        service().inject(DevMatch::soap(QStringLiteral("queryFolder")),
+            fault == "drop" ? DevFault::dropAfter(0) : DevFault::replyWith(503), 1);
+        auto drop = makeModel(QStringLiteral("quilm://Documents"));
+        QSignalSpy synchronized(drop.get(), &SyncModelDrop::synchronized);
+        QSignalSpy created(drop.get(), &SyncModelDrop::folderCreated);
+        local(QStringLiteral("Trip/mine.txt"));
+        drop->startDrop({ local(QStringLiteral("Trip/")) }, QString());
+        QVERIFY(waitForEnd(synchronized));
+        QCOMPARE(soapCalls("queryFolder"), 2);
+        QCOMPARE(created.size(), 1);
+        QCOMPARE(created.first().at(0).toString(), QStringLiteral("Trip - 1"));
+        QVERIFY(created.first().at(1).toString() != old);
+        // The share target plans only the dropped folder's creation; its sync folder carries the files.
+        QCOMPARE(cloudTree(QStringLiteral("quilm://Documents")),
+            QStringList({ "D Trip", "F Trip/private.txt private", "D Trip - 1" }));
     }
 
     void ticks_data()

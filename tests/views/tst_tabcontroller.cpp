@@ -501,6 +501,28 @@ private slots:
         QVERIFY(!QDir(gone).exists());
     }
 
+    // Another device's folder carries its bare name as its path: a directory of that name where the program runs
+    // is not that folder, so double-click and "Open Folder" open its web page.
+    void anotherDevicesFolderOpensOnTheWeb()
+    {
+        QTemporaryDir work;
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(work.path()));
+        QVERIFY(QDir().mkdir(QStringLiteral("Elsewhere")));
+        SyncFolder* other
+            = m_tabs->folder(QStringLiteral("Elsewhere"), QStringLiteral("Elsewhere"), SyncFolder::NormalFolder, true);
+        QVERIFY(other);
+        other->getSnapshot()->setFolderId(QStringLiteral("4712"));
+        SignedInPage::setReplyTimeout(60000);
+        m_synced->onDoubleClick(
+            m_tabs->model().index(m_tabs->model().getFolderRow(other), m_tabs->model().getFolderColumn(other)));
+        m_synced->onOpenFolder(other);
+        QVERIFY(QDir::setCurrent(previous));
+        QCOMPARE(m_tabs->opened.size(), 2);
+        for (const QUrl& url : qAsConst(m_tabs->opened))
+            QVERIFY2(url.toString().endsWith(QLatin1String("#sync:/4712")), qPrintable(url.toString()));
+    }
+
     // The share dialog of a tile is its own window and goes away when it is closed.
     void sharing()
     {

@@ -188,6 +188,10 @@ void FolderSettingsDialog::on_btnBrowseCloud_clicked()
     const SyncFolder::FolderType type = m_copy->getFolderType();
     if (type == SyncFolder::VellumoRootFolder || type == SyncFolder::FavoriteFolder)
         return;
+    if (!m_folder) {
+        reject();
+        return;
+    }
     if (m_folder->isActive()) {
         Utility::showMessageBox(tr("Error changing settings on %1").arg(m_folder->getName()),
             tr("You cannot change settings on a sync folder while a sync is running."),
@@ -199,6 +203,10 @@ void FolderSettingsDialog::on_btnBrowseCloud_clicked()
     picker.setWindowModality(Qt::WindowModal);
     if (picker.run() != QDialog::Accepted) {
         qDebug() << "Clicked Cancel";
+        return;
+    }
+    if (!m_folder) {
+        reject();
         return;
     }
     takeCloudPath(picker.getRemotePath());

@@ -4,6 +4,7 @@
 #include "sync/syncfolder.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 
 class User;
@@ -56,7 +57,8 @@ private:
     void repaintPreview();
 
     Ui::FolderSettingsDialog* m_ui;
-    SyncFolder* m_folder;
+    // The folder may be removed, or the user logged out, while the dialog is open.
+    QPointer<SyncFolder> m_folder;
     SyncFolder* m_copy;
     QString m_cloudPath;
     VellumoUnthreaded* m_client;

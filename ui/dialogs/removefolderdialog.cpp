@@ -26,6 +26,8 @@ RemoveFolderDialog::RemoveFolderDialog(SyncFolder* folder, QWidget* parent)
 {
     m_ui->setupUi(this);
     m_folderName = folder->getName();
+    m_rootFolder = folder->getFolderType() == SyncFolder::VellumoRootFolder;
+    m_favoriteFolder = folder->isFavoriteFolder();
 
     m_ui->headerLabel->setFont(pixelFont(13, true));
     m_ui->descriptionLabel->setFont(pixelFont(11, false));
@@ -83,11 +85,12 @@ bool RemoveFolderDialog::unFollowFavorite() const { return m_unfollowFavorite; }
 
 void RemoveFolderDialog::removeClicked()
 {
-    if (m_folder->getFolderType() == SyncFolder::VellumoRootFolder) {
+    // Nothing is left to remove when the folder went while the question was open.
+    if (!m_folder || m_rootFolder) {
         reject();
         return;
     }
-    if (m_folder->isFavoriteFolder()) {
+    if (m_favoriteFolder) {
         m_unfollowFavorite = true;
         accept();
         return;

@@ -2,6 +2,7 @@
 #define VELLUMO_UI_DIALOGS_REMOVEFOLDERDIALOG_H
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 
 class SyncFolder;
@@ -34,7 +35,10 @@ private:
     bool m_unfollowFavorite = false;
     Ui::RemoveFolderDialog* m_ui;
     QString m_folderName;
-    SyncFolder* m_folder;
+    // Removed or logged out while the question is open, the folder is gone; the kind it had still decides.
+    QPointer<SyncFolder> m_folder;
+    bool m_rootFolder = false;
+    bool m_favoriteFolder = false;
 };
 
 #endif // VELLUMO_UI_DIALOGS_REMOVEFOLDERDIALOG_H

@@ -301,6 +301,8 @@ void SelectFolderDialog::onDirModelLoaded(QString localPath)
 
 void SelectFolderDialog::onExpanding(QTreeWidgetItem* item)
 {
+    if (isFollowedShare(item))
+        return;
     m_expandedItem = item;
     auto* folderItem = static_cast<FileFolderTreeItem*>(item);
     if (folderItem->childrenAreLoaded())
@@ -308,8 +310,15 @@ void SelectFolderDialog::onExpanding(QTreeWidgetItem* item)
     requestFolder(folderItem);
 }
 
+bool SelectFolderDialog::isFollowedShare(const QTreeWidgetItem* item) const
+{
+    return item && m_followingItem && item->parent() == m_followingItem;
+}
+
 void SelectFolderDialog::requestFolder(FileFolderTreeItem* item)
 {
+    if (isFollowedShare(item))
+        return;
     if (item->getVellumoPath() == favoritesRoot && item->getFolderId() == QLatin1String("-1")) {
         loadFavorites();
         return;
@@ -356,6 +365,9 @@ void SelectFolderDialog::onloadedFavorites(CloudFavoriteFolder* folder)
         m_renamingItem = nullptr;
         m_renaming = false;
     }
+    // A failed load retries the expanded item later; one of these is no longer there to retry.
+    if (old.contains(m_expandedItem))
+        m_expandedItem = nullptr;
     qDeleteAll(old);
     // The folder belongs to the picker's cache, which the loading thread fills and a reopened picker clears: what
     // the items need is copied under the cache's lock, and nothing of a folder the cache no longer holds is read.
@@ -393,6 +405,8 @@ void SelectFolderDialog::onloadedFavorites(CloudFavoriteFolder* folder)
             icon = QStringLiteral("folder_fav_coll_24.png");
         item->setIcon(0, QIcon(QStringLiteral(":/vellumo/resources/Icons for Vellumo/") + icon));
         item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
+        item->setChildrenAreLoaded(true);
         items << item;
     }
     m_followingItem->addChildren(items);
@@ -513,19 +527,25 @@ void SelectFolderDialog::onCloudClicked(QModelIndex index)
     }
     if (!item->parent())
         return;
-    if (item->parent() == m_followingItem) {
+    takeFavoriteState(item);
+    m_ui->cloudPathLabel->setText(
+        isFollowedShare(item) || !path.contains(homeRoot) ? path : replaceDriveName(path, true));
+}
+
+void SelectFolderDialog::takeFavoriteState(QTreeWidgetItem* current)
+{
+    auto* item = static_cast<FileFolderTreeItem*>(current);
+    if (isFollowedShare(item)) {
         m_favoriteFolder = true;
         m_favoriteType = item->getFavoriteType();
         m_sharingUsername = item->getSharingUsername();
         m_favoriteId = item->getFavoriteId();
         m_webShareId = item->getWebShareId();
-        m_ui->cloudPathLabel->setText(path);
         return;
     }
     m_favoriteFolder = false;
     m_favoriteType = -1;
     m_favoriteId.clear();
-    m_ui->cloudPathLabel->setText(path.contains(homeRoot) ? replaceDriveName(path, true) : path);
 }
 
 void SelectFolderDialog::onFolderClicked(QModelIndex index)
@@ -584,6 +604,8 @@ void SelectFolderDialog::onOK()
             return;
         }
     }
+    // The keyboard moves the current item without a click: what is accepted is the item current now.
+    takeFavoriteState(m_ui->treeWidgetFileList->currentItem());
     CloudSelectFolderCache::getInstance()->clear();
     accept();
 }

@@ -103,6 +103,10 @@ private:
     void requestFolder(FileFolderTreeItem* item);
     void setTexts();
     void setCurrentCloudItem(QTreeWidgetItem* item);
+    // A followed share under "Following": the share is what is chosen, it has no sub-folders to load here.
+    bool isFollowedShare(const QTreeWidgetItem* item) const;
+    // The favourite fields from the item chosen, however it became current.
+    void takeFavoriteState(QTreeWidgetItem* item);
     void releaseResolveRequest();
     void releaseCreateRequest(CreatePathRequest* request);
     void retryNewRemoteFolderLater();

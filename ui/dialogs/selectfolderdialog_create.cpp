@@ -28,10 +28,12 @@ const char* againText = QT_TRANSLATE_NOOP("QDialog", "Failed to create a new fol
 const char* noConnectionText = QT_TRANSLATE_NOOP(
     "QDialog", "Failed to create a new folder on Vellumo,\nno internet connection found,\nplease try again. ");
 
-// The name typed for a new folder is one path element, never a way to another folder.
+// The name typed for a new folder is one path element, never a way to another folder. Cloud paths drop a trailing
+// backslash as a separator, so "Work\\" would name the existing "Work".
 bool isSafeFolderName(const QString& name, bool cloud)
 {
-    return Utility::isSafeRemoteName(name) && (!cloud || Utility::isValidVellumoName(name));
+    return Utility::isSafeRemoteName(name)
+        && (!cloud || (Utility::isValidVellumoName(name) && !name.endsWith(QLatin1Char('\\'))));
 }
 
 bool askName(const QString& title, QString* name)
@@ -138,11 +140,16 @@ void SelectFolderDialog::onPathCreated(CreatePathRequest* request)
               id = folder->getId();
           });
     if (cached && m_newFolderParent) {
-        auto* item = new FileFolderTreeItem(name, m_newFolderPath, id);
+        // Named after the folder the service has, and complete before it joins the tree: a change of an item in
+        // the tree is taken for a rename by the user.
+        const QString parentPath = static_cast<FileFolderTreeItem*>(m_newFolderParent)->getVellumoPath();
+        const QString path
+            = parentPath + (parentPath.endsWith(QLatin1String("://")) ? QString() : QStringLiteral("/")) + name;
+        auto* item = new FileFolderTreeItem(name, path, id);
         item->setChildrenAreLoaded(true);
         item->setIcon(0, QIcon(QStringLiteral(":/resources/folder.png")));
-        m_newFolderParent->addChild(item);
         item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        m_newFolderParent->addChild(item);
         m_ui->treeWidgetFileList->setCurrentItem(item);
         getRemotePath();
         m_newFolderParent->sortChildren(0, Qt::AscendingOrder);

@@ -199,7 +199,9 @@ bool FollowWebshareDialog::validateAddSyncFolder(QString localFolder, QString cl
             if (cloudName == vellumoName)
                 return Utility::showMessageBox(
                     tr("Vellumo folder error"), tr("You can't have two Vellumo Syncfolders"), QString(), false);
-            if (exempt)
+            // Another device's folder has no place here; any other kind of folder would share the directory, and
+            // the user's own files would go into someone else's share.
+            if (folder->isOtherDeviceFolder())
                 continue;
             return Utility::showMessageBox(tr("Error while adding folder"),
                 tr("You can't have two Syncfolders with the same path"), QString(), false);

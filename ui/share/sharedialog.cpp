@@ -524,6 +524,9 @@ void ShareDialog::onBtnNext()
     }
     if (index != SharePage)
         return;
+    // Clicks are queued: a second one of the same turn finds the first one's upload or share under way.
+    if (m_uploading || m_createRequest)
+        return;
     disableNext();
     if (m_optionsShown) {
         qDebug() << "ShareDialog onBtnNext (" << width() << "," << height() << ")";

@@ -49,6 +49,12 @@ void showListingFailure(const QString& title, const QString& text)
     box->show();
 }
 
+SyncModelDrop::Delays& defaults()
+{
+    static SyncModelDrop::Delays delays;
+    return delays;
+}
+
 // Releases a request object that may be the sender of the signal being handled.
 template <class Request> void release(Request*& request, QObject* receiver)
 {
@@ -68,6 +74,7 @@ SyncModelDrop::SyncModelDrop(User* user, VellumoUnthreaded* client, const QStrin
     , m_fileDB(nullptr)
     , m_analyzeFolderDB(nullptr)
     , m_client(client)
+    , m_delays(defaults())
     , m_listingFailureNotifier(showListingFailure)
 {
     m_filesFolder = new SyncFolder(QString(), m_targetPath);
@@ -106,6 +113,10 @@ SyncModelDrop::~SyncModelDrop()
 }
 
 void SyncModelDrop::setDelays(const Delays& delays) { m_delays = delays; }
+
+void SyncModelDrop::setDefaultDelays(const Delays& delays) { defaults() = delays; }
+
+SyncModelDrop::Delays SyncModelDrop::defaultDelays() { return defaults(); }
 
 void SyncModelDrop::setListingFailureNotifier(ListingFailureNotifier notifier)
 {
@@ -448,7 +459,10 @@ void SyncModelDrop::onFolderListFailed(bool internetConnectionLost, bool, bool, 
     qDebug() << "SyncModelDrop::onFolderListFailed: Failed to load file or folder listing";
     stopListening();
     if (internetConnectionLost) {
-        onConnectionLost();
+        // Listed again before anything is created: without the target's names a new folder would take the name
+        // of one that is there, and the drop would land in it.
+        m_listingRequested = false;
+        onFailedRequest(true, false);
         return;
     }
     m_listingFailureNotifier(tr("Drop to Vellumo"), tr("Service is not responding, please try again!"));
@@ -572,7 +586,8 @@ void SyncModelDrop::releaseFolder(SyncFolder* folder)
 
 void SyncModelDrop::checkNextDropSyncFolder()
 {
-    if (m_dropState != DropRunning || m_currentUpload || m_currentCreatePath || m_currentRename)
+    // Nothing is taken before the target's names are known; the listing starts the drop when it ends.
+    if (m_dropState != DropRunning || !m_remoteListed || m_currentUpload || m_currentCreatePath || m_currentRename)
         return;
     m_started = true;
     for (;;) {
@@ -614,10 +629,22 @@ void SyncModelDrop::checkNextDropSyncFolder()
                 // Taken again: its later steps go where its first ones went.
                 m_uniqueRootName = known.value();
             } else {
+                // A folder the cache knows in the target is taken as well: creating the root would find it there
+                // and report it as made, and the drop (and a share of it) would land in someone's old folder.
+                const QString target = filesFolderCloudPath() + QLatin1Char('/');
+                const auto cachedInTarget = [&target](const QString& name) {
+                    return CloudFolderCache::getInstance()->getFolder(target + name) != nullptr;
+                };
+                if (cachedInTarget(next->getName()))
+                    recordName(next->getName(), true);
                 Snapshot* cloud = m_filesFolder->getVellumoSnapshot();
                 SnapshotEntry* taken = cloud ? cloud->getRoot()->findChildEntry(next->getName(), false) : nullptr;
                 if (taken) {
-                    const QString unique = m_filesFolder->getUniqueName(taken->getName(), QString());
+                    QString unique = m_filesFolder->getUniqueName(taken->getName(), QString());
+                    while (cachedInTarget(unique)) {
+                        recordName(unique, true);
+                        unique = m_filesFolder->getUniqueName(taken->getName(), QString());
+                    }
                     taken->setVellumoName(unique);
                     m_uniqueRootName = unique;
                 }

@@ -86,6 +86,9 @@ public:
     UploadRequest* getCurrentUpload() const { return m_currentUpload; }
     FileDB* getFileDB() { return &m_fileDB; }
     void setDelays(const Delays& delays);
+    // The waits of models made from now on (the windows make their own); tests shorten them.
+    static void setDefaultDelays(const Delays& delays);
+    static Delays defaultDelays();
     void setListingFailureNotifier(ListingFailureNotifier notifier);
 
 public slots:

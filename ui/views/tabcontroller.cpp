@@ -202,7 +202,8 @@ QString TabController::onBrowseLocal() { return Utility::onBrowseLocal(documents
 
 void TabController::openLocalFolder(const QString& path)
 {
-    if (path.isEmpty())
+    // A relative path names a folder of wherever the program was started.
+    if (path.isEmpty() || !QDir::isAbsolutePath(path))
         return;
     if (QDir(path).exists() || QDir().mkdir(path))
         QDesktopServices::openUrl(QUrl::fromLocalFile(path));
@@ -308,7 +309,8 @@ void TabController::onOpenFolder(SyncFolder* folder)
     if (!folder)
         return;
     const QString path = folder->getPath();
-    if (!path.isEmpty() && QDir(path).exists()) {
+    // Another device's folder is shown under its bare name, which is no folder here.
+    if (!folder->isOtherDeviceFolder() && QDir::isAbsolutePath(path) && QDir(path).exists()) {
         qDebug().noquote() << QStringLiteral("onOpenFolder: ") + path;
         openLocalFolder(path);
         return;
