@@ -312,6 +312,8 @@ private:
     // The body of a connection loss, reached through onInternetConnectionDown.
     void connectionLost();
     void refreshHomeTab();
+    // The status bar's folder and failure counts, read from the user's folders.
+    void showFolderCounts();
     void enterSyncingLook(Utility::GlobalLaunchStates launch);
     QString pricingAddress(const QString& path) const;
 

@@ -18,7 +18,6 @@
 #include "ui/views/tabcontrollerhome.h"
 #include "ui/views/tabcontrollersynced.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QLabel>
 #include <QLineEdit>
@@ -148,9 +147,7 @@ void SyncManager::onConfigCreating()
     m_appState = Utility::Idle;
     if (m_statusBar)
         m_statusBar->showProgressBars(false);
-    TabControllerHome* home = homeTabController();
-    if (home)
-        home->update();
+    refreshHomeTab();
     updateSpaceLeftProgress();
     if (m_trayIcon)
         m_trayIcon->updateMenu(Utility::Idle);
@@ -160,8 +157,8 @@ void SyncManager::onConfigCreating()
         qDebug() << "syncCompleted";
         m_syncCompleted = false;
         m_user.setLastRun(QDateTime::currentDateTime());
-        if (m_trayIcon)
-            m_trayIcon->setToolTip(QStringLiteral("%1\n(Connected)").arg(QCoreApplication::organizationName()));
+        // The Home tab's tool tip names what the run left unsynced; "connected" alone would hide it.
+        refreshHomeTab();
     } else if (m_syncAborted) {
         qDebug() << "Sync is stopped";
         m_syncAborted = false;
@@ -171,7 +168,7 @@ void SyncManager::onConfigCreating()
     m_launchState = Utility::LaunchNone;
     if (m_user.hasUnfinishedSync()) {
         m_user.setUnfinishedSync(false);
-        if (home)
+        if (TabControllerHome* home = homeTabController())
             home->onScheduledSync();
     }
 }

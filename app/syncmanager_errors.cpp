@@ -14,6 +14,7 @@
 #include "ui/views/appheader.h"
 #include "ui/views/foldermodelsync.h"
 #include "ui/views/prompt.h"
+#include "ui/views/statusbarcontroller.h"
 #include "ui/views/systemtrayicon.h"
 #include "ui/views/tabcontroller.h"
 
@@ -74,6 +75,8 @@ void SyncManager::connectionLost()
     if (m_trayIcon)
         m_trayIcon->setToolTip(tr("%1\n(Connecting...)").arg(organization()));
     refreshHomeTab();
+    // Nothing moves until the connection is back: the last report's rate would be a false figure.
+    m_statusBar->setLeftLabelText(tr("Waiting for the connection..."));
     showRemoteMessageInfo(tr("Problem connecting to server, reconnecting..."));
 }
 
@@ -403,6 +406,10 @@ void SyncManager::updateSpaceLeftProgress()
     qint64 free = quota - used;
     if (free < 1)
         free = 0;
+    // The settings dialog opened later starts from these.
+    m_driveQuota = quota;
+    m_driveUsed = used;
+    m_driveFree = free;
     m_storageBar.setValues(quota, used);
     if (m_header) {
         m_header->updateValues(quota, used);

@@ -221,8 +221,8 @@ void SyncManager::initiateIndexSynchronization()
         qDebug() << "Next scheduled sync is at " << m_scheduler.getNextEventTime();
     }
     TabControllerHome* home = homeTabController();
-    if (home)
-        home->update();
+    // With the status bar's counts: folders a former session left inactive are named from the start.
+    refreshHomeTab();
     setStackedWidgetPage(MainPage);
     // After the page switch, which opens the Synced tab: the first sync is watched from Home.
     if (m_ui->mainPageTab->currentIndex() != 0)

@@ -89,9 +89,12 @@ void SyncManager::onUpdateFolder(SyncFolder* folder)
         && m_appState != Utility::ConnectionDown)
         enterSyncingLook(
             state == SyncFolder::STATE_ANALYZING ? Utility::LaunchPreparingHotsync : Utility::LaunchHotsync);
-    m_statusBar->setActiveFolderCount(m_user.getActiveFolderCount());
-    m_statusBar->setInactiveFolderCount(m_user.getInactiveFolderCount());
     m_folderModel->updateFolder(folder);
+    // A folder stopped, inactivated or left with failures while nothing runs changes what the quiet window says.
+    if (m_appState == Utility::Idle)
+        refreshHomeTab();
+    else
+        showFolderCounts();
     updateMenuIcon();
 }
 
@@ -160,8 +163,18 @@ void SyncManager::retrySyncAttempt(SyncFolder* folder)
 
 void SyncManager::refreshHomeTab()
 {
+    showFolderCounts();
     if (TabControllerHome* home = homeTabController())
         home->update();
+}
+
+void SyncManager::showFolderCounts()
+{
+    if (!m_statusBar)
+        return;
+    m_statusBar->setActiveFolderCount(m_user.getActiveFolderCount());
+    m_statusBar->setInactiveFolderCount(m_user.getInactiveFolderCount());
+    m_statusBar->setFailedFileCount(TabControllerHome::summarise(m_user.getFolders()).failedFiles);
 }
 
 void SyncManager::setupProgressConnections()

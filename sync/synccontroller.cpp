@@ -326,6 +326,8 @@ void SyncController::queueFolderLocked(SyncFolder* folder, bool prepend, const c
     qDebug() << logText << folder->getPath();
     folder->getSnapshot()->setAbort(false);
     folder->resetSyncCounters();
+    // The window names what the last run left unsynced; a new run starts that count again.
+    folder->clearFailedRequests();
     folder->resetRemoteFolder();
     folder->setHotsyncState(SyncFolder::NORMAL);
     // The GUI hears of both changes once the mutex is free.

@@ -444,6 +444,26 @@ private slots:
         w()->onFavoriteNotFound(QStringLiteral("unknown"));
     }
 
+    // The settings window shows the usage of the account logged in, as the header does, also when it is opened
+    // again after another login's figures came.
+    void settingsShowTheAccountsUsage()
+    {
+        const qint64 quota = 100LL * 1024 * 1024;
+        for (const qint64 used : { 20LL * 1024 * 1024, 3LL * 1024 * 1024 }) {
+            ProgressWindow::loadProfile(QString(), used, quota, 2147483648LL);
+            w()->updateSpaceLeftProgress(); // as a login does
+            w()->onOptions();
+            QPointer<Options> options = w()->optionsWindow();
+            QVERIFY(options);
+            auto* label = options->findChild<QLabel*>(QStringLiteral("driveSpaceLabel"));
+            QVERIFY(label);
+            QCOMPARE(label->text(),
+                QStringLiteral("You are using %1 of %2")
+                    .arg(Utility::readableFileSize(double(used)), Utility::readableFileSize(double(quota))));
+            options->reject();
+        }
+    }
+
     // Logout in its two halves: the account's secrets and windows go at once, the caches, the client, the lock
     // and the page once the sync thread has logged out. It ends logged out (state 0).
     void logout()

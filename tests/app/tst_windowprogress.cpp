@@ -1,3 +1,4 @@
+#include "app/connectionkeeper.h"
 #include "app/syncmanager.h"
 #include "app/syncstatustext.h"
 #include "app/ui_syncmanager.h"
@@ -273,6 +274,63 @@ private slots:
         QCOMPARE(w()->launchState(), Utility::LaunchNone);
         QVERIFY(!w()->isSyncCompleted());
         QCOMPARE(w()->trayIcon()->toolTip(), QStringLiteral("Vellumo\n(Connected)"));
+    }
+
+    // A run that left a file unsynced ends in a window that says so wherever it sums up the state: the Home
+    // page, its icon, the tray and the status bar. A folder switched off (as an authentication failure's stop
+    // does to hotsync folders) is named too, and the next clean state is "protected" again.
+    void failedRunIsNotProtected()
+    {
+        SyncFolder* docs = m_fixture.addFolder(QStringLiteral("Docs"));
+        w()->onExecuteSyncNow(Utility::LaunchSync);
+        // What the engine does with a request that failed: the folder counts it, and the run goes on to its end.
+        docs->incrementFailedRequests();
+        w()->onSynchronized();
+        QCOMPARE(w()->appState(), Utility::Idle);
+        QCOMPARE(w()->form()->syncTextLabel->text(), QStringLiteral("1 file not synced"));
+        QCOMPARE(w()->trayIcon()->toolTip(), QStringLiteral("Vellumo\n1 file not synced"));
+        QVERIFY(!w()->form()->gridStatusProgress->isVisibleTo(w()));
+        QCOMPARE(
+            w()->statusBar()->normalTextLabel()->text(), QStringLiteral("1 active folder(s), 1 file(s) not synced"));
+
+        SyncFolder* hot = m_fixture.addFolder(QStringLiteral("Hot"));
+        hot->setFolderMethod(SyncFolder::HotsyncMethod);
+        hot->setInactivated(true);
+        w()->onUpdateFolder(hot);
+        QCOMPARE(w()->form()->syncTextLabel->text(), QStringLiteral("1 file not synced, 1 folder inactive"));
+        QCOMPARE(w()->statusBar()->normalTextLabel()->text(),
+            QStringLiteral("1 active folder(s), 1 file(s) not synced, 1 inactive folder(s)"));
+        w()->form()->mainPageTab->setCurrentIndex(0);
+        QVERIFY(testsupport::screenshot(w(), QStringLiteral("windowprogress-not-synced")));
+
+        docs->clearFailedRequests();
+        hot->setInactivated(false);
+        w()->onUpdateFolder(hot);
+        QCOMPARE(w()->form()->syncTextLabel->text(), QStringLiteral("All files protected"));
+        QCOMPARE(w()->trayIcon()->toolTip(), QStringLiteral("Vellumo\n(Connected)"));
+        QCOMPARE(w()->statusBar()->normalTextLabel()->text(),
+            QStringLiteral("2 active folder(s) synced and up to date with this computer"));
+    }
+
+    // While the connection is lost nothing moves: the status bar keeps no rate and the Home page names the
+    // connection; the next report after the return shows the transfer again.
+    void lostConnectionShowsNoRate()
+    {
+        w()->statusBar()->showProgressBars(false);
+        w()->onExecuteSyncNow(Utility::LaunchSync);
+        report(QStringLiteral("docs/report.pdf"), 4096, 1024, 10, 3);
+        QVERIFY(left().endsWith(QStringLiteral("2 kB/s")));
+        w()->onInternetConnectionDown();
+        QCOMPARE(w()->appState(), Utility::ConnectionDown);
+        QVERIFY2(!left().contains(QStringLiteral("/s")), qPrintable(left()));
+        QCOMPARE(w()->form()->syncTextLabel->text(), QStringLiteral("Connection problem, reconnecting..."));
+        report(QStringLiteral("docs/report.pdf"), 4096, 2048, 10, 3);
+        QVERIFY2(!left().contains(QStringLiteral("/s")), qPrintable(left()));
+        w()->onInternetConnectionUp();
+        QCOMPARE(w()->appState(), Utility::Syncing);
+        report(QStringLiteral("docs/report.pdf"), 4096, 2048, 10, 3);
+        QVERIFY(left().endsWith(QStringLiteral("2 kB/s")));
+        QTRY_VERIFY(!w()->connectionKeeper()->isAwaitingResume());
     }
 
     void menuIcon()

@@ -80,6 +80,8 @@ SyncFolder* ProgressWindow::addFolder(const QString& name, SyncFolder::SyncState
     auto* folder = new SyncFolder(path, QStringLiteral("quilm://") + name);
     folder->setName(name);
     folder->setFolderState(state);
+    // Active, as a folder the window shows running is.
+    folder->setInactivated(false);
     m_window->user()->addFolderAtPos(folder, m_window->user()->getFolderCount());
     m_folders << folder;
     return folder;

@@ -27,7 +27,7 @@ public:
     DevService& service() { return *m_service; }
     QString home() const { return m_home.path(); }
 
-    // A folder of the window's user at home()/name, in the given state; deleted by reset().
+    // An active folder of the window's user at home()/name, in the given state; deleted by reset().
     SyncFolder* addFolder(const QString& name, SyncFolder::SyncState state = SyncFolder::STATE_IDLE);
     // A followed share synchronised into a local folder, shared by owner.
     SyncFolder* addShare(const QString& name, const QString& favoriteId, const QString& owner);

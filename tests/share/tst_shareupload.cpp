@@ -300,6 +300,52 @@ private slots:
         QVERIFY(m_fixture->user()->getFolders().isEmpty());
     }
 
+    // A folder's share whose call died (refused, or dropped by a reset of the client under a logout or a new
+    // login) says so on the share page, and Next tries again.
+    void deadCallIsReportedAndRetried_data()
+    {
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("folder creation refused") << false;
+        QTest::newRow("share call dropped by a reset") << true;
+    }
+
+    void deadCallIsReportedAndRetried()
+    {
+        QFETCH(bool, reset);
+        const QString path = m_fixture->home("Trip");
+        ShareFixture::writeFile(path + QStringLiteral("/a.txt"), 10);
+        m_dialog.reset(m_fixture->newDialog());
+        d()->shareLocalPath(path);
+        QTRY_COMPARE(page(d()), int(ShareDialog::SharePage));
+        DevService& service = m_fixture->service().service();
+        QSignalSpy held(&service, &DevService::requestHeld);
+        if (reset)
+            service.inject(
+                DevMatch::rest(QStringLiteral("POST"), QStringLiteral("/v1/users/*/webshares/")), DevFault::held(), 1);
+        else
+            service.inject(DevMatch::soap(QStringLiteral("newFolder")), DevFault::replyWith(400), 1);
+        QPushButton* next = child<QPushButton>(d(), "btnNext");
+        next->click();
+        QTRY_VERIFY(!next->isEnabled());
+        if (reset) {
+            QVERIFY(held.wait(20000));
+            m_fixture->client().resetNetworkAccessManager();
+            service.releaseAll();
+        }
+        QLabel* error = child<QLabel>(d(), "lblError");
+        QTRY_VERIFY_WITH_TIMEOUT(error->isVisibleTo(d()), 20000);
+        QCOMPARE(error->text(), QStringLiteral("Error when trying to share, please try again..."));
+        QVERIFY(child<QLabel>(d(), "lblUpload")->text().isEmpty());
+        QCOMPARE(page(d()), int(ShareDialog::SharePage));
+        QVERIFY(next->isEnabled());
+        QVERIFY(shares().isEmpty());
+
+        next->click();
+        QTRY_COMPARE_WITH_TIMEOUT(page(d()), int(ShareDialog::GetLinkPage), 20000);
+        QVERIFY(!d()->getCurrentShare()->getWebShareId().isEmpty());
+        QVERIFY(child<QPushButton>(d(), "btnCopyLink")->isEnabled());
+    }
+
     // The run ends without the item: the window says so and Close ends it.
     void dropEndingWithoutTheItemIsReported()
     {

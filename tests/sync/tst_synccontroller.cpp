@@ -177,6 +177,9 @@ private slots:
         folders["F"]->incrementSyncRequests();
         folders["G"] = m_f->addFolder("G", scheduled);
         folders["G"]->setAnalyzeAborted(true);
+        // What a former run left failed counts until the folder runs again.
+        for (SyncFolder* folder : qAsConst(folders))
+            folder->incrementFailedRequests();
 
         bool result = false;
         bool allQueued = true;
@@ -198,12 +201,14 @@ private slots:
             for (SyncFolder* folder : c()->getFolderQueue()) {
                 // Another device's folder keeps its states.
                 allQueued = allQueued
-                    && (folder->isOtherDeviceFolder() || folder->getFolderState() == SyncFolder::STATE_QUEUED);
+                    && (folder->isOtherDeviceFolder() || folder->getFolderState() == SyncFolder::STATE_QUEUED)
+                    && folder->getFailedRequests() == 0;
             }
         });
         QCOMPARE(result, started);
         QCOMPARE(queued, queue);
         QVERIFY(allQueued);
+        QCOMPARE(folders["C"]->getFailedRequests(), 1);
         folders["F"]->decrementSyncRequests(true);
         QVERIFY(m_f->waitIdle());
         QStringList seen = m_f->recorder().lines;

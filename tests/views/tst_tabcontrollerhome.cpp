@@ -106,8 +106,8 @@ private slots:
         QTest::addColumn<QString>("toolTip");
         QTest::addColumn<QString>("icon");
         QTest::newRow("not logged in") << 0 << 3 << "Name"
-                                       << "All files protected"
-                                       << "Vellumo\n(Connected)" << warning;
+                                       << "Not logged in"
+                                       << "Vellumo\n(Not logged in)" << warning;
         QTest::newRow("syncing") << 1 << 0 << "Pause Abort"
                                  << "Sync in progress"
                                  << "Vellumo\nSyncing" << warning;
@@ -122,7 +122,7 @@ private slots:
                                 << "start" << warning;
         // A lost connection only disables the sync buttons and leaves the tray's tool tip as the window set it.
         QTest::newRow("connection down") << 3 << 0 << "-Sync -Pause -Resume Name"
-                                         << "All files protected"
+                                         << "Connection problem, reconnecting..."
                                          << "start" << warning;
         QTest::newRow("idle") << 4 << 3 << "Sync Name"
                               << "All files protected"
@@ -151,6 +151,56 @@ private slots:
         QCOMPARE(m_page->get<QLabel>("syncIconStatus")->size(), QSize(64, 70));
         if (launch == 0 || state == 4)
             QVERIFY(widgetshots::save(m_page.get(), QStringLiteral("home-state-%1").arg(state)));
+    }
+
+    // Idle, "All files protected" holds only while no folder of this device is inactive, paused or left with
+    // failed files by its last run; otherwise the page and the tray name each problem, with the warning icon.
+    void idleNamesWhatIsNotSynced_data()
+    {
+        QTest::addColumn<int>("failed");
+        QTest::addColumn<bool>("inactive");
+        QTest::addColumn<bool>("paused");
+        QTest::addColumn<bool>("otherDevice");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("all synced") << 0 << false << false << false << "All files protected";
+        QTest::newRow("another device's folder") << 0 << false << false << true << "All files protected";
+        QTest::newRow("one failed file") << 1 << false << false << false << "1 file not synced";
+        QTest::newRow("three failed files") << 3 << false << false << false << "3 files not synced";
+        QTest::newRow("inactive folder") << 0 << true << false << false << "1 folder inactive";
+        QTest::newRow("paused folder") << 0 << false << true << false << "1 folder paused";
+        QTest::newRow("failures and an inactive folder")
+            << 2 << true << false << false << "2 files not synced, 1 folder inactive";
+    }
+    void idleNamesWhatIsNotSynced()
+    {
+        QFETCH(int, failed);
+        QFETCH(bool, inactive);
+        QFETCH(bool, paused);
+        QFETCH(bool, otherDevice);
+        QFETCH(QString, text);
+        const QString dir = m_tabs->fx().dir();
+        SyncFolder* docs = m_tabs->folder(dir + QStringLiteral("/Docs"), QStringLiteral("Docs"));
+        SyncFolder* photos = m_tabs->folder(dir + QStringLiteral("/Photos"), QStringLiteral("Photos"));
+        QVERIFY(docs && photos);
+        docs->setInactivated(false);
+        photos->setInactivated(inactive);
+        for (int i = 0; i < failed; ++i)
+            docs->incrementFailedRequests();
+        if (paused)
+            docs->setMode(SyncFolder::MODE_PAUSED);
+        if (otherDevice) {
+            SyncFolder* other = m_tabs->folder(
+                dir + QStringLiteral("/Laptop"), QStringLiteral("Laptop"), SyncFolder::NormalFolder, true);
+            QVERIFY(other);
+            other->setInactivated(true);
+        }
+        m_state = Utility::Idle;
+        m_homeTab->update();
+        const bool clean = text == QLatin1String("All files protected");
+        QCOMPARE(m_page->get<QLabel>("syncTextLabel")->text(), text);
+        QCOMPARE(
+            m_tray->toolTip(), clean ? QStringLiteral("Vellumo\n(Connected)") : QStringLiteral("Vellumo\n") + text);
+        QVERIFY(sameImage(m_page->get<QLabel>("syncIconStatus"), clean ? checkMark : warning));
     }
 
     void pauseAndResume()

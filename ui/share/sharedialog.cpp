@@ -586,6 +586,13 @@ void ShareDialog::createWebShare()
     else
         m_createRequest = m_client->createWebshare(s.getWebShareName(), s.isPublic(), s.getAccess(), s.getPassword(),
             s.getDescription(), s.getSharedItemName(), s.getSharedItemFolderId(), s.getSharedItemDocumentId());
+    // A reset of the client (a logout, a new login) ends the call only through the request itself; without this
+    // the window would wait for an answer that never comes.
+    if (m_createRequest)
+        connect(m_createRequest, &VellumoRequest::failed, this, [this, request = m_createRequest] {
+            if (request == m_createRequest && m_client->getDispatchingRequest() != request)
+                onCreateWebShareFailed(false, QString());
+        });
 }
 
 void ShareDialog::checkAndFixWebShareName()
@@ -651,9 +658,16 @@ void ShareDialog::onCreateWebShareFailed(bool internetConnectionDown, QString)
         : tr("Error when trying to share, please try again...");
     m_ui->lblError->setText(text);
     m_ui->lblError->show();
+    m_progressBar->hide();
+    m_percentLabel->hide();
     // A file's window already shows the link page, where the share page's line would go unseen.
-    if (m_ui->stackedWidget->currentIndex() == GetLinkPage)
+    if (m_ui->stackedWidget->currentIndex() == GetLinkPage) {
         m_ui->lblUpload->setText(text);
+    } else {
+        m_ui->lblUpload->clear();
+        // The share page stays usable: Next tries again.
+        checkPassword();
+    }
 }
 
 QString ShareDialog::buildLink() const

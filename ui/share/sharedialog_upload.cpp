@@ -96,6 +96,8 @@ void ShareDialog::onDropModelComplete()
         m_ui->lblUpload->clear();
         m_ui->lblError->setText(text);
         m_ui->lblError->show();
+        // The share page stays usable: Next tries again.
+        checkPassword();
     } else {
         m_ui->lblUpload->setText(text);
     }

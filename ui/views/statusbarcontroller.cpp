@@ -134,9 +134,17 @@ void StatusBarController::setInactiveFolderCount(int count)
     updateTexts();
 }
 
+void StatusBarController::setFailedFileCount(int count)
+{
+    m_failedFileCount = count;
+    updateTexts();
+}
+
 void StatusBarController::updateTexts()
 {
-    QString text = tr("%1 active folder(s) synced and up to date with this computer").arg(m_activeFolderCount);
+    QString text = m_failedFileCount > 0
+        ? tr("%1 active folder(s), %2 file(s) not synced").arg(m_activeFolderCount).arg(m_failedFileCount)
+        : tr("%1 active folder(s) synced and up to date with this computer").arg(m_activeFolderCount);
     if (m_inactiveFolderCount > 0)
         text += tr(", %1 inactive folder(s)").arg(m_inactiveFolderCount);
     m_textLabel->setText(text);

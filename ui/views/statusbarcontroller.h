@@ -26,6 +26,7 @@ public:
     void setElapsedtext(const QString& text);
     void setActiveFolderCount(int count);
     void setInactiveFolderCount(int count);
+    void setFailedFileCount(int count);
     void updateTexts();
 
     QLabel* leftLabel() const { return m_leftLabel; }
@@ -37,6 +38,7 @@ public:
 private:
     int m_inactiveFolderCount = 0;
     int m_activeFolderCount = 0;
+    int m_failedFileCount = 0;
     QPointer<QWidget> m_normalRow;
     QGridLayout* m_normalGrid = nullptr;
     QPointer<QWidget> m_progressRow;

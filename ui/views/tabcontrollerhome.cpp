@@ -3,6 +3,7 @@
 #include "service/vellumounthreaded.h"
 #include "store/user.h"
 #include "sync/synccontroller.h"
+#include "sync/syncfolder.h"
 #include "ui/views/foldermodelsync.h"
 #include "ui/views/systemtrayicon.h"
 
@@ -11,6 +12,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -219,14 +222,23 @@ void TabControllerHome::updateStatusLabel()
         break;
     }
     case Utility::NotLoggedIn:
-    case Utility::ConnectionDown:
-    case Utility::Idle:
-        text = tr("All files protected");
+        text = tr("Not logged in");
         running = false;
-        // A lost connection keeps the tool tip the window gave it: this one would claim a connection.
-        if (*m_state != Utility::ConnectionDown)
-            setTrayToolTip(tr("%1\n(Connected)").arg(organisation));
+        setTrayToolTip(tr("%1\n(Not logged in)").arg(organisation));
         break;
+    case Utility::ConnectionDown:
+        // The tool tip keeps the connecting text the window gave it.
+        text = tr("Connection problem, reconnecting...");
+        running = false;
+        break;
+    case Utility::Idle: {
+        const QString problems = problemText(currentSummary());
+        text = problems.isEmpty() ? tr("All files protected") : problems;
+        running = false;
+        setTrayToolTip(
+            problems.isEmpty() ? tr("%1\n(Connected)").arg(organisation) : tr("%1\n%2").arg(organisation, problems));
+        break;
+    }
     default:
         return;
     }
@@ -240,12 +252,51 @@ void TabControllerHome::updateStatusIcon()
 {
     if (!m_syncIconStatus || !m_state)
         return;
-    const QString image = *m_state == Utility::Idle
+    const QString image = *m_state == Utility::Idle && currentSummary().isClean()
         ? QStringLiteral(":/vellumo/resources/Icons for Vellumo/Green Check Mark_64.png")
         : QStringLiteral(":/vellumo/resources/Icons for Vellumo/!.png");
     m_syncIconStatus->setStyleSheet(QStringLiteral("background: transparent;"));
     m_syncIconStatus->setPixmap(Utility::getPixmap(image));
     m_syncIconStatus->setFixedSize(64, 70);
+}
+
+TabControllerHome::FolderSummary TabControllerHome::summarise(const QList<SyncFolder*>& folders)
+{
+    FolderSummary summary;
+    for (const SyncFolder* folder : folders) {
+        // Another device's folders are shown inactivated by design: nothing here is left unsynced by them.
+        if (!folder || folder->isOtherDeviceFolder())
+            continue;
+        if (folder->isInactivated())
+            ++summary.inactive;
+        else if (folder->getSyncMode() == SyncFolder::MODE_PAUSED)
+            ++summary.paused;
+        summary.failedFiles += std::max(0, folder->getFailedRequests());
+    }
+    return summary;
+}
+
+QString TabControllerHome::problemText(const FolderSummary& summary)
+{
+    QStringList parts;
+    if (summary.failedFiles == 1)
+        parts << tr("1 file not synced");
+    else if (summary.failedFiles > 1)
+        parts << tr("%1 files not synced").arg(summary.failedFiles);
+    if (summary.inactive == 1)
+        parts << tr("1 folder inactive");
+    else if (summary.inactive > 1)
+        parts << tr("%1 folders inactive").arg(summary.inactive);
+    if (summary.paused == 1)
+        parts << tr("1 folder paused");
+    else if (summary.paused > 1)
+        parts << tr("%1 folders paused").arg(summary.paused);
+    return parts.join(QStringLiteral(", "));
+}
+
+TabControllerHome::FolderSummary TabControllerHome::currentSummary() const
+{
+    return m_user ? summarise(m_user->getFolders()) : FolderSummary();
 }
 
 void TabControllerHome::setTrayToolTip(const QString& text)

@@ -22,6 +22,17 @@ public:
         FolderModelSync* model, Utility::GlobalStates* state, Utility::GlobalLaunchStates* launchState,
         QObject* parent);
 
+    // What the folders say beyond the application state: a quiet window is only "protected" when this is clean.
+    struct FolderSummary {
+        int inactive = 0;
+        int paused = 0;
+        int failedFiles = 0;
+        bool isClean() const { return inactive == 0 && paused == 0 && failedFiles == 0; }
+    };
+    static FolderSummary summarise(const QList<SyncFolder*>& folders);
+    // The status line for a summary that is not clean, naming each problem; empty for a clean one.
+    static QString problemText(const FolderSummary& summary);
+
     void update() override;
     void showContextMenu(SyncFolder* folder) override;
     void openInBrowser(SyncFolder* folder) override;
@@ -51,6 +62,7 @@ private:
     void updateStatusLabel();
     void updateStatusIcon();
     void setTrayToolTip(const QString& text);
+    FolderSummary currentSummary() const;
 
     SystemTrayIcon* m_trayIcon = nullptr;
     Utility::GlobalStates* m_state = nullptr;
