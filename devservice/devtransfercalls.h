@@ -1,6 +1,9 @@
 #ifndef VELLUMO_DEVSERVICE_DEVTRANSFERCALLS_H
 #define VELLUMO_DEVSERVICE_DEVTRANSFERCALLS_H
 
+#include <QByteArray>
+#include <QString>
+
 class DevRouter;
 
 // File transfers: the upload token ("users/ID/session"), segmented uploads ("upload/FOLDER/" for a new or
@@ -10,6 +13,10 @@ class DevRouter;
 class DevTransferCalls {
 public:
     static void install(DevRouter& router);
+    // The name of the first header line (of a part's headers, or one header's value) with a "filename" parameter:
+    // the bytes from its opening quote to the line's last quote, as they are (no escapes), so a name holding '"'
+    // comes whole. Empty when there is no such line.
+    static QString fileNameParameter(const QByteArray& headers);
 };
 
 #endif // VELLUMO_DEVSERVICE_DEVTRANSFERCALLS_H
