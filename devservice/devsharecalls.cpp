@@ -615,6 +615,5 @@ void DevShareCalls::install(DevRouter& router)
     const QString stream = DevRouter::apiBasePath + QStringLiteral("users/([^/]+)/lifestream");
     router.rest(DevRequest::Api, "GET", stream, lifeStream);
     router.rest(DevRequest::Api, "DELETE", stream, deleteLifeStream);
-    // Any two names on the web host: the other pages there are installed before this one.
-    router.rest(DevRequest::Web, "GET", QStringLiteral("/([^/]+)/([^/]+)(/.*)?"), sharePage, DevRouter::NoAuth);
+    router.fallback(DevRequest::Web, "GET", QStringLiteral("/([^/]+)/([^/]+)(/.*)?"), sharePage, DevRouter::NoAuth);
 }
