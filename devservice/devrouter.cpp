@@ -23,6 +23,13 @@ void DevRouter::rest(
     m_routes.append(r);
 }
 
+void DevRouter::fallback(
+    DevRequest::Server server, const QByteArray& method, const QString& pathPattern, Handler handler, Auth auth)
+{
+    rest(server, method, pathPattern, std::move(handler), auth);
+    m_fallbacks.append(m_routes.takeLast());
+}
+
 bool DevRouter::isSoap(const DevRequest& request) const
 {
     return request.server == DevRequest::Api && request.method == "POST" && request.hasHeader("soapaction")
@@ -39,14 +46,16 @@ const DevRouter::Route* DevRouter::find(const DevRequest& request, QStringList* 
         }
         return nullptr;
     }
-    for (const Route& r : m_routes) {
-        if (!r.action.isEmpty() || r.server != request.server || r.method != request.method)
-            continue;
-        const QRegularExpressionMatch m = r.path.match(request.path);
-        if (m.hasMatch()) {
-            if (captures)
-                *captures = m.capturedTexts().mid(1);
-            return &r;
+    for (const QList<Route>* routes : { &m_routes, &m_fallbacks }) {
+        for (const Route& r : *routes) {
+            if (!r.action.isEmpty() || r.server != request.server || r.method != request.method)
+                continue;
+            const QRegularExpressionMatch m = r.path.match(request.path);
+            if (m.hasMatch()) {
+                if (captures)
+                    *captures = m.capturedTexts().mid(1);
+                return &r;
+            }
         }
     }
     return nullptr;

@@ -32,12 +32,18 @@ public:
     void rest(DevRequest::Server server, const QByteArray& method, const QString& pathPattern, Handler handler,
         Auth auth = HttpAuth);
 
+    // A REST route looked at only when no other route matches, however late that one was added: a pattern as
+    // wide as a web page's "/USER/SHARE" must not hide the exact addresses.
+    void fallback(DevRequest::Server server, const QByteArray& method, const QString& pathPattern, Handler handler,
+        Auth auth = HttpAuth);
+
     bool isSoap(const DevRequest& request) const;
     // The route for the request, or null. Fills the captures of a REST pattern.
     const Route* find(const DevRequest& request, QStringList* captures) const;
 
 private:
     QList<Route> m_routes;
+    QList<Route> m_fallbacks;
 };
 
 #endif // VELLUMO_DEVSERVICE_DEVROUTER_H

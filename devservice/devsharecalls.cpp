@@ -2,9 +2,12 @@
 
 #include "devservice/devportmessages.h"
 #include "devservice/devrouter.h"
+#include "devservice/devtransfercalls.h"
 #include "devservice/devxml.h"
 
 #include <QDomDocument>
+#include <QFile>
+#include <QUrl>
 #include <QUrlQuery>
 
 namespace {
@@ -305,9 +308,7 @@ bool firstPart(const DevCall& call, QByteArray* data, QString* fileName)
     if (end < 0)
         return false;
     const QByteArray headers = body.mid(start, headersEnd - start);
-    const int name = headers.indexOf("filename=\"");
-    if (name >= 0)
-        *fileName = QString::fromUtf8(headers.mid(name + 10, headers.indexOf('"', name + 10) - name - 10));
+    *fileName = DevTransferCalls::fileNameParameter(headers);
     *data = body.mid(headersEnd + 4, end - headersEnd - 4);
     return true;
 }
@@ -472,6 +473,120 @@ DevReply deleteLifeStream(const DevCall& call)
     return done();
 }
 
+// ---- the web page of a share's link ----
+
+QByteArray page(const QString& title, const QString& body)
+{
+    return (QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>") + title.toHtmlEscaped()
+        + QStringLiteral("</title></head>\n<body>\n") + body + QStringLiteral("</body></html>\n"))
+        .toUtf8();
+}
+
+DevReply pageReply(int status, const QString& title, const QString& body)
+{
+    return DevReply(status, page(title, body), "text/html; charset=utf-8");
+}
+
+// The share's password as a browser sends it after the 401 below (Basic, any user name). A password in the
+// address would stay in every history and log.
+bool passwordGiven(const DevCall& call, const QString& password)
+{
+    const QByteArray header = call.request.header("Authorization");
+    if (!header.startsWith("Basic "))
+        return false;
+    const QByteArray pair = QByteArray::fromBase64(header.mid(6).trimmed());
+    const int colon = pair.indexOf(':');
+    return colon >= 0 && QString::fromUtf8(pair.mid(colon + 1)) == password;
+}
+
+QString kindText(const DevModel::WebShare& w)
+{
+    if (w.access == QLatin1String("update"))
+        return QStringLiteral("Collaboration: its members may change and add files.");
+    if (w.access == QLatin1String("create"))
+        return QStringLiteral("Its members may add files.");
+    return QStringLiteral("Read only.");
+}
+
+QString linkItem(const QString& href, const QString& text)
+{
+    return QStringLiteral("<li><a href=\"") + href + QStringLiteral("\">") + text.toHtmlEscaped()
+        + QStringLiteral("</a></li>\n");
+}
+
+QString encoded(const QString& name) { return QString::fromUtf8(QUrl::toPercentEncoding(name)); }
+
+// "/USER/SHARE[/path below]" on the web host: the share's name and what it holds, for reading only. The items
+// below the share are reached by name; a document's address answers its content.
+DevReply sharePage(const DevCall& call)
+{
+    const DevReply missing = pageReply(404, QStringLiteral("Not found"), QStringLiteral("<p>Nothing is here.</p>\n"));
+    const std::optional<DevModel::Account> owner = call.model.accountByName(call.captures.value(0));
+    std::optional<DevModel::WebShare> share;
+    if (owner) {
+        for (const DevModel::WebShare& w : call.model.webShares(owner->userId)) {
+            if (w.name == call.captures.value(1))
+                share = w;
+        }
+    }
+    if (!share)
+        return missing;
+    if (!share->password.isEmpty() && !passwordGiven(call, share->password)) {
+        return pageReply(401, share->name, QStringLiteral("<p>This share is protected by a password.</p>\n"))
+            .withHeader("WWW-Authenticate", "Basic realm=\"Vellumo share\", charset=\"UTF-8\"");
+    }
+    const QStringList below = call.captures.value(2).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const QString heading = QStringLiteral("<h1>") + share->name.toHtmlEscaped() + QStringLiteral("</h1>\n<p>")
+        + kindText(*share) + QStringLiteral("</p>\n");
+
+    if (!share->documentId.isEmpty()) {
+        const std::optional<DevModel::Document> d = call.model.document(share->documentId);
+        if (!d || below.size() > 1 || (below.size() == 1 && below.first() != d->name))
+            return missing;
+        if (below.isEmpty()) {
+            return pageReply(200, share->name,
+                heading + QStringLiteral("<ul>\n")
+                    + linkItem(QLatin1Char('/') + encoded(call.captures.value(0)) + QLatin1Char('/')
+                            + encoded(share->name) + QLatin1Char('/') + encoded(d->name),
+                        d->name)
+                    + QStringLiteral("</ul>\n"));
+        }
+    }
+
+    // A document below the share (or the shared document itself) answers its content.
+    std::optional<DevModel::Document> d;
+    if (!share->documentId.isEmpty()) {
+        d = call.model.document(share->documentId);
+    } else if (!below.isEmpty()) {
+        const QString parentId = call.model.folderIdByPath(share->folderId, below.mid(0, below.size() - 1));
+        if (!parentId.isEmpty())
+            d = call.model.documentByName(parentId, below.last());
+    }
+    if (d) {
+        if (const std::shared_ptr<QFile> file = call.model.openStream(d->id, QStringLiteral("1")))
+            return DevReply::file(file, "application/octet-stream");
+        return DevReply(200, call.model.streamData(d->id, QStringLiteral("1")), "application/octet-stream");
+    }
+
+    const QString folderId = below.isEmpty() ? share->folderId : call.model.folderIdByPath(share->folderId, below);
+    if (folderId.isEmpty() || !call.model.folder(folderId))
+        return missing;
+    QString here = QLatin1Char('/') + encoded(call.captures.value(0)) + QLatin1Char('/') + encoded(share->name);
+    for (const QString& name : below)
+        here += QLatin1Char('/') + encoded(name);
+    here += QLatin1Char('/');
+    QString body = heading;
+    if (!below.isEmpty())
+        body += QStringLiteral("<h2>") + below.join(QLatin1Char('/')).toHtmlEscaped() + QStringLiteral("</h2>\n");
+    body += QStringLiteral("<ul>\n");
+    for (const DevModel::Folder& child : call.model.childFolders(folderId))
+        body += linkItem(here + encoded(child.name) + QLatin1Char('/'), child.name + QLatin1Char('/'));
+    for (const DevModel::Document& doc : call.model.documents(folderId))
+        body += linkItem(here + encoded(doc.name), doc.name);
+    body += QStringLiteral("</ul>\n");
+    return pageReply(200, share->name, body);
+}
+
 } // namespace
 
 void DevShareCalls::install(DevRouter& router)
@@ -500,4 +615,5 @@ void DevShareCalls::install(DevRouter& router)
     const QString stream = DevRouter::apiBasePath + QStringLiteral("users/([^/]+)/lifestream");
     router.rest(DevRequest::Api, "GET", stream, lifeStream);
     router.rest(DevRequest::Api, "DELETE", stream, deleteLifeStream);
+    router.fallback(DevRequest::Web, "GET", QStringLiteral("/([^/]+)/([^/]+)(/.*)?"), sharePage, DevRouter::NoAuth);
 }

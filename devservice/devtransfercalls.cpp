@@ -90,29 +90,6 @@ DevReply session(DevTransferCalls::Sessions& table, const DevCall& call)
     return DevReply(200, "access_token='" + token.toUtf8() + "'");
 }
 
-// The file name of a multipart part's headers: the text between the quotes, taken as it is (no escapes).
-QString fileNameParameter(const QByteArray& header)
-{
-    static const QRegularExpression re(QStringLiteral("filename=\"([^\"\r\n]*)\""));
-    return re.match(QString::fromUtf8(header)).captured(1);
-}
-
-// The same for a segment's Content-Disposition header. The HTTP layer hands header values over with their
-// %XX escapes decoded, so the name runs to the value's last quote and the three escapes a client may send
-// ("%22", "%0D", "%0A") are put back: the service stores the bytes that were between the quotes.
-QString segmentFileName(const QByteArray& header)
-{
-    const int start = header.indexOf("filename=\"");
-    const int end = header.lastIndexOf('"');
-    if (start < 0 || end < start + 10)
-        return QString();
-    QByteArray name = header.mid(start + 10, end - start - 10);
-    name.replace('"', "%22");
-    name.replace('\r', "%0D");
-    name.replace('\n', "%0A");
-    return QString::fromUtf8(name);
-}
-
 // The bytes of an upload in progress from `first` on.
 QByteArray received(const Session& s, qint64 first, qint64 length)
 {
@@ -173,7 +150,7 @@ DevReply segment(DevTransferCalls::Sessions& table, const DevCall& call)
     const QString folderId = call.captures.value(0);
     const QString documentId = call.captures.value(1);
     const QString firstStreamMd5 = call.captures.value(2);
-    const QString name = segmentFileName(r.header("Content-Disposition"));
+    const QString name = DevTransferCalls::fileNameParameter(r.header("Content-Disposition"));
 
     std::lock_guard<std::mutex> lock(table.mutex);
     const QString userId = table.tokens.value(token);
@@ -272,7 +249,7 @@ DevReply multipartUpload(const DevCall& call)
     if (!r.body.startsWith(opening) || headerEnd < 0 || !r.body.endsWith(closing))
         return DevXml::error(400, QStringLiteral("Malformed multipart body"));
     const QByteArray partHeader = r.body.mid(opening.size(), headerEnd - opening.size());
-    const QString name = fileNameParameter(partHeader);
+    const QString name = DevTransferCalls::fileNameParameter(partHeader);
     if (name.isEmpty())
         return DevXml::error(400, QStringLiteral("No file name"));
     const int start = headerEnd + 4;
@@ -292,6 +269,22 @@ DevReply avatar(const DevCall& call)
 }
 
 } // namespace
+
+QString DevTransferCalls::fileNameParameter(const QByteArray& headers)
+{
+    static const QByteArray opening = QByteArrayLiteral("filename=\"");
+    const int start = headers.indexOf(opening);
+    if (start < 0)
+        return QString();
+    const int first = start + opening.size();
+    int lineEnd = headers.indexOf("\r\n", first);
+    if (lineEnd < 0)
+        lineEnd = headers.size();
+    const int end = headers.lastIndexOf('"', lineEnd - 1);
+    if (end < first)
+        return QString();
+    return QString::fromUtf8(headers.mid(first, end - first));
+}
 
 std::shared_ptr<DevTransferCalls::Sessions> DevTransferCalls::install(DevRouter& router)
 {

@@ -2,6 +2,8 @@
 #define VELLUMO_DEVSERVICE_DEVTRANSFERCALLS_H
 
 #include <memory>
+#include <QByteArray>
+#include <QString>
 
 class DevRouter;
 
@@ -17,6 +19,10 @@ public:
     // tokens and sessions it gave out, as the real one does not, and clients must cope with that.
     static std::shared_ptr<Sessions> install(DevRouter& router);
     static void forget(Sessions& sessions);
+    // The name of the first header line (of a part's headers, or one header's value) with a "filename" parameter:
+    // the bytes from its opening quote to the line's last quote, as they are (no escapes), so a name holding '"'
+    // comes whole. Empty when there is no such line.
+    static QString fileNameParameter(const QByteArray& headers);
 };
 
 #endif // VELLUMO_DEVSERVICE_DEVTRANSFERCALLS_H

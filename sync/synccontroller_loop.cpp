@@ -640,6 +640,13 @@ void SyncController::onSyncRequestFailed(SyncRequest* request)
                "shorten the file names!\n\n%1")
                 .arg(folder->getPath() + QLatin1Char('/') + path));
         break;
+    case SyncRequest::SYNC_NAME_NOT_SENDABLE:
+        qWarning() << "SYNC_NAME_NOT_SENDABLE: " << path;
+        emit failedUploads(folder->getPath(),
+            tr("The name of the listed file(s) holds a line break, which Vellumo cannot take; they have not been "
+               "uploaded.\nPlease rename them!\n\n%1")
+                .arg(folder->getPath() + QLatin1Char('/') + path));
+        break;
     case SyncRequest::SYNC_NOT_PERMITTED:
         qDebug() << "SYNC_NOT_PERMITTED: " << path;
         qWarning() << "SYNC_NOT_PERMITTED: Request failed due to authentication failure: request-name: " << path

@@ -47,7 +47,9 @@ public:
         SYNC_FAVORITE_NOT_FOUND = 12,
         // A name from the service that must not become a local path. Not retried: the next analysis refuses the
         // same name again before it plans anything.
-        SYNC_UNSAFE_NAME = 13
+        SYNC_UNSAFE_NAME = 13,
+        // A local name that no upload can carry (a line break in it); the file keeps its name and stays local.
+        SYNC_NAME_NOT_SENDABLE = 14
     };
     Q_ENUM(ErrorCode)
 

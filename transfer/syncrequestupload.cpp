@@ -14,6 +14,7 @@
 #include "store/snapshotentrymanager.h"
 #include "sync/syncfolder.h"
 #include "transfer/syncrequestdownload.h"
+#include "transfer/throttleddevice.h"
 #include "transfer/uploadmanager.h"
 
 #include <QDebug>
@@ -99,6 +100,12 @@ bool SyncRequestUpload::execute()
     }
 
     QString name = m_entry->getName();
+    if (!ThrottledDevice::isSendableFileName(name)) {
+        // Checked before any name fix: such a file is neither renamed nor sent under another name.
+        qWarning().noquote() << "SyncRequestUpload: a line break in the name, not uploaded:" << m_path;
+        onFailed(SYNC_NAME_NOT_SENDABLE, false);
+        return false;
+    }
     if (!Utility::isValidVellumoName(name)) {
         const QString valid = Utility::toValidVellumoName(name);
         // Renamed in the file's own directory: the entry path says where the file is.

@@ -18,6 +18,7 @@ const int refillMs = 50;
 ThrottledDevice::ThrottledDevice(const QString& filePath, const QString& uploadName)
     : m_file(filePath)
     , m_checksum(std::make_unique<QCryptographicHash>(QCryptographicHash::Md5))
+    , m_sendableName(isSendableFileName(uploadName))
 {
     m_header = "--" + boundary + "\r\n" + "Content-Disposition: form-data; name=\"Filedata\"; filename=\""
         + fileNameParameter(uploadName) + "\"\r\n" + "Content-Type: application/octet-stream\r\n" + "\r\n";
@@ -44,12 +45,13 @@ QByteArray ThrottledDevice::headerSafe(const QString& value)
 
 QByteArray ThrottledDevice::fileNameParameter(const QString& name)
 {
-    // The service takes the text between the quotes as the name; a backslash escape would become part of it.
-    QByteArray out = name.toUtf8();
-    out.replace('"', "%22");
-    out.replace('\r', "%0D");
-    out.replace('\n', "%0A");
-    return out;
+    // The service takes the text between the quotes as the name; an escape would become part of it.
+    return name.toUtf8();
+}
+
+bool ThrottledDevice::isSendableFileName(const QString& name)
+{
+    return !name.contains(QLatin1Char('\r')) && !name.contains(QLatin1Char('\n'));
 }
 
 void ThrottledDevice::setMaxSpeed(qint64 limit, bool unlimited)
@@ -84,6 +86,9 @@ bool ThrottledDevice::isSequential() const { return false; }
 
 bool ThrottledDevice::open(QIODevice::OpenMode mode)
 {
+    // Nothing is sent under a name the part's header cannot hold.
+    if (!m_sendableName)
+        return false;
     const bool opened = m_file.open(mode);
     if (opened) {
         m_fileSize = m_file.size();

@@ -25,9 +25,12 @@ public:
     // A value for a quoted header parameter or a raw header: `"` and `\` escaped, CR and LF dropped, so a file
     // name can neither close the quotes nor start a header or a part of its own.
     static QByteArray headerSafe(const QString& value);
-    // A file name for the quoted "filename" parameter: as it is, but for the characters that would end the
-    // quotes or the header ('"', CR, LF), which become "%22", "%0D" and "%0A" as browsers send them.
+    // A file name for the quoted "filename" parameter: its UTF-8 bytes as they are, a '"' included (the service
+    // reads the name up to the line's last quote). A name that cannot go into a header line is refused before.
     static QByteArray fileNameParameter(const QString& name);
+    // False for a name holding CR or LF: no quoting carries one in a header line, and any other form would give
+    // the file another name on the service.
+    static bool isSendableFileName(const QString& name);
 
     void setMaxSpeed(qint64 limit, bool unlimited);
     void setStartPosOffset(qint64 offset);
@@ -79,6 +82,7 @@ private:
     std::atomic<bool> m_unlimited { false };
     std::atomic<bool> m_aborted { false };
     mutable qint64 m_fileSize = -1;
+    bool m_sendableName = true;
 };
 
 #endif // VELLUMO_TRANSFER_THROTTLEDDEVICE_H

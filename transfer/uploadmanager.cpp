@@ -104,7 +104,7 @@ QByteArray UploadManager::newSessionId()
 VellumoRequest* UploadManager::createNewRequest(
     const QString& filePath, const QString& uploadName, const QString& folderId, CloudFileInfo* info)
 {
-    if (!info)
+    if (!info || !ThrottledDevice::isSendableFileName(uploadName))
         return nullptr;
     auto* request = new VellumoUploadRequest(QStringLiteral("uploadAdvanced"), filePath, uploadName, folderId,
         newSessionId(), info, false, info->isEncrypt());

@@ -27,63 +27,48 @@ QString nameOf(SyncFolder* folder) { return folder ? folder->getName() : QString
 ControllerRecorder::ControllerRecorder(SyncController* c, bool withUpdates)
 {
     auto add = [this](const QString& line) { lines << line; };
-    const auto q = Qt::QueuedConnection;
-    connect(
-        c, &SyncController::syncFinished, this, [add] { add(QStringLiteral("syncFinished()")); }, q);
-    connect(
-        c, &SyncController::connectionDown, this, [add] { add(QStringLiteral("connectionDown()")); }, q);
-    connect(
-        c, &SyncController::authenticateError, this, [add] { add(QStringLiteral("authenticateError()")); }, q);
-    connect(
-        c, &SyncController::logoutComplete, this, [add] { add(QStringLiteral("logoutComplete()")); }, q);
-    connect(
-        c, &SyncController::driveNotFound, this, [add](SyncFolder* f) { add("driveNotFound(" + nameOf(f) + ")"); }, q);
-    connect(
-        c, &SyncController::driveIsFull, this,
-        [add](CloudDrive*, SyncFolder* f) { add("driveIsFull(" + nameOf(f) + ")"); }, q);
-    connect(
-        c, &SyncController::driveIsWriteLocked, this,
-        [add](CloudDrive*, SyncFolder* f) { add("driveIsWriteLocked(" + nameOf(f) + ")"); }, q);
-    connect(
-        c, &SyncController::driveIsNotFull, this, [add](CloudDrive*) { add("driveIsNotFull()"); }, q);
-    connect(
-        c, &SyncController::failedUploads, this,
-        [add](const QString&, const QString& text) { add("failedUploads(" + text.section('\n', -1) + ")"); }, q);
-    connect(
-        c, &SyncController::favoriteAuthenticationFailure, this,
-        [add](const QString& id, const QString& why) { add("favoriteAuthenticationFailure(" + id + ", " + why + ")"); },
-        q);
-    connect(
-        c, &SyncController::favoriteNotFound, this, [add](const QString& id) { add("favoriteNotFound(" + id + ")"); },
-        q);
-    connect(
-        c, &SyncController::remoteFolderNotFound, this,
-        [add](SyncFolder* f) { add("remoteFolderNotFound(" + nameOf(f) + ")"); }, q);
-    connect(
-        c, &SyncController::folderRemovedSuccess, this,
-        [add](const QString& path, const QString& id) { add("folderRemovedSuccess(" + path + ", " + id + ")"); }, q);
-    connect(
-        c, &SyncController::updateSpaceLeftProgress, this, [add] { add("updateSpaceLeftProgress()"); }, q);
-    connect(
-        c, &SyncController::migratingToDatabase, this,
-        [add](bool on) { add(QStringLiteral("migratingToDatabase(%1)").arg(on ? "true" : "false")); }, q);
-    connect(
-        c, &SyncController::loadUserInformationComplete, this,
-        [add](
-            bool noDevice) { add(QStringLiteral("loadUserInformationComplete(%1)").arg(noDevice ? "true" : "false")); },
-        q);
-    connect(
-        c, &SyncController::sendNewContentInSfNotification, this,
+    keep(c, &SyncController::syncFinished, [add] { add(QStringLiteral("syncFinished()")); });
+    keep(c, &SyncController::connectionDown, [add] { add(QStringLiteral("connectionDown()")); });
+    keep(c, &SyncController::authenticateError, [add] { add(QStringLiteral("authenticateError()")); });
+    keep(c, &SyncController::logoutComplete, [add] { add(QStringLiteral("logoutComplete()")); });
+    keep(c, &SyncController::driveNotFound, [add](SyncFolder* f) { add("driveNotFound(" + nameOf(f) + ")"); });
+    keep(c, &SyncController::driveIsFull, [add](CloudDrive*, SyncFolder* f) { add("driveIsFull(" + nameOf(f) + ")"); });
+    keep(c, &SyncController::driveIsWriteLocked,
+        [add](CloudDrive*, SyncFolder* f) { add("driveIsWriteLocked(" + nameOf(f) + ")"); });
+    keep(c, &SyncController::driveIsNotFull, [add](CloudDrive*) { add("driveIsNotFull()"); });
+    keep(c, &SyncController::failedUploads,
+        [add](const QString&, const QString& text) { add("failedUploads(" + text.section('\n', -1) + ")"); });
+    keep(c, &SyncController::favoriteAuthenticationFailure, [add](const QString& id, const QString& why) {
+        add("favoriteAuthenticationFailure(" + id + ", " + why + ")");
+    });
+    keep(c, &SyncController::favoriteNotFound, [add](const QString& id) { add("favoriteNotFound(" + id + ")"); });
+    keep(c, &SyncController::remoteFolderNotFound,
+        [add](SyncFolder* f) { add("remoteFolderNotFound(" + nameOf(f) + ")"); });
+    keep(c, &SyncController::folderRemovedSuccess,
+        [add](const QString& path, const QString& id) { add("folderRemovedSuccess(" + path + ", " + id + ")"); });
+    keep(c, &SyncController::updateSpaceLeftProgress, [add] { add("updateSpaceLeftProgress()"); });
+    keep(c, &SyncController::migratingToDatabase,
+        [add](bool on) { add(QStringLiteral("migratingToDatabase(%1)").arg(on ? "true" : "false")); });
+    keep(c, &SyncController::loadUserInformationComplete, [add](bool noDevice) {
+        add(QStringLiteral("loadUserInformationComplete(%1)").arg(noDevice ? "true" : "false"));
+    });
+    keep(c, &SyncController::sendNewContentInSfNotification,
         [add](const QString&, const QString&, const QString& file, const QString& action, bool scheduled, bool) {
             add("sfNotification(" + QFileInfo(file).fileName() + ", " + action + ", " + (scheduled ? "true" : "false")
                 + ")");
-        },
-        q);
+        });
     if (withUpdates) {
-        connect(
-            c, &SyncController::updateFolder, this, [add](SyncFolder* f) { add("updateFolder(" + nameOf(f) + ")"); },
-            q);
+        keep(c, &SyncController::updateFolder, [add](SyncFolder* f) { add("updateFolder(" + nameOf(f) + ")"); });
     }
+}
+
+ControllerRecorder::~ControllerRecorder()
+{
+    // The controller emits on the sync thread. Qt 5 loses a reference to a lambda whose connection the receiver's
+    // own destructor cuts while an emission is being queued (the lambda then leaks); cutting each connection by its
+    // handle first is safe at any moment.
+    for (const QMetaObject::Connection& connection : qAsConst(m_connections))
+        disconnect(connection);
 }
 
 namespace {

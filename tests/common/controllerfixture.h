@@ -5,6 +5,7 @@
 #include "sync/syncfoldermodel.h"
 #include "tests/common/servicefixture.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -12,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QThread;
 class SyncController;
@@ -46,8 +48,16 @@ class ControllerRecorder : public QObject {
     Q_OBJECT
 public:
     ControllerRecorder(SyncController* controller, bool withUpdates);
+    ~ControllerRecorder() override;
     QStringList lines;
     int count(const QString& line) const { return lines.count(line); }
+
+private:
+    template <typename Signal, typename Slot> void keep(SyncController* controller, Signal signal, Slot slot)
+    {
+        m_connections << connect(controller, signal, this, std::move(slot), Qt::QueuedConnection);
+    }
+    QList<QMetaObject::Connection> m_connections;
 };
 
 // A development service with one account, its profile loaded, a user, a temporary home and a sync controller set

@@ -159,6 +159,17 @@ private slots:
         const QString f = QStringLiteral("seed d/f.txt");
         const QString g = QStringLiteral("seed d/sub/g.txt");
 
+        // A name goes to the service as it is, quotes and all; only a ":" becomes "_", here and there alike.
+        QTest::newRow("quoted name, one multipart post")
+            << none << Steps { localFile(QStringLiteral("\"quoted\".txt"), "") } << none
+            << QStringList { QStringLiteral("\"quoted\".txt=") };
+        QTest::newRow("odd name, in segments")
+            << none << Steps { localFile(QStringLiteral("we:ird*na?me<>|\"\\.txt"), "odd") } << none
+            << QStringList { QStringLiteral("we_ird*na?me<>|\"\\.txt=odd") };
+        QTest::newRow("quoted name from there")
+            << none << none << Steps { remoteFile(QStringLiteral("say \"hi\".txt"), "theirs") }
+            << QStringList { QStringLiteral("say \"hi\".txt=theirs") };
+
         // Both sides added or changed the same item.
         QTest::newRow("added on both, different content")
             << none << Steps { localFile(QStringLiteral("x.txt"), "mine") }

@@ -220,7 +220,8 @@ private slots:
         QCOMPARE(types, typeName.isEmpty() ? 0 : 1);
     }
 
-    // The multipart body byte for byte, its length, the extra headers in key order and escaped, and the dates.
+    // The multipart body byte for byte (the file name raw between its quotes), its length, the extra headers in key
+    // order and escaped, and the dates.
     void multipart()
     {
         QTemporaryDir dir;
@@ -233,7 +234,10 @@ private slots:
         file.write(content);
         file.close();
 
-        auto* device = new ThrottledDevice(path, QStringLiteral("x\".txt\r\nContent-Type: text/html"));
+        // A line break cannot go into the part's header line: such a device sends nothing.
+        ThrottledDevice refused(path, QStringLiteral("x.txt\r\nContent-Type: text/html"));
+        QVERIFY(!refused.open(QIODevice::ReadOnly));
+        auto* device = new ThrottledDevice(path, QStringLiteral("x\".txt"));
         device->setMaxSpeed(0, true);
         QVERIFY(device->open(QIODevice::ReadOnly));
         device->close();
@@ -259,7 +263,7 @@ private slots:
         const DevRequestLog::Record& r = records.first();
         const QByteArray expected = QByteArray("--7d44e178b0434\r\n"
                                                "Content-Disposition: form-data; name=\"Filedata\"; "
-                                               "filename=\"x%22.txt%0D%0AContent-Type: text/html\"\r\n"
+                                               "filename=\"x\".txt\"\r\n"
                                                "Content-Type: application/octet-stream\r\n\r\n")
             + content + "\r\n--7d44e178b0434--\r\n";
         QCOMPARE(r.request.body, expected);

@@ -20,7 +20,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -186,6 +190,67 @@ private slots:
         QVERIFY(!made.documentId.isEmpty());
         QTRY_VERIFY(!d()->getCurrentShare()->getWebShareId().isEmpty());
         QVERIFY(child<QPushButton>(d(), "btnNext")->isEnabled());
+    }
+
+    void copiedLinkOpens_data()
+    {
+        QTest::addColumn<QString>("access");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("read") << "read" << QString();
+        QTest::newRow("collaboration, with a password") << "update"
+                                                        << "s3cret";
+    }
+
+    // The copied link opens a page with the share's name and what it holds, each file there by its own link; a
+    // share with a password asks for it first.
+    void copiedLinkOpens()
+    {
+        QFETCH(QString, access);
+        QFETCH(QString, password);
+        SyncFolder* folder = m_fixture->addSyncFolder(m_fixture->home("My Files"), "My Files");
+        const QString folderId = folder->getSnapshot()->getFolderId();
+        m_fixture->model().addDocument(folderId, QStringLiteral("say \"hi\" <now>.txt"), "hello");
+        m_fixture->model().createFolder(folderId, QStringLiteral("Sub & more"));
+        DevModel::WebShare made = share("My Files", folderId);
+        made.access = access;
+        made.password = password;
+        m_fixture->model().addWebShare(made);
+        m_dialog.reset(m_fixture->newDialog());
+        d()->shareLocalPath(folder->getPath());
+        QTRY_COMPARE(page(d()), int(ShareDialog::GetLinkPage));
+        child<QPushButton>(d(), "btnCopyLink")->click();
+        const QUrl link(QApplication::clipboard()->text());
+
+        QNetworkAccessManager web;
+        const auto get = [&](const QUrl& url, const QString& given, int* status) {
+            QNetworkRequest request(url);
+            if (!given.isNull())
+                request.setRawHeader("Authorization", "Basic " + (":" + given.toUtf8()).toBase64());
+            std::unique_ptr<QNetworkReply> reply(web.get(request));
+            QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+            if (!reply->isFinished() && !finished.wait(20000))
+                return QByteArray();
+            *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            return reply->readAll();
+        };
+        int status = 0;
+        if (!password.isEmpty()) {
+            get(link, QString(), &status);
+            QCOMPARE(status, 401);
+            get(link, QStringLiteral("wrong"), &status);
+            QCOMPARE(status, 401);
+        }
+        const QString page = QString::fromUtf8(get(link, password.isEmpty() ? QString() : password, &status));
+        QCOMPARE(status, 200);
+        QVERIFY2(page.contains(QStringLiteral("<h1>My Files</h1>")), qPrintable(page));
+        QVERIFY2(page.contains(QStringLiteral(">say &quot;hi&quot; &lt;now&gt;.txt</a>")), qPrintable(page));
+        QVERIFY2(page.contains(QStringLiteral(">Sub &amp; more/</a>")), qPrintable(page));
+        static const QRegularExpression fileLink(QStringLiteral("href=\"([^\"]*)\">say "));
+        const QRegularExpressionMatch m = fileLink.match(page);
+        QVERIFY(m.hasMatch());
+        QCOMPARE(get(link.resolved(QUrl(m.captured(1))), password.isEmpty() ? QString() : password, &status),
+            QByteArray("hello"));
+        QCOMPARE(status, 200);
     }
 
     // The link starts at the web site, names the user and the share, and writes only blanks encoded.

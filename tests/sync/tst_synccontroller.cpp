@@ -132,6 +132,28 @@ private slots:
         QCOMPARE(clientHost, QStringLiteral("https://127.0.0.1:1/v1/"));
     }
 
+    // A recorder may end while the controller emits on the sync thread: none of its connections outlives it. Qt 5
+    // leaks the slot of a connection that the receiver's destructor cuts while an emission is being queued, which
+    // the sanitizer build reports when the program ends.
+    void recorderEndsWhileTheControllerEmits()
+    {
+        std::atomic<bool> stop { false };
+        QSemaphore done;
+        QMetaObject::invokeMethod(
+            c(),
+            [&] {
+                for (int i = 0; i < 200000 && !stop; ++i)
+                    emit c()->updateSpaceLeftProgress();
+                done.release();
+            },
+            Qt::QueuedConnection);
+        for (int i = 0; i < 3000; ++i)
+            ControllerRecorder(c(), true);
+        stop = true;
+        done.acquire();
+        QCoreApplication::processEvents();
+    }
+
     // Which folders each start call queues, in which order, and what it reports.
     void queueing_data()
     {
@@ -345,6 +367,10 @@ private slots:
         QTest::newRow("11 refused login") << "405" << QStringList { "authenticateError()" } << 0 << 0 << 0;
         // 403 refuses the one file; the credentials were taken.
         QTest::newRow("1 refused file") << "403" << QStringList { "syncFinished()" } << 1 << 0 << 0;
+        // Nothing is sent and the file keeps its name; the list of failed uploads names it (its last line is
+        // recorded, which here starts after the line break).
+        QTest::newRow("14 line break in the name")
+            << "line break" << QStringList { "failedUploads(y.txt)", "syncFinished()" } << 1 << 0 << 0;
     }
 
     void outcomes()
@@ -367,13 +393,14 @@ private slots:
             m_f->model().setDriveQuota(userId, "quilm", 100);
             m_f->model().setDriveCurrentSize(userId, "quilm", 101);
             m_f->reloadProfile();
-        } else if (cause != "no drive") {
+        } else if (cause != "no drive" && cause != "line break") {
             const int space = cause.indexOf(' ');
             const int status = cause.left(space < 0 ? cause.size() : space).toInt();
             m_f->service().inject(
                 uploads, DevFault::replyWith(status, space < 0 ? QByteArray() : cause.mid(space + 1).toUtf8()), 1);
         }
-        m_f->onSyncThread([&] { c()->sendRequest(upload(a, "x.txt", "data", true)); });
+        const QString name = cause == "line break" ? QStringLiteral("x:\ny.txt") : QStringLiteral("x.txt");
+        m_f->onSyncThread([&] { c()->sendRequest(upload(a, name, "data", true)); });
         QStringList expected = expectSignals;
         expected.replaceInStrings("$A", a->getPath());
         for (const QString& line : expected)
@@ -390,6 +417,10 @@ private slots:
         QCOMPARE(parkedNow, parked);
         QCOMPARE(activeNow, active);
         QCOMPARE(m_f->recorder().count("syncFinished()"), expected.count("syncFinished()"));
+        if (cause == "line break") {
+            QVERIFY(QFile::exists(a->getPath() + QLatin1Char('/') + name));
+            QVERIFY(m_f->fixture().answered(DevMatch::rest("POST", "/v1/*")).isEmpty());
+        }
         if (cause == "405") {
             QCOMPARE(c()->getState(), int(SyncController::IDLE));
             QCOMPARE(int(a->getFolderState()), int(SyncFolder::STATE_IDLE));

@@ -15,6 +15,8 @@
 #include <QTcpServer>
 #include <QtTest>
 
+#include <memory>
+
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(DevFault)
@@ -181,7 +183,7 @@ private slots:
         for (const QByteArray& type : segmentHeaders("Content-Type"))
             QCOMPARE(type, QByteArray("application/octet-stream"));
         for (const QByteArray& disposition : segmentHeaders("Content-Disposition"))
-            QCOMPARE(disposition, QByteArray("attachment; name=\"Filedata\"; filename=\"big name %221%22.bin\""));
+            QCOMPARE(disposition, QByteArray("attachment; name=\"Filedata\"; filename=\"big name \"1\".bin\""));
         // Segments of a larger upload close their connection; a file sent in one segment keeps it for the next.
         for (const QByteArray& connection : segmentHeaders("Connection"))
             QCOMPARE(connection.toLower(), ranges.size() > 1 ? QByteArray("close") : QByteArray());
@@ -189,7 +191,7 @@ private slots:
 
         const std::optional<DevModel::Document> d = m_f->service().model().document(out.documentId);
         QVERIFY(d);
-        QCOMPARE(d->name, QStringLiteral("big name %221%22.bin"));
+        QCOMPARE(d->name, QStringLiteral("big name \"1\".bin"));
         QCOMPARE(d->md5, TransferFixture::md5(content));
         QCOMPARE(m_f->service().model().streamData(d->id, QStringLiteral("1")), content);
     }
@@ -603,12 +605,12 @@ private slots:
         QTest::addColumn<int>("size");
         QTest::newRow("backslash, segmented") << "back\\slash.txt" << QByteArray("back\\slash.txt") << 10;
         QTest::newRow("backslash, one multipart post") << "back\\slash.txt" << QByteArray("back\\slash.txt") << 0;
-        QTest::newRow("quotes") << "say \"hi\".txt" << QByteArray("say %22hi%22.txt") << 10;
-        QTest::newRow("line ends, one multipart post") << "a\r\nb\nc.txt" << QByteArray("a%0D%0Ab%0Ac.txt") << 0;
+        QTest::newRow("quotes, segmented") << "say \"hi\".txt" << QByteArray("say \"hi\".txt") << 10;
+        QTest::newRow("quotes, one multipart post") << "\"quoted\".txt" << QByteArray("\"quoted\".txt") << 0;
     }
 
-    // The name goes between the quotes as it is; only what would end them or the header is replaced. The service
-    // keeps exactly those bytes as the name.
+    // The name goes between the quotes as it is, a quote included: the service reads it up to the line's last
+    // quote and keeps exactly those bytes as the name.
     void fileNameParameter()
     {
         QFETCH(QString, name);
@@ -630,6 +632,27 @@ private slots:
             QVERIFY(records.first().request.body.contains("; " + sent + "\r\n"));
         }
         QCOMPARE(m_f->service().model().document(out.documentId)->name, QString::fromUtf8(parameter));
+    }
+
+    void lineBreakNameIsNotSent_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("size");
+        QTest::newRow("carriage return, segmented") << "a\rb.txt" << 10;
+        QTest::newRow("line feed, one multipart post") << "a\nb.txt" << 0;
+    }
+
+    // No quoting carries a line break in the name's header line, and any other form would rename the file on the
+    // service: such an upload does not start and nothing reaches the service.
+    void lineBreakNameIsNotSent()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, size);
+        const QString path = m_f->writeFile(QStringLiteral("n.bin"), TransferFixture::pattern(size));
+        std::unique_ptr<CloudFileInfo> info(newInfo());
+        QVERIFY(!manager()->createNewRequest(path, name, m_f->rootId(), info.get()));
+        QVERIFY(m_f->fixture().answered(DevMatch::rest(QStringLiteral("POST"), QStringLiteral("/v1/*"))).isEmpty());
+        QVERIFY(m_f->service().model().documents(m_f->rootId()).isEmpty());
     }
 
     // A segment whose answer never comes is cut after the set time and pauses the upload as a lost connection.

@@ -10,6 +10,7 @@
 #include "store/snapshot.h"
 #include "store/snapshotentry.h"
 #include "sync/syncfolder.h"
+#include "transfer/throttleddevice.h"
 
 #include <QDebug>
 #include <QDir>
@@ -367,6 +368,12 @@ bool UploadRequest::execute()
         return false;
     }
     updateEntriesBeforeUpload();
+    if (m_entry && !ThrottledDevice::isSendableFileName(m_entry->getName())) {
+        // Before any name fix: such a file keeps its name and is not sent under another.
+        qWarning().noquote() << "UploadRequest: a line break in the name, not uploaded:" << m_path;
+        fail(UPLOAD_FAILED);
+        return false;
+    }
     if (m_entry && !Utility::isValidVellumoName(m_entry->getName())) {
         const QString valid = Utility::toValidVellumoName(m_entry->getName());
         Utility::changeFileName(m_syncFolder->getPath(), m_entry->getPath(true), valid);
