@@ -207,15 +207,19 @@ private slots:
     {
         QTest::addColumn<bool>("recreated"); // removed and made again, else changed in place
         QTest::addColumn<QByteArray>("mine");
-        QTest::newRow("made again there, small upload") << true << QByteArray("MINE");
-        QTest::newRow("changed there, small upload") << false << QByteArray("MINE");
-        QTest::newRow("made again there, segmented upload") << true << QByteArray(5000, 'm');
+        QTest::addColumn<bool>("goneHere"); // removed here too, so no copy of it can be kept
+        QTest::newRow("made again there, small upload") << true << QByteArray("MINE") << false;
+        QTest::newRow("changed there, small upload") << false << QByteArray("MINE") << false;
+        QTest::newRow("made again there, segmented upload") << true << QByteArray(5000, 'm') << false;
+        // That one file fails; nothing else is stopped and nobody is logged out.
+        QTest::newRow("changed there, removed here before its upload") << false << QByteArray("MINE") << true;
     }
 
     void changedThereSinceTheListing()
     {
         QFETCH(bool, recreated);
         QFETCH(QByteArray, mine);
+        QFETCH(bool, goneHere);
         setUpFolder(SyncFolder::BidirectionalMode);
         if (QTest::currentTestFailed())
             return;
@@ -238,12 +242,21 @@ private slots:
                     if (recreated)
                         QVERIFY(m_e->remoteRemove(name));
                     QVERIFY(!m_e->remoteWrite(name, "THEIRS").isEmpty());
+                    if (goneHere)
+                        QVERIFY(m_e->localRemove(name));
                 },
                 Qt::DirectConnection);
         });
         QVERIFY(runToQuiescence());
         m_shell->onSyncThread([&] { context.disconnect(); });
         QVERIFY(acted);
+        if (goneHere) {
+            QVERIFY2(!m_shell->recorder().lines.contains(QStringLiteral("authenticateError()")),
+                qPrintable(m_shell->recorder().lines.join(' ')));
+            QVERIFY(!m_folder->isInactivated());
+            QVERIFY(holds(m_e->remoteTree(), { "F " + name + " 6 " + md5("THEIRS") }));
+            return;
+        }
         const QString report = m_e->checkTrees();
         QVERIFY2(report.isEmpty(), qPrintable(report));
         const QStringList expected { "F " + name + " 6 " + md5("THEIRS"),
