@@ -799,10 +799,11 @@ void SyncController::startFolderAgain(SyncFolder* folder)
         QMutexLocker lock(&m_mutex);
         if (!m_user || !m_user->getFolders().contains(folder))
             return;
-        // Reported as a start of all folders reports it, and not listed again.
+        // Reported as a start of all folders reports it, and not listed again. At once: the folder is still
+        // listed, and whoever waits for the controller to come to rest is to have heard of it by then.
         if (folder->getFolderType() != SyncFolder::FavoriteFolder && !folder->getDrive()) {
             lock.unlock();
-            announceMissingDrives({ folder });
+            emit driveNotFound(folder);
             return;
         }
         // Offline, the restart that follows the reconnection takes it with the folders the loss cut short.
