@@ -368,7 +368,8 @@ bool SyncController::restartSync()
 void SyncController::onRestartSync()
 {
     ++m_restarts;
-    const bool running = m_state != IDLE;
+    // After a lost connection a run was on only if the loss marked folders to run again, and then they are queued.
+    const bool running = m_state != IDLE && m_state != CONNECTION_LOST;
     onStop(false, true);
     // A restart that queues nothing again ends the run it stopped: the window waits for that end.
     if (!startIndexFolders() && running)
