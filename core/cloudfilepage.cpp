@@ -6,6 +6,7 @@
 
 #include <QDomDocument>
 #include <QDomNodeList>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -22,10 +23,12 @@ const QLatin1String pagingNames[]
 const int pagingMissing[] = { 0, 1000, 0 };
 constexpr int pagingCount = 3;
 
-int pagingNumber(const QString& text)
+int pagingNumber(const QString& text, int* read)
 {
     bool ok = false;
     const int value = text.toInt(&ok, 10);
+    if (ok)
+        ++*read;
     return ok ? value : 0;
 }
 
@@ -80,6 +83,20 @@ bool hasWideReference(const QString& text)
     return false;
 }
 
+// The streaming parser takes a declaration that repeats an attribute, which the DOM's refuses; only one of the
+// plain form (version, then encoding, then standalone, each once) is left to it.
+bool plainDeclaration(const QString& text)
+{
+    if (!text.startsWith(QLatin1String("<?xml")) || text.size() < 6 || !QStringLiteral(" \t\n").contains(text.at(5)))
+        return true;
+    static const QRegularExpression declaration(
+        QStringLiteral("^<\\?xml[ \t\n]+version[ \t\n]*=[ \t\n]*(\"[^\"]*\"|'[^']*')"
+                       "([ \t\n]+encoding[ \t\n]*=[ \t\n]*(\"[^\"]*\"|'[^']*'))?"
+                       "([ \t\n]+standalone[ \t\n]*=[ \t\n]*(\"[^\"]*\"|'[^']*'))?"
+                       "[ \t\n]*\\?>"));
+    return declaration.match(text).hasMatch();
+}
+
 } // namespace
 
 CloudFilePage::~CloudFilePage() { clear(); }
@@ -91,6 +108,8 @@ void CloudFilePage::clear()
     m_totalResults = pagingMissing[0];
     m_itemsPerPage = pagingMissing[1];
     m_startIndex = pagingMissing[2];
+    m_parsed = false;
+    m_pagingRead = 0;
     m_reader = Reader::None;
 }
 
@@ -118,6 +137,8 @@ void CloudFilePage::read(const QByteArray& reply, const QString& origin)
         m_totalResults = scanned.totalResults;
         m_itemsPerPage = scanned.itemsPerPage;
         m_startIndex = scanned.startIndex;
+        m_pagingRead = scanned.pagingRead;
+        m_parsed = true;
         m_reader = Reader::Scanner;
         return;
     }
@@ -126,15 +147,15 @@ void CloudFilePage::read(const QByteArray& reply, const QString& origin)
     // is refused by the DOM's parser alone.
     // The streaming parser makes every line end a single line feed, which the DOM's parser does not.
     if (SafeXml::check(text) && !text.startsWith(QChar(0xFEFF)) && !text.contains(QLatin1Char('\r'))
-        && !hasWideReference(text) && readStream(text)) {
+        && !hasWideReference(text) && plainDeclaration(text) && readStream(text)) {
+        m_parsed = true;
         m_reader = Reader::Stream;
         return;
     }
     clear();
     QDomDocument doc;
-    if (!SafeXml::setContent(doc, text, origin))
-        doc = QDomDocument();
-    readDom(doc);
+    const bool parsed = SafeXml::setContent(doc, text, origin);
+    readDom(parsed ? doc : QDomDocument(), parsed);
     m_reader = Reader::Document;
 }
 
@@ -142,18 +163,19 @@ void CloudFilePage::readDocument(const QByteArray& reply, const QString& origin)
 {
     clear();
     QDomDocument doc;
-    if (!SafeXml::setContent(doc, reply, origin))
-        doc = QDomDocument();
-    readDom(doc);
+    const bool parsed = SafeXml::setContent(doc, reply, origin);
+    readDom(parsed ? doc : QDomDocument(), parsed);
     m_reader = Reader::Document;
 }
 
-void CloudFilePage::readDom(const QDomDocument& doc)
+void CloudFilePage::readDom(const QDomDocument& doc, bool parsed)
 {
+    m_parsed = parsed;
     int* values[] = { &m_totalResults, &m_itemsPerPage, &m_startIndex };
     for (int k = 0; k < pagingCount; ++k) {
         const QDomNodeList found = doc.elementsByTagName(pagingNames[k]);
-        *values[k] = found.isEmpty() ? pagingMissing[k] : pagingNumber(SafeXml::text(found.item(0).toElement()));
+        *values[k] = found.isEmpty() ? pagingMissing[k]
+                                     : pagingNumber(SafeXml::text(found.item(0).toElement()), &m_pagingRead);
     }
     const QDomNodeList entries = doc.documentElement().elementsByTagName(entryTag);
     m_records.reserve(entries.size());
@@ -287,7 +309,7 @@ bool CloudFilePage::readStream(const QString& text)
 
     int* values[] = { &m_totalResults, &m_itemsPerPage, &m_startIndex };
     for (int k = 0; k < pagingCount; ++k)
-        *values[k] = pagingSeen[k] ? pagingNumber(pagingText[k]) : pagingMissing[k];
+        *values[k] = pagingSeen[k] ? pagingNumber(pagingText[k], &m_pagingRead) : pagingMissing[k];
     m_records.reserve(int(records.size()));
     for (Record& record : records)
         m_records.append(record.info.release());

@@ -19,7 +19,7 @@ class QDomDocument;
 // cannot read as the DOM's parser does (an error, an undeclared entity, a name beyond plain letters and digits, a
 // character reference beyond 16 bits, a link whose attributes hold raw line breaks or tabs) is read again through
 // SafeXml's DOM, so a page is the same either way. A refused or malformed reply is an empty page with the default
-// paging values.
+// paging values, and says so: an empty page is only a folder's answer when the reply parsed and gave its paging.
 class CloudFilePage {
 public:
     CloudFilePage() = default;
@@ -40,6 +40,10 @@ public:
     int totalResults() const { return m_totalResults; }
     int itemsPerPage() const { return m_itemsPerPage; }
     int startIndex() const { return m_startIndex; }
+    // Whether the reply was a document at all. One refused, cut short or malformed tells nothing about the folder.
+    bool parsed() const { return m_parsed; }
+    // Whether all three paging values were there as numbers: without them the last page cannot be told.
+    bool pagingRead() const { return m_pagingRead == 3; }
     // Which reader read the last reply, for the tests.
     enum class Reader { None, Scanner, Stream, Document };
     Reader reader() const { return m_reader; }
@@ -48,13 +52,15 @@ public:
 private:
     void clear();
     bool readStream(const QString& text);
-    void readDom(const QDomDocument& doc);
+    void readDom(const QDomDocument& doc, bool parsed);
 
     QVector<CloudFileInfo*> m_records;
     // A missing value has these defaults; one that is no number is 0.
     int m_totalResults = 0;
     int m_itemsPerPage = 1000;
     int m_startIndex = 0;
+    bool m_parsed = false;
+    int m_pagingRead = 0;
     Reader m_reader = Reader::None;
 };
 

@@ -96,11 +96,10 @@ bool isNameChar(unsigned char c) { return isNameStart(c) || (c >= '0' && c <= '9
 // White space between markup; a carriage return is left to the other readers, which normalise line ends.
 bool isSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
-int pagingNumber(const std::string& text)
+int pagingNumber(const std::string& text, bool* ok)
 {
-    bool ok = false;
-    const int value = QString::fromUtf8(text.data(), int(text.size())).toInt(&ok, 10);
-    return ok ? value : 0;
+    const int value = QString::fromUtf8(text.data(), int(text.size())).toInt(ok, 10);
+    return *ok ? value : 0;
 }
 
 // Text that was set at all but is empty stays an empty, not a null, string, as the other readers keep it.
@@ -345,6 +344,7 @@ bool Scanner::readDeclaration()
 {
     m_p += 5; // "<?xml"
     bool versionSeen = false;
+    bool encodingSeen = false;
     for (;;) {
         const bool spaced = skipSpace();
         if (at("?>")) {
@@ -373,8 +373,8 @@ bool Scanner::readDeclaration()
         const QByteArray key(name, length);
         if (!versionSeen && key == "version" && text == "1.0")
             versionSeen = true;
-        else if (versionSeen && key == "encoding" && text.toLower() == "utf-8")
-            continue;
+        else if (versionSeen && !encodingSeen && key == "encoding" && text.toLower() == "utf-8")
+            encodingSeen = true;
         else
             return false;
     }
@@ -730,8 +730,12 @@ bool Scanner::scan(CloudFilePageScanner::Result* result)
 
     int* values[] = { &result->totalResults, &result->itemsPerPage, &result->startIndex };
     const int missing[] = { 0, 1000, 0 };
-    for (int k = 0; k < pagingCount; ++k)
-        *values[k] = m_pagingSeen[k] ? pagingNumber(m_pagingText[k]) : missing[k];
+    for (int k = 0; k < pagingCount; ++k) {
+        bool number = false;
+        *values[k] = m_pagingSeen[k] ? pagingNumber(m_pagingText[k], &number) : missing[k];
+        if (number)
+            ++result->pagingRead;
+    }
     result->records.reserve(int(m_records.size()));
     for (Record& record : m_records)
         result->records.append(record.info.release());

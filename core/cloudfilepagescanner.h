@@ -20,6 +20,7 @@ public:
         int totalResults = 0;
         int itemsPerPage = 1000;
         int startIndex = 0;
+        int pagingRead = 0; // how many of the three paging values were there as numbers
     };
 
     // False (and nothing in result) when the reply is not for this reader.

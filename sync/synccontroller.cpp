@@ -302,6 +302,7 @@ void SyncController::onLogOut()
 
 void SyncController::ClearSyncFolders()
 {
+    cancelRetries();
     QMutexLocker lock(&m_mutex);
     m_listingFailures.clear();
     m_creationConflicts.clear();

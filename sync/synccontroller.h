@@ -97,9 +97,10 @@ public:
 
     // Read from any thread.
     int getState() const { return m_state; }
-    // From a restartSync call until its restart has stopped everything and queued the folders again. The stop
-    // takes in pending events, so a look from outside can come in between and find the controller idle.
-    bool isRestarting() const { return m_restarts > 0; }
+    // From a restartSync call until its restart has stopped everything and queued the folders again (the stop
+    // takes in pending events, so a look from outside can come in between and find the controller idle), and while
+    // a folder stopped by a failure waits for its back-off to be started again.
+    bool isRestarting() const { return m_restarts > 0 || m_retriesPending > 0; }
     QList<SyncFolder*> getFolderQueue();
     QList<SyncFolder*> getActiveFolders();
     Counters getCounters();
@@ -245,6 +246,11 @@ private:
     void releaseParkedUploads(SyncFolder* folder);
     bool onlyParkedUploadsLeft(SyncFolder* folder);
     void listingFailedUnknown(SyncFolder* folder);
+    // Starts the folder again after the delay (sync thread); the retries waiting go with a logout or the folder.
+    void retryFolderLater(SyncFolder* folder, int delay);
+    void cancelRetry(SyncFolder* folder);
+    void cancelRetries();
+    void startFolderAgain(SyncFolder* folder);
     // Before a folder is freed: takes it out of everything the controller and the end of the run reach.
     void forgetFolder(SyncFolder* folder);
     // A remote name that may become a local name; logs and answers false otherwise.
@@ -272,6 +278,8 @@ private:
     std::atomic<bool> m_pausing { false };
     std::atomic<bool> m_uploadsPaused { false };
     std::atomic<int> m_restarts { 0 };
+    std::atomic<int> m_retriesPending { 0 };
+    QHash<SyncFolder*, QTimer*> m_retries;
     Counters m_counters;
 
     QList<SyncFolder*> m_folderQueue;

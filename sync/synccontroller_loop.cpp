@@ -128,10 +128,6 @@ void SyncController::onRemoteFetched(SyncFolder* folder, CloudFolder* cloudFolde
 {
     if (!folder || shouldAbort(folder) || m_state == CONNECTION_LOST)
         return;
-    {
-        QMutexLocker lock(&m_mutex);
-        m_listingFailures.remove(folder);
-    }
     m_analyzingFolder = folder;
     QCoreApplication::processEvents();
     qDebug() << "onRemoteFetched: " << folder->getPath();
@@ -176,6 +172,12 @@ void SyncController::onRemoteFetchComplete(SyncFolder* folder)
     if (!folder)
         return;
     qDebug() << "onRemoteFetchComplete: " << folder->getPath();
+    // Only a whole listing clears the failures: a sub-folder whose pages keep failing comes after good steps each
+    // time, and would otherwise be retried for ever.
+    {
+        QMutexLocker lock(&m_mutex);
+        m_listingFailures.remove(folder);
+    }
     folder->setRemoteComplete();
     checkFolderState(folder, nullptr);
     takeNextSyncFolder();
@@ -574,10 +576,16 @@ void SyncController::onSyncRequestFailed(SyncRequest* request)
         qWarning() << (code == SyncRequest::SYNC_DRIVE_IS_FULL ? "SYNC_DRIVE_IS_FULL: " : "SYNC_DRIVE_WRITE_LOCKED: ")
                    << path;
         if (CloudDrive* drive = folder->getDrive()) {
+            // The service has just said so: the rest of the run plans nothing it would refuse as well.
+            if (code == SyncRequest::SYNC_DRIVE_WRITE_LOCKED)
+                drive->setWriteLocked(true);
             // A request that ran after another of its chain is not parked: its chain goes, the next run plans
-            // what is left again.
-            if (head == request) {
-                m_uploadsPaused = true;
+            // what is left again. Nor is a folder request: its folder's walk waits for it, so parked it would keep
+            // the folder, and the run, from ever ending.
+            const int type = request->getRequestType();
+            const bool folderRequest = type >= SyncRequest::REMOVE_FOLDER && type <= SyncRequest::RENAME_FOLDER;
+            m_uploadsPaused = true;
+            if (head == request && !folderRequest) {
                 m_pausedUploads.append(request);
                 parked = true;
             }
@@ -614,11 +622,7 @@ void SyncController::onSyncRequestFailed(SyncRequest* request)
             break;
         }
         // The same back-off as a failing listing: a service that always answers so is not asked again at once.
-        const int delay = m_listingRetryDelay << (failures - 1);
-        QTimer::singleShot(delay, this, [this, guard = QPointer<SyncFolder>(folder)] {
-            if (guard)
-                startSyncFolder(guard);
-        });
+        retryFolderLater(folder, m_listingRetryDelay << (failures - 1));
         break;
     }
     case SyncRequest::SYNC_FOLDER_NOT_FOUND:
@@ -714,7 +718,8 @@ void SyncController::onRemoteFetchFailed(SyncFolder* folder, bool internetconnec
         listingFailedUnknown(folder);
     } else if (drivelocked) {
         qWarning() << "onRemoteFetchFailed: driveLocked->" << folder->getPath();
-        onStopFolder(folder, true, true);
+        // Not inactivated: once the lock is lifted the folder's next run is to go through.
+        onStopFolder(folder, true, false);
         emit driveIsWriteLocked(folder->getDrive(), folder);
     } else if (authenticationfailure) {
         qWarning() << "onRemoteFetchFailed: authenticationfailure->" << folder->getPath();
@@ -734,8 +739,9 @@ void SyncController::onRemoteFetchFailed(SyncFolder* folder, bool internetconnec
 void SyncController::listingFailedUnknown(SyncFolder* folder)
 {
     // A listing that keeps failing the same way (a root renamed on the service, replies for another folder) must
-    // not restart the sync at once and forever: wait longer each time, and give the folder up for this run after
-    // a few failures in a row.
+    // not start the folder again at once and forever: wait longer each time, and give the folder up for this run
+    // after a few failures in a row. Either way the folder's part of the run ends here, so that the run can end
+    // and the window hear of it; only this folder is listed again, whatever its sync method.
     int failures = 0;
     {
         QMutexLocker lock(&m_mutex);
@@ -748,14 +754,83 @@ void SyncController::listingFailedUnknown(SyncFolder* folder)
         const int delay = m_listingRetryDelay << (failures - 1);
         qWarning() << "Listing of" << folder->getPath() << "failed" << failures << "time(s); restarting in" << delay
                    << "ms";
-        QTimer::singleShot(delay, this, &SyncController::onRestartSync);
+        retryFolderLater(folder, delay);
+        onStopFolder(folder, true, false);
         return;
     }
     qWarning() << "Listing of" << folder->getPath() << "failed" << failures
                << "times in a row; the folder is stopped for this run";
+    cancelRetry(folder);
     onStopFolder(folder, true, false);
     if (rootLookup)
         emit remoteFolderNotFound(folder);
+}
+
+void SyncController::retryFolderLater(SyncFolder* folder, int delay)
+{
+    // One retry per folder: a later failure's back-off replaces an earlier one.
+    cancelRetry(folder);
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    m_retries.insert(folder, timer);
+    ++m_retriesPending;
+    connect(timer, &QTimer::timeout, this, [this, folder, guard = QPointer<SyncFolder>(folder)] {
+        cancelRetry(folder);
+        if (guard)
+            startFolderAgain(guard);
+    });
+    timer->start(delay);
+}
+
+void SyncController::cancelRetry(SyncFolder* folder)
+{
+    QTimer* timer = m_retries.take(folder);
+    if (!timer)
+        return;
+    timer->stop();
+    timer->deleteLater();
+    --m_retriesPending;
+}
+
+void SyncController::cancelRetries()
+{
+    const QList<SyncFolder*> folders = m_retries.keys();
+    for (SyncFolder* folder : folders)
+        cancelRetry(folder);
+}
+
+void SyncController::startFolderAgain(SyncFolder* folder)
+{
+    bool queued = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_user || !m_user->getFolders().contains(folder))
+            return;
+        // Reported as a start of all folders reports it, and not listed again. At once: the folder is still
+        // listed, and whoever waits for the controller to come to rest is to have heard of it by then.
+        if (folder->getFolderType() != SyncFolder::FavoriteFolder && !folder->getDrive()) {
+            lock.unlock();
+            emit driveNotFound(folder);
+            return;
+        }
+        // Offline, the restart that follows the reconnection takes it with the folders the loss cut short.
+        if (m_state == CONNECTION_LOST) {
+            folder->setAnalyzeAborted(true);
+            return;
+        }
+        // Paused, it waits in the queue for the resume: starting it would end the pause.
+        if (m_pausing || m_state == PAUSED) {
+            if (folder->isInactivated() || isQueuedOrActiveLocked(folder))
+                return;
+            queueFolderLocked(folder, false, "startFolderAgain: queued while paused ");
+            queued = true;
+        }
+    }
+    if (queued) {
+        announceFolders({ folder });
+        return;
+    }
+    startSyncFolder(folder);
 }
 
 void SyncController::onDecrementCountersAndDelete(SyncRequest* request)

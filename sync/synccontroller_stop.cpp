@@ -78,6 +78,7 @@ void SyncController::onStop(bool logout, bool skipInactivate)
     UploadManager::getInstance()->abortRequests();
     DownloadManager::getInstance()->abortRequests();
     if (logout) {
+        cancelRetries();
         DBManager::clearAllDeleted();
         if (m_remoteManager)
             m_remoteManager->abort();
@@ -215,6 +216,7 @@ void SyncController::forgetFolder(SyncFolder* folder)
         QMutexLocker lock(&m_mutex);
         m_listingFailures.remove(folder);
         m_creationConflicts.remove(folder);
+        cancelRetry(folder);
         // A stop passes over a folder it finds idle or done, and the events taken in since may have queued it
         // again: it leaves both lists here whatever its state.
         m_folderQueue.removeAll(folder);
@@ -366,8 +368,12 @@ bool SyncController::restartSync()
 void SyncController::onRestartSync()
 {
     ++m_restarts;
+    // After a lost connection a run was on only if the loss marked folders to run again, and then they are queued.
+    const bool running = m_state != IDLE && m_state != CONNECTION_LOST;
     onStop(false, true);
-    startIndexFolders();
+    // A restart that queues nothing again ends the run it stopped: the window waits for that end.
+    if (!startIndexFolders() && running)
+        emit syncFinished();
     --m_restarts;
 }
 

@@ -626,6 +626,15 @@ void SyncRemoteManager::onFolderItemsFetched(CloudFilePage* page, SnapshotEntry*
         failStep(folder, false, false, false, false);
         return;
     }
+    // A reply cut short or malformed reads as an empty page: taken as the folder's last page, it would list every
+    // document of the folder as removed on the service.
+    if (!page->parsed() || !page->pagingRead()) {
+        qWarning().noquote() << "SyncRemoteManager: the page at" << m_fileOffset << "of" << remote->getPath()
+                             << (page->parsed() ? "came without its paging values" : "did not parse")
+                             << "; the listing fails";
+        failStep(folder, false, false, false, false);
+        return;
+    }
     const int totalResult = page->totalResults();
     // The next page is on its way while this one is read.
     const int next = nextOffset(m_fileOffset, totalResult, page->startIndex(), page->itemsPerPage());
@@ -900,6 +909,13 @@ void SyncRemoteManager::onGetFavoriteFolder(QDomElement element, int totalResult
     auto* share = dynamic_cast<CloudFavoriteFolder*>(folder->getLastRemoteFolder());
     if (!share) {
         failStep(folder, false, false, true, false);
+        return;
+    }
+    // As for a folder's pages: a reply that did not parse, or gave no count, says nothing about the share.
+    if (element.isNull() || element.elementsByTagName(QStringLiteral("os:totalResults")).isEmpty()) {
+        qWarning().noquote() << "SyncRemoteManager: a page of the share" << share->getName()
+                             << "did not parse or came without its count; the listing fails";
+        failStep(folder, false, false, false, false);
         return;
     }
     const QString shareId = share->getId();

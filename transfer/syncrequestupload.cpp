@@ -167,6 +167,12 @@ void SyncRequestUpload::onDocumentsFound(VellumoRequest* request, CloudFilePage*
         onFailed(SYNC_FILE_NOT_FOUND, true);
         return;
     }
+    // A lookup that did not parse tells nothing of what stands there now; replacing it blind could lose a change.
+    if (!page || !page->parsed()) {
+        qWarning().noquote() << "SyncRequestUpload: the lookup of" << m_path << "did not parse; the upload fails";
+        onFailed(SYNC_UNKNOWN_ERROR, true);
+        return;
+    }
     // The same test the listing makes for a change there: the first stream's checksum against the stored one. A
     // document of the name under another id with the stored content loses nothing when replaced.
     const QString storedId = m_entry->getVellumoDocumentId();
@@ -187,8 +193,9 @@ void SyncRequestUpload::onDocumentsFound(VellumoRequest* request, CloudFilePage*
     if (theirs) {
         qWarning().noquote() << "SyncRequestUpload: the cloud's" << m_path
                              << "changed since the listing; both are kept";
+        // A copy that cannot be made here fails this file alone; it is nothing the service refused.
         if (!keepBoth(theirs)) {
-            onFailed(SYNC_NOT_PERMITTED, true);
+            onFailed(SYNC_UNKNOWN_ERROR, true);
             return;
         }
         started = executeOrdinaryUpload(m_syncFolder->getPath() + QLatin1Char('/') + m_path, m_uploadName);

@@ -25,9 +25,12 @@ QString describe(CloudFileInfo* r)
 // The whole page as text, so that a difference shows where it is.
 QString describe(const CloudFilePage& page)
 {
-    QStringList lines {
-        QStringLiteral("paging %1 %2 %3").arg(page.totalResults()).arg(page.itemsPerPage()).arg(page.startIndex())
-    };
+    QStringList lines { QStringLiteral("parsed %1, paging %2: %3 %4 %5")
+                            .arg(page.parsed())
+                            .arg(page.pagingRead())
+                            .arg(page.totalResults())
+                            .arg(page.itemsPerPage())
+                            .arg(page.startIndex()) };
     for (CloudFileInfo* record : page.records())
         lines << describe(record);
     return lines.join(QLatin1Char('\n'));
@@ -197,6 +200,57 @@ private slots:
         QCOMPARE(describe(streamed), describe(dom));
         QCOMPARE(streamed.records().size(), records);
         QCOMPARE(int(streamed.reader()), reader);
+    }
+
+    // Only a reply that parses and gives its paging is a folder's answer; anything else must not read as an empty
+    // last page (its folder's documents would all read as removed). Both readers judge each reply the same way.
+    void whatIsAnAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("parsed");
+        QTest::addColumn<bool>("paging");
+        QTest::addColumn<int>("records");
+        const QByteArray page = feed(paging + record("a") + record("b") + record("c"));
+        const QByteArray declared = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + page;
+        const QByteArray emptyFolder
+            = feed("<os:totalResults>0</os:totalResults><os:itemsPerPage>1000</os:itemsPerPage>"
+                   "<os:startIndex>0</os:startIndex>");
+        QTest::newRow("a page") << declared << true << true << 3;
+        QTest::newRow("an empty folder that says so") << emptyFolder << true << true << 0;
+        QTest::newRow("cut inside a paging value")
+            << emptyFolder.left(emptyFolder.indexOf("</os:totalResults>") + 12) << false << false << 0;
+        QTest::newRow("cut between records")
+            << page.left(page.indexOf("<atom:entry>", page.indexOf("</atom:entry>"))) << false << false << 0;
+        QTest::newRow("cut inside the last end tag") << page.left(page.size() - 3) << false << false << 0;
+        QTest::newRow("empty body") << QByteArray() << false << false << 0;
+        QTest::newRow("a declaration repeating an attribute")
+            << QByteArray(declared).replace("encoding=\"UTF-8\"", "encoding=\"UTF-8\" encoding=\"UTF-8\"") << false
+            << false << 0;
+        QTest::newRow("a declaration repeating its version")
+            << QByteArray(declared).replace("version=\"1.0\"", "version=\"1.0\" version=\"1.0\"") << false << false
+            << 0;
+        QTest::newRow("a declaration after the start") << " " + declared << false << false << 0;
+        QTest::newRow("no paging values") << feed(record("a")) << true << false << 1;
+        QTest::newRow("a paging value that is no number")
+            << QByteArray(page).replace("<os:totalResults>2500<", "<os:totalResults>25x0<") << true << false << 3;
+        QTest::newRow("an error page") << QByteArray("<html><head><title>502 Bad Gateway</title></head></html>") << true
+                                       << false << 0;
+    }
+
+    void whatIsAnAnswer()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, parsed);
+        QFETCH(bool, paging);
+        QFETCH(int, records);
+        CloudFilePage streamed;
+        streamed.read(reply, QStringLiteral("queryFolder"));
+        CloudFilePage dom;
+        dom.readDocument(reply, QStringLiteral("queryFolder"));
+        QCOMPARE(describe(streamed), describe(dom));
+        QCOMPARE(streamed.parsed(), parsed);
+        QCOMPARE(streamed.pagingRead(), paging);
+        QCOMPARE(streamed.records().size(), records);
     }
 
     // What the page did not give away goes with it; what it gave away is the new owner's.

@@ -1,3 +1,6 @@
+#include "core/clouddrive.h"
+#include "core/cloudprofile.h"
+#include "devservice/devxml.h"
 #include "sync/syncanalyzer.h"
 #include "sync/synccontroller.h"
 #include "sync/syncfolder.h"
@@ -208,15 +211,19 @@ private slots:
     {
         QTest::addColumn<bool>("recreated"); // removed and made again, else changed in place
         QTest::addColumn<QByteArray>("mine");
-        QTest::newRow("made again there, small upload") << true << QByteArray("MINE");
-        QTest::newRow("changed there, small upload") << false << QByteArray("MINE");
-        QTest::newRow("made again there, segmented upload") << true << QByteArray(5000, 'm');
+        QTest::addColumn<bool>("goneHere"); // removed here too, so no copy of it can be kept
+        QTest::newRow("made again there, small upload") << true << QByteArray("MINE") << false;
+        QTest::newRow("changed there, small upload") << false << QByteArray("MINE") << false;
+        QTest::newRow("made again there, segmented upload") << true << QByteArray(5000, 'm') << false;
+        // That one file fails; nothing else is stopped and nobody is logged out.
+        QTest::newRow("changed there, removed here before its upload") << false << QByteArray("MINE") << true;
     }
 
     void changedThereSinceTheListing()
     {
         QFETCH(bool, recreated);
         QFETCH(QByteArray, mine);
+        QFETCH(bool, goneHere);
         setUpFolder(SyncFolder::BidirectionalMode);
         if (QTest::currentTestFailed())
             return;
@@ -239,12 +246,21 @@ private slots:
                     if (recreated)
                         QVERIFY(m_e->remoteRemove(name));
                     QVERIFY(!m_e->remoteWrite(name, "THEIRS").isEmpty());
+                    if (goneHere)
+                        QVERIFY(m_e->localRemove(name));
                 },
                 Qt::DirectConnection);
         });
         QVERIFY(runToQuiescence());
         m_shell->onSyncThread([&] { context.disconnect(); });
         QVERIFY(acted);
+        if (goneHere) {
+            QVERIFY2(!m_shell->recorder().lines.contains(QStringLiteral("authenticateError()")),
+                qPrintable(m_shell->recorder().lines.join(' ')));
+            QVERIFY(!m_folder->isInactivated());
+            QVERIFY(holds(m_e->remoteTree(), { "F " + name + " 6 " + md5("THEIRS") }));
+            return;
+        }
         const QString report = m_e->checkTrees();
         QVERIFY2(report.isEmpty(), qPrintable(report));
         const QStringList expected { "F " + name + " 6 " + md5("THEIRS"),
@@ -318,14 +334,18 @@ private slots:
     void heldDrive_data()
     {
         QTest::addColumn<bool>("full");
+        QTest::addColumn<bool>("duringRun"); // held after the login: the first refusal tells the engine
         QTest::addColumn<QString>("signal");
-        QTest::newRow("full drive") << true << "driveIsFull(Sync)";
-        QTest::newRow("write-locked drive") << false << "driveIsWriteLocked(Sync)";
+        QTest::newRow("full drive") << true << false << "driveIsFull(Sync)";
+        QTest::newRow("write-locked drive") << false << false << "driveIsWriteLocked(Sync)";
+        // The folder creation is refused with the write-lock mark.
+        QTest::newRow("write-locked during the run") << false << true << "driveIsWriteLocked(Sync)";
     }
 
     void heldDrive()
     {
         QFETCH(bool, full);
+        QFETCH(bool, duringRun);
         QFETCH(QString, signal);
         setUpPeer();
         if (QTest::currentTestFailed())
@@ -333,18 +353,30 @@ private slots:
         for (const auto& step :
             nestedTree(true, QStringLiteral("mine/")) + nestedTree(false, QStringLiteral("theirs/")))
             QVERIFY(step(*m_e));
-        // As the login finds it.
-        if (full)
-            m_e->setQuota(1);
-        else
-            m_e->setWriteLocked(true);
+        const auto hold = [&](bool on) {
+            if (full)
+                m_e->setQuota(on ? 1 : 1LL << 30);
+            else
+                m_e->setWriteLocked(on);
+        };
+        if (!duringRun)
+            hold(true); // as the login finds it
         const QStringList mine = m_e->localTree();
         startEngine();
         if (QTest::currentTestFailed())
             return;
+        if (duringRun)
+            hold(true);
         m_peer->service().clearRequests();
         QVERIFY(runToQuiescence());
         QVERIFY2(m_shell->recorder().lines.contains(signal), qPrintable(m_shell->recorder().lines.join(' ')));
+        if (duringRun) {
+            const QList<DevRequestLog::Record> creations
+                = m_peer->answered(DevMatch::soap(QStringLiteral("newFolder")));
+            QVERIFY(!creations.isEmpty());
+            QCOMPARE(creations.first().status, 403);
+            QVERIFY(CloudProfile::getInstance()->getDriveByName(QStringLiteral("quilm"))->isWriteLocked());
+        }
         QCOMPARE(m_peer->answered(DevMatch::rest(QStringLiteral("POST"), QStringLiteral("/v1/documents/*"))).size(), 0);
         const QStringList local = m_e->localTree();
         for (const QString& line : mine)
@@ -352,13 +384,67 @@ private slots:
         QVERIFY2(local.filter(QStringLiteral("F theirs/")).size() == 4, qPrintable(local.join('\n')));
         QVERIFY(m_e->remoteTree().filter(QStringLiteral("mine")).isEmpty());
 
-        if (full)
-            m_e->setQuota(1LL << 30);
-        else
-            m_e->setWriteLocked(false);
+        hold(false);
         QVERIFY(runToQuiescence());
         const QString report = m_e->checkTrees();
         QVERIFY2(report.isEmpty(), qPrintable(report));
+    }
+
+    // A listing step that fails once for no known reason (refused, cut short, without its paging values) removes
+    // nothing here; it ends the run, the folder alone is listed again after its back-off, and that run finishes
+    // with every side in step. So does the next.
+    void listingFailsOnce_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        const QByteArray emptyPage = DevXml::envelope(QStringLiteral("<queryFolderResponse><atom:feed>"), QByteArray(),
+            QStringLiteral("</atom:feed></queryFolderResponse>"));
+        const QByteArray paging
+            = "<os:totalResults>20</os:totalResults><os:itemsPerPage>1000</os:itemsPerPage><os:startIndex>0";
+        QByteArray cut = emptyPage;
+        cut.insert(cut.indexOf("</atom:feed>"), paging);
+        cut.truncate(cut.indexOf("</os:totalResults>") + 12);
+        QTest::newRow("refused for no known reason") << 400 << QByteArray();
+        QTest::newRow("reply cut short") << 200 << cut;
+        QTest::newRow("no paging values") << 200 << emptyPage;
+    }
+
+    void listingFailsOnce()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        setUpFolder(SyncFolder::BidirectionalMode);
+        if (QTest::currentTestFailed())
+            return;
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(m_e->localWrite(QStringLiteral("f%1.txt").arg(i), QByteArray::number(i)));
+        QVERIFY(runToQuiescence());
+        QVERIFY2(m_e->checkTrees().isEmpty(), qPrintable(m_e->checkTrees()));
+        const QStringList local = m_e->localTree();
+        const QStringList remote = m_e->remoteTree();
+
+        struct Collect {
+            QtMessageHandler before = qInstallMessageHandler(testsupport::collectMessages);
+            ~Collect() { qInstallMessageHandler(before); }
+        } collect;
+        testsupport::takeLog();
+        const DevMatch pages = DevMatch::soap(QStringLiteral("queryFolder"));
+        m_peer->service().inject(pages, DevFault::replyWith(status, body, {}, "text/xml; charset=utf-8"), 1);
+        m_peer->service().clearRequests();
+        const int finished = m_shell->recorder().count(QStringLiteral("syncFinished()"));
+        QVERIFY(runToQuiescence(60000));
+        QCOMPARE(testsupport::takeLog().filter(QStringLiteral("restarting in")).size(), 1);
+        QVERIFY(m_peer->answered(pages).size() >= 2);
+        // The run the failure ended and the folder's own run after it.
+        QTRY_VERIFY(m_shell->recorder().count(QStringLiteral("syncFinished()")) >= finished + 2);
+        QCOMPARE(m_e->localTree(), local);
+        QCOMPARE(m_e->remoteTree(), remote);
+        QVERIFY2(m_e->checkTrees().isEmpty(), qPrintable(m_e->checkTrees()));
+        QVERIFY(m_e->sentinelUntouched());
+
+        QVERIFY(runToQuiescence());
+        QCOMPARE(m_e->localTree(), local);
+        QVERIFY2(m_e->checkTrees().isEmpty(), qPrintable(m_e->checkTrees()));
     }
 
     // The connection cut in each phase of a run (the reply dropped after its first bytes, so the call may have

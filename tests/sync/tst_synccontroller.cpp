@@ -460,13 +460,17 @@ private slots:
         QCOMPARE(state == int(SyncFolder::STATE_IDLE), stopped);
     }
 
-    // A listing that fails for no known reason restarts after a growing delay, and a folder that keeps failing is
-    // stopped for this run without being inactivated; a good step in between starts the count again.
+    // A listing that fails for no known reason starts its folder again after a growing delay, and a folder that
+    // keeps failing is stopped for this run without being inactivated; a whole listing in between starts the count
+    // again. (The delays are long enough that no start comes in between.)
     void listingBackOff()
     {
         SyncFolder* a = m_f->addFolder("A", SyncFolder::ScheduledMethod);
+        m_f->onSyncThread([&] { c()->setListingRetryDelay(5000); });
         const auto fail = [&] {
             m_f->onSyncThread([&] {
+                // As the folder's start again leaves it.
+                a->getSnapshot()->setAbort(false);
                 a->setFolderState(SyncFolder::STATE_ANALYZING);
                 c()->onRemoteFetchFailed(a, false, false, false, false);
             });
@@ -485,11 +489,14 @@ private slots:
         };
         fail();
         fail();
-        QCOMPARE(restarts(), (QStringList { "50", "100" }));
-        m_f->onSyncThread([&] { c()->onRemoteFetched(a, nullptr, nullptr); });
+        QCOMPARE(restarts(), (QStringList { "5000", "10000" }));
+        m_f->onSyncThread([&] {
+            a->getSnapshot()->setAbort(false);
+            c()->onRemoteFetchComplete(a);
+        });
         fail();
         fail();
-        QCOMPARE(restarts(), (QStringList { "50", "100" }));
+        QCOMPARE(restarts(), (QStringList { "5000", "10000" }));
         fail();
         QCOMPARE(restarts(), QStringList { "stop" });
         QCOMPARE(int(a->getFolderState()), int(SyncFolder::STATE_IDLE));

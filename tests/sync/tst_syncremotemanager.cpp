@@ -431,6 +431,8 @@ private slots:
                                             << "failed Sync 0000" << false;
         QTest::newRow("file page not the one asked for") << "files page 1000"
                                                          << "failed Sync 0000" << false;
+        QTest::newRow("file page cut short") << "files cut"
+                                             << "failed Sync 0000" << false;
         QTest::newRow("stored entry holds another id") << "entry id"
                                                        << "failed Sync 0010" << false;
         QTest::newRow("no stored entry") << "no entry"
@@ -494,6 +496,11 @@ private slots:
                 + QStringLiteral("</atom:feed></queryFolderResponse>");
             service().inject(files, DevFault(), 1); // the root's page passes
             service().inject(files, DevFault::replyWith(200, DevXml::envelope(page), xml), 2);
+        } else if (fault == QLatin1String("files cut")) {
+            const QByteArray page = DevXml::envelope(QStringLiteral("<queryFolderResponse><atom:feed>"
+                                                                    "<os:totalResults>1</os:totalResults>"));
+            service().inject(files, DevFault(), 1); // the root's page passes
+            service().inject(files, DevFault::replyWith(200, page.left(page.indexOf("</os:totalResults>") + 12), xml));
         } else if (fault == QLatin1String("files other")) {
             DevModel::Document doc = model().documents(a).first();
             doc.folderId = root;
