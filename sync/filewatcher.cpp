@@ -235,14 +235,16 @@ void FileWatcher::requestFullWalk(const QString& reason)
 void FileWatcher::walkWholeFolder()
 {
     const QString root = normalisedDirectory(m_rootPath);
-    // The same tree the watching covers: the root and its non-hidden directories.
+    // The same tree the watching covers: the root and its non-hidden directories; links are not followed, so a
+    // link back up the tree cannot make the walk endless.
     QStringList found;
     if (QFileInfo(root).isDir()) {
         QStringList pending { root };
         while (!pending.isEmpty()) {
             const QString dir = pending.takeLast();
             found << dir;
-            const QFileInfoList entries = QDir(dir).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+            const QFileInfoList entries
+                = QDir(dir).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
             for (const QFileInfo& entry : entries)
                 pending << entry.absoluteFilePath();
         }
