@@ -53,6 +53,8 @@ FileSystemWatcher* FileWatcher::createNewFileSystemWatcher()
     auto* watcher = new FileSystemWatcher(m_watchers.size(), this);
     connect(watcher, &FileSystemWatcher::fileChanged, this, &FileWatcher::onfileChanged);
     connect(watcher, &FileSystemWatcher::directoryChanged, this, &FileWatcher::ondirectoryChanged);
+    connect(watcher, &FileSystemWatcher::eventsLost, this,
+        [this] { requestFullWalk(QStringLiteral("the system dropped change events")); });
     m_watchers.append(watcher);
     return watcher;
 }
@@ -82,12 +84,19 @@ void FileWatcher::addPath(const QString& path, bool withChildren)
         return;
     for (FileSystemWatcher* watcher : qAsConst(m_watchers)) {
         if (watcher->addDirectory(path, FileSystemWatcher::EveryChangeMode)) {
+            m_refused.remove(path);
             if (withChildren)
                 addChildren(path);
             return;
         }
     }
     qWarning().noquote() << QStringLiteral("FileWatcher (MAC/LINUX) ULIMIT reached! ") + path;
+    // The engine offers a directory again each time it compares it: one walk per directory that stays unwatched,
+    // not one per offer.
+    if (!m_refused.contains(path)) {
+        m_refused.insert(path);
+        requestFullWalk(QStringLiteral("a directory could not be watched"));
+    }
 }
 
 void FileWatcher::addChildren(const QString& dir)
@@ -112,6 +121,8 @@ void FileWatcher::removePath(const QString& path, bool isFile, bool withChildren
     if (withChildren && QFileInfo::exists(path))
         removeChildren(path, &directories, &files);
     (isFile ? files : directories).append(path);
+    for (const QString& directory : qAsConst(directories))
+        m_refused.remove(directory);
     for (FileSystemWatcher* watcher : qAsConst(m_watchers)) {
         if (directories.isEmpty() && files.isEmpty())
             break;
@@ -209,6 +220,50 @@ void FileWatcher::onfileChanged(const QString& reported)
     QTimer::singleShot(m_delay, this, &FileWatcher::activateFileChanges);
 }
 
+void FileWatcher::requestFullWalk(const QString& reason)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_walkDue)
+            return;
+        m_walkDue = true;
+    }
+    qWarning().noquote() << QStringLiteral("FileWatcher: %1, comparing the whole folder: %2").arg(reason, m_rootPath);
+    QTimer::singleShot(0, this, &FileWatcher::walkWholeFolder);
+}
+
+void FileWatcher::walkWholeFolder()
+{
+    const QString root = normalisedDirectory(m_rootPath);
+    // The same tree the watching covers: the root and its non-hidden directories; links are not followed, so a
+    // link back up the tree cannot make the walk endless.
+    QStringList found;
+    if (QFileInfo(root).isDir()) {
+        QStringList pending { root };
+        while (!pending.isEmpty()) {
+            const QString dir = pending.takeLast();
+            found << dir;
+            const QFileInfoList entries
+                = QDir(dir).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
+            for (const QFileInfo& entry : entries)
+                pending << entry.absoluteFilePath();
+        }
+    }
+    {
+        QMutexLocker lock(&m_mutex);
+        m_walkDue = false;
+        if (found.isEmpty())
+            m_changedFolders.insert(root, 0);
+        for (const QString& dir : qAsConst(found)) {
+            if (!m_changedFolders.contains(dir))
+                m_changedFolders.insert(dir, 1);
+        }
+        if (m_paused)
+            return;
+    }
+    QTimer::singleShot(m_delay, this, &FileWatcher::activateFolderChanges);
+}
+
 void FileWatcher::activateFolderChanges() { emitChanges(true); }
 
 void FileWatcher::activateFileChanges() { emitChanges(false); }
@@ -289,6 +344,7 @@ FileSystemWatcher* FileWatcher::resetWatcher()
     }
     m_changedFiles.clear();
     m_changedFolders.clear();
+    m_refused.clear();
     return createNewFileSystemWatcher();
 }
 

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -14,7 +15,8 @@ class FileSystemWatcher;
 // Collects the local changes of one hotsync folder: it watches the folder's non-hidden directories and hands
 // the directories that changed to its sync folder one delay after the first change of a burst, so a burst
 // arrives as one map. The engine pauses it while it writes into the folder itself; what is recorded before
-// and during a pause is delivered at the resume.
+// and during a pause is delivered at the resume. When changes may have gone unseen (the kernel dropped events, or
+// a directory could not be watched for lack of watches), every directory of the folder is reported instead.
 class FileWatcher : public QObject {
     Q_OBJECT
 public:
@@ -53,6 +55,8 @@ public slots:
     void onfileChanged(const QString& path);
     void activateFolderChanges();
     void activateFileChanges();
+    // Reports every directory of the folder at the next turn of the event loop; requests until then are one.
+    void requestFullWalk(const QString& reason);
 
 signals:
     void directoryChanged(LiveSyncMap folders);
@@ -61,6 +65,7 @@ signals:
 private:
     void checkListsLocked();
     void emitChanges(bool folders);
+    void walkWholeFolder();
 
     QList<FileSystemWatcher*> m_watchers;
     QString m_rootPath;
@@ -69,6 +74,9 @@ private:
     LiveSyncMap m_changedFolders;
     QMutex m_mutex;
     int m_delay = DefaultDelay;
+    // Directories no watcher could take; each leads to one walk until it is watched or let go.
+    QSet<QString> m_refused;
+    bool m_walkDue = false;
 };
 
 #endif // VELLUMO_SYNC_FILEWATCHER_H

@@ -15,7 +15,8 @@ QDateTime modifiedTimeOf(const QString& path)
 
 WatchEntry::WatchEntry(FileSystemWatcher::WatchMode mode, const QString& path)
     : m_mode(mode)
-    , m_lastModified(modifiedTimeOf(path))
+    // Only the modified-time mode ever looks at the time: watching a large tree in the other mode costs no stat.
+    , m_lastModified(mode == FileSystemWatcher::ModifiedTimeMode ? modifiedTimeOf(path) : QDateTime())
 {
 }
 

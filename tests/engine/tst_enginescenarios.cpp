@@ -14,6 +14,8 @@
 #include <QCryptographicHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QSet>
 #include <QtTest>
 
@@ -327,6 +329,61 @@ private slots:
         QVERIFY2(holds(m_e->localTree(), expected), qPrintable(m_e->localTree().join('\n')));
         QVERIFY2(holds(m_e->remoteTree(), expected), qPrintable(m_e->remoteTree().join('\n')));
         QVERIFY(m_e->sentinelUntouched());
+    }
+
+    // Contents written in place in a hotsync folder reach the service through the watcher alone, with no other
+    // change and no run started: an append soon after it is made, and a file written in chunks over two seconds
+    // once, whole, after its writer closed it.
+    void hotsyncUploadsWritesInPlace_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("chunks");
+        QTest::newRow("appended in place") << "notes.txt" << 1;
+        QTest::newRow("new file written in ten chunks over two seconds") << "big.bin" << 10;
+    }
+
+    void hotsyncUploadsWritesInPlace()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, chunks);
+        setUpPeer();
+        if (QTest::currentTestFailed())
+            return;
+        startEngine(SyncFolder::BidirectionalMode, SyncFolder::HotsyncMethod);
+        if (QTest::currentTestFailed())
+            return;
+        const QByteArray seed = "first line\n";
+        QVERIFY(m_e->localWrite(QStringLiteral("notes.txt"), seed, QDateTime::currentDateTime().addSecs(-3600)));
+        QVERIFY(runToQuiescence());
+        QVERIFY2(m_e->checkTrees().isEmpty(), qPrintable(m_e->checkTrees()));
+        QVERIFY(m_shell->waitQuiet());
+        m_peer->service().clearRequests();
+
+        QByteArray content = chunks == 1 ? seed : QByteArray();
+        QFile file(m_e->localRoot() + QLatin1Char('/') + name);
+        QVERIFY(file.open(chunks == 1 ? QIODevice::Append : QIODevice::WriteOnly));
+        for (int i = 0; i < chunks; ++i) {
+            const QByteArray chunk = chunks == 1 ? QByteArray("more\n") : QByteArray(300, char('a' + i));
+            QCOMPARE(file.write(chunk), qint64(chunk.size()));
+            QVERIFY(file.flush());
+            content += chunk;
+            if (chunks > 1)
+                QTest::qWait(200);
+        }
+        file.close();
+        QElapsedTimer sinceWrite;
+        sinceWrite.start();
+        const QString line = QStringLiteral("F %1 %2 %3").arg(name).arg(content.size()).arg(md5(content));
+        QTRY_VERIFY_WITH_TIMEOUT(holds(m_e->remoteTree(), { line }), 15000);
+        qInfo("%s on the service %lld ms after the write", qPrintable(name), sinceWrite.elapsed());
+        QVERIFY(m_shell->waitQuiet());
+        const int uploads = m_peer->service()
+                                .requests(DevMatch::rest(QStringLiteral("POST"), QStringLiteral("/v1/documents/*")))
+                                .size()
+            + m_peer->service().requests(DevMatch::rest(QStringLiteral("POST"), QStringLiteral("/v1/upload/*"))).size();
+        QCOMPARE(uploads, 1);
+        const QString report = m_e->checkTrees();
+        QVERIFY2(report.isEmpty(), qPrintable(report));
     }
 
     // A drive that takes no uploads: the uploads wait while the downloads go on, nothing is lost, the run ends,

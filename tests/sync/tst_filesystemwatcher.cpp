@@ -2,6 +2,7 @@
 #include "tests/sync/fakeopenfilelimit.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -108,6 +109,111 @@ private slots:
         const QString real = makeDir(base, "real");
         QVERIFY(watcher.addDirectory(real, FileSystemWatcher::EveryChangeMode));
         QCOMPARE(watcher.directories(), QStringList { real });
+
+        // The kernel out of watches: refused with its reason, and not counted either.
+        QCOMPARE(watcher.removeDirectory(real), QStringList());
+        FakeInotifyLimit noRoom(0, ENOSPC);
+        const QString other = makeDir(base, "other");
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(QStringLiteral("^Directory .*/other is not watched: No space left on device\\.$")));
+        QVERIFY(!watcher.addDirectory(other, FileSystemWatcher::EveryChangeMode));
+        QCOMPARE(watcher.getUseCount(other, true), 0);
+        QVERIFY(watcher.directories().isEmpty());
+    }
+
+    // The user's inotify watches are one pool for every watcher of the process (and other programs): together
+    // they take half of it at most.
+    void sharesHalfOfTheUsersInotifyWatches()
+    {
+        QTemporaryDir base;
+        FakeInotifyLimit limit(6);
+        FileSystemWatcher first;
+        FileSystemWatcher second;
+        QVERIFY(first.addDirectories({ makeDir(base, "a"), makeDir(base, "b") }, FileSystemWatcher::EveryChangeMode));
+        QVERIFY(second.addDirectory(makeDir(base, "c"), FileSystemWatcher::EveryChangeMode));
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(QStringLiteral(
+                "^Directory .*/d is not watched: Too many inotify watches are already in use \\(max is 6\\)\\.$")));
+        QVERIFY(!second.addDirectory(makeDir(base, "d"), FileSystemWatcher::EveryChangeMode));
+        QCOMPARE(first.removeDirectory(base.path() + QStringLiteral("/a")), QStringList());
+        QVERIFY(second.addDirectory(base.path() + QStringLiteral("/d"), FileSystemWatcher::EveryChangeMode));
+    }
+
+    // Contents written in place are a change of the directory, reported once the write is over: when the writer
+    // closes the file, or, when it keeps it open, once it has left it alone for the settle time. Other changes of
+    // the directory wait for the writer too, so nothing reads the file half written.
+    void aWriteIsReportedOnceWhenItIsOver_data()
+    {
+        QTest::addColumn<bool>("existing");
+        QTest::addColumn<int>("chunks");
+        QTest::addColumn<bool>("leftOpen");
+        QTest::addColumn<bool>("sibling"); // a directory made beside it during the write
+        QTest::newRow("appended in place") << true << 1 << false << false;
+        QTest::newRow("new file in ten chunks") << false << 10 << false << false;
+        QTest::newRow("rewritten in ten chunks, a directory made meanwhile") << true << 10 << false << true;
+        QTest::newRow("written and left open") << true << 3 << true << false;
+    }
+
+    void aWriteIsReportedOnceWhenItIsOver()
+    {
+        QFETCH(bool, existing);
+        QFETCH(int, chunks);
+        QFETCH(bool, leftOpen);
+        QFETCH(bool, sibling);
+        QTemporaryDir base;
+        const QString dir = makeDir(base, "d");
+        const QString path = dir + QStringLiteral("/f.txt");
+        if (existing) {
+            QFile seed(path);
+            QVERIFY(seed.open(QIODevice::WriteOnly));
+            seed.write("old");
+        }
+        FileSystemWatcher watcher;
+        QCOMPARE(watcher.getSettleTime(), 1000);
+        const int settle = 400;
+        watcher.setSettleTime(settle);
+        QVERIFY(watcher.addDirectory(dir, FileSystemWatcher::EveryChangeMode));
+        QSignalSpy spy(&watcher, &FileSystemWatcher::directoryChanged);
+
+        QFile file(path);
+        QVERIFY(file.open(chunks == 1 ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate));
+        QElapsedTimer sinceWrite;
+        for (int i = 0; i < chunks; ++i) {
+            QCOMPARE(file.write(QByteArray(1000, char('a' + i))), 1000);
+            QVERIFY(file.flush());
+            sinceWrite.start();
+            if (sibling && i == chunks / 2)
+                QVERIFY(QDir(dir).mkdir(QStringLiteral("sub")));
+            // A writer that takes its time, with pauses shorter than the settle time.
+            QTest::qWait(settle / 4);
+        }
+        QCOMPARE(spy.count(), 0);
+        if (!leftOpen)
+            file.close();
+        QVERIFY(spy.wait(5000));
+        if (leftOpen)
+            QVERIFY2(sinceWrite.elapsed() >= settle - 20, qPrintable(QString::number(sinceWrite.elapsed())));
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.first().first().toString(), dir);
+        QVERIFY(!spy.wait(settle * 2));
+    }
+
+    void droppedEventsAreTold()
+    {
+        QFile limit(QStringLiteral("/proc/sys/fs/inotify/max_queued_events"));
+        const int queued = limit.open(QIODevice::ReadOnly) ? limit.readAll().trimmed().toInt() : 0;
+        if (queued <= 0 || queued > 100000)
+            QSKIP("the kernel's event queue is unknown or too long to fill here");
+        QTemporaryDir base;
+        const QString dir = makeDir(base, "d");
+        FileSystemWatcher watcher;
+        QVERIFY(watcher.addDirectory(dir, FileSystemWatcher::EveryChangeMode));
+        QSignalSpy lost(&watcher, &FileSystemWatcher::eventsLost);
+        // Each new file is two events, made and closed; nothing reads the queue until the loop runs again.
+        for (int i = 0; i < queued / 2 + 16; ++i)
+            QVERIFY(QFile(dir + QStringLiteral("/f%1").arg(i)).open(QIODevice::WriteOnly));
+        QVERIFY(lost.wait(5000));
+        QCOMPARE(lost.count(), 1);
     }
 
     void reportsByMode()

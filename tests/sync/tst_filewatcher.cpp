@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 QSet<QString> watchedDirectories(const FileWatcher& watcher)
@@ -176,25 +178,56 @@ private slots:
         QVERIFY(!spy.wait(300));
     }
 
-    void aDirectoryBeyondTheLimitIsLoggedAndUnseen()
+    // A change that may have gone unseen, in a directory no watch could be had for or in events the kernel
+    // dropped, leads to one walk that reports every directory of the folder, with one log line.
+    void changesThatMayGoUnseenLeadToAWholeWalk_data()
     {
-        FakeOpenFileLimit limit(4, 4); // two directories
+        QTest::addColumn<int>("cause");
+        QTest::newRow("open-file limit") << 0;
+        QTest::newRow("half of the user's inotify watches") << 1;
+        QTest::newRow("the kernel refuses the watch") << 2;
+        QTest::newRow("the kernel dropped events") << 3;
+    }
+
+    void changesThatMayGoUnseenLeadToAWholeWalk()
+    {
+        QFETCH(int, cause);
+        std::unique_ptr<FakeOpenFileLimit> files(cause == 0 ? new FakeOpenFileLimit(4, 4) : nullptr);
+        std::unique_ptr<FakeInotifyLimit> watches(cause == 1 ? new FakeInotifyLimit(4)
+                : cause == 2                                 ? new FakeInotifyLimit(0, ENOSPC, "b")
+                                                             : nullptr);
         FileWatcher watcher(m_root);
         watcher.setDelay(50);
         watcher.setRootPath(m_root);
         watcher.addPath(at("a"), false);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Directory .* is not watched")));
+        QSignalSpy spy(&watcher, &FileWatcher::directoryChanged);
+        const QByteArray walk
+            = QStringLiteral("FileWatcher: %1, comparing the whole folder: %2")
+                  .arg(cause == 3 ? "the system dropped change events" : "a directory could not be watched", m_root)
+                  .toUtf8();
+        if (cause == 3) {
+            QTest::ignoreMessage(QtWarningMsg, walk.constData());
+            QVERIFY(QMetaObject::invokeMethod(watcher.getWatchers().first(), "eventsLost"));
+        } else {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Directory .*/b is not watched")));
+            QTest::ignoreMessage(
+                QtWarningMsg, qPrintable(QStringLiteral("FileWatcher (MAC/LINUX) ULIMIT reached! ") + at("b")));
+            QTest::ignoreMessage(QtWarningMsg, walk.constData());
+            watcher.addPath(at("b"), false);
+        }
+        QCOMPARE(watchedDirectories(watcher), (QSet<QString> { m_root, at("a") }));
+        touch(at("b/unseen.txt"));
+
+        QVERIFY(spy.wait(5000));
+        QCOMPARE(spy.takeFirst().first().value<LiveSyncMap>(), mapOf({ m_root, at("a"), at("a/a1"), at("b") }));
+        if (cause == 3)
+            return;
+        // Offered again, as each compare of the directory does: still refused, but no second walk.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Directory .*/b is not watched")));
         QTest::ignoreMessage(
             QtWarningMsg, qPrintable(QStringLiteral("FileWatcher (MAC/LINUX) ULIMIT reached! ") + at("b")));
         watcher.addPath(at("b"), false);
-        QCOMPARE(watchedDirectories(watcher), (QSet<QString> { m_root, at("a") }));
-
-        QSignalSpy spy(&watcher, &FileWatcher::directoryChanged);
-        touch(at("b/unseen.txt"));
         QVERIFY(!spy.wait(300));
-        touch(at("a/seen.txt"));
-        QVERIFY(spy.wait(5000));
-        QCOMPARE(spy.first().first().value<LiveSyncMap>(), mapOf({ at("a") }));
     }
 };
 
