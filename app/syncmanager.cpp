@@ -119,17 +119,10 @@ SyncManager::SyncManager(bool start, const QString& baseAddress, QTranslator* tr
     setupWidgets();
     setupMessagingService();
 
-    m_folderModel = new FolderModelSync(&m_user, this);
-    setupSyncThread();
-
-    connect(PowerNotifier::getInstance(), &PowerNotifier::SystemWake, this, &SyncManager::onPowerBroadCast);
-    qApp->installEventFilter(this);
-
+    setupSyncModels();
+    setupGlobalEventListener();
     setupTabControllers();
-
-    m_statusBar = new StatusBarController(m_ui->gridStatusNormal, m_ui->gridStatusProgress);
-    m_statusBar->showProgressBars(false);
-
+    setupStatusBar();
     setupConnections();
     setStackedWidgetPage(Login);
     startWorkerThread();
@@ -155,6 +148,30 @@ SyncManager::~SyncManager()
     delete m_categoryChart;
     delete m_spinner;
     delete m_ui;
+}
+
+void SyncManager::setupSyncModels()
+{
+    // Once per window: the controller and the views keep the model they were given.
+    if (m_syncController)
+        return;
+    m_folderModel = new FolderModelSync(&m_user, this);
+    setupSyncThread();
+}
+
+void SyncManager::setupGlobalEventListener()
+{
+    connect(PowerNotifier::getInstance(), &PowerNotifier::SystemWake, this, &SyncManager::onPowerBroadCast,
+        Qt::UniqueConnection);
+    qApp->installEventFilter(this);
+}
+
+void SyncManager::setupStatusBar()
+{
+    if (m_statusBar)
+        return;
+    m_statusBar = new StatusBarController(m_ui->gridStatusNormal, m_ui->gridStatusProgress);
+    m_statusBar->showProgressBars(false);
 }
 
 void SyncManager::setupObjectsAndEventFilters()
@@ -204,6 +221,18 @@ void SyncManager::setupUIStyles()
     m_ui->rightWizWidget->setStyleSheet(
         QStringLiteral("QWidget {background-image: url(:/vellumo/resources/Icons for Vellumo/icloudShare249.png); "
                        "background-repeat: no-repeat;}"));
+
+    // These texts are wider than their column: they wrap onto more lines instead of being cut at the edge.
+    for (QLabel* label :
+        { m_ui->lblLoginError, m_ui->lblLoginInfo, m_ui->lblcompNameError, m_ui->label_2, m_ui->label_5 })
+        label->setWordWrap(true);
+    // The refusals run to five lines in a column that has room for three at the form's size, and the check box
+    // of the ready page is wider than its column: both take the size of the window's other small texts.
+    for (QWidget* widget : std::initializer_list<QWidget*> { m_ui->lblLoginError, m_ui->chbInactivateBlueFolder }) {
+        QFont small = widget->font();
+        small.setPixelSize(12);
+        widget->setFont(small);
+    }
 }
 
 void SyncManager::setupButtonStyles()
@@ -250,22 +279,31 @@ void SyncManager::setupMessagingService()
     m_ui->btnPopMessage->setCursor(Qt::PointingHandCursor);
     connect(m_ui->btnPopMessage, &QPushButton::clicked, this, &SyncManager::onHidePopMessage, Qt::UniqueConnection);
     m_ui->lblPopMessageRecieved->clear();
-    m_ui->popMessageWidget2->hide();
-    m_messageBarVisible = false;
+    setMessageBarShown(false);
     armServiceMessages();
 }
 
 void SyncManager::showRemoteMessageInfo(const QString& message)
 {
     m_ui->lblPopMessageRecieved->setText(message);
-    m_ui->popMessageWidget2->show();
-    m_messageBarVisible = true;
+    setMessageBarShown(true);
 }
 
-void SyncManager::onHidePopMessage()
+void SyncManager::onHidePopMessage() { setMessageBarShown(false); }
+
+void SyncManager::setMessageBarShown(bool shown)
 {
-    m_ui->popMessageWidget2->hide();
-    m_messageBarVisible = false;
+    const bool wasShown = m_messageBarVisible;
+    m_messageBarVisible = shown;
+    // The bar's holder goes with it, or its margins stay behind as a blank strip under the header.
+    m_ui->popMessageWidget->setVisible(shown);
+    m_ui->popMessageWidget2->setVisible(shown);
+    // The window grew for the bar by itself; it gives that room back.
+    if (wasShown && !shown) {
+        m_ui->centralWidget->layout()->activate();
+        layout()->activate();
+        adjustSize();
+    }
 }
 
 void SyncManager::on_btnLogin_clicked() { }

@@ -120,6 +120,7 @@ private:
     void setupMessagingService();
     void setupGlobalTabButtons();
     void resetLoginPage();
+    void setMessageBarShown(bool shown);
 
     Ui_SyncManager* m_ui = nullptr;
     User m_user;
@@ -155,7 +156,12 @@ public:
 
     void setTitle(bool unused);
     void setupTrayIcon();
+    // The folder model, then the sync thread with its controller on it.
+    void setupSyncModels();
     void setupSyncThread();
+    // Wake reports and the application's activation.
+    void setupGlobalEventListener();
+    void setupStatusBar();
     void setupSyncThreadInfo();
     void startWorkerThread();
     void setupConnections();
@@ -328,8 +334,6 @@ private:
     QPointer<QMessageBox> m_failedUploadsBox;
     bool m_waking = false;
     int m_wakeDelay = 5000;
-    // The 1000 ms elapsed-time timer of a run; the login area starts it.
-    QPointer<QTimer> m_elapsedTimer;
     // --- start-up, login, from login to first sync, the first-run wizard ---
 public:
     // Where the window keeps login digests; read when a window is built. Unset: the desktop's password store.
@@ -343,6 +347,7 @@ public:
     bool isLoggedIn() const { return m_loggedIn; }
     Utility::GlobalStates appState() const { return m_appState; }
     QTimer* touchLoginTimer() const { return m_touchLoginTimer; }
+    QTimer* elapsedTimer() const { return m_elapsedTimer; }
     QPointer<VellumoRequest> loginRequest() const { return m_loginRequest; }
     PasswordStore* loginPasswordStore();
     LockedFileManager* accountLock() { return &m_accountLock; }
@@ -395,7 +400,6 @@ private:
     void setupLoginConnections();
     // The login page back to idle after a refusal or a cancel: fields enabled, the button wired to log in.
     void idleLoginButton();
-    void frontAfterLogin();
     void takeNewFolder(SyncFolder* folder);
     QString userNameFromField() const;
     // The window keeps the requests it starts and frees those that ended, so none outlives it.
@@ -409,7 +413,8 @@ private:
     QList<QPointer<VellumoRequest>> m_ownRequests;
     QMap<QString, QString> m_loginDigests;
     QTimer* m_touchLoginTimer = nullptr;
-    QTimer* m_loginElapsedTimer = nullptr;
+    // The 1000 ms elapsed-time timer of the runs: the end of the login starts it, the logout stops it.
+    QTimer* m_elapsedTimer = nullptr;
     QStringList m_driveLetters;
     QString m_pendingAppMessage;
     QString m_userFilePath;

@@ -33,6 +33,7 @@
 void SyncManager::onLoginSuccess()
 {
     qDebug() << "onLoginSuccess";
+    m_loginInProgress = false;
     if (m_loginRequest)
         m_loginRequest->deleteLater();
     m_loginRequest = nullptr;
@@ -171,7 +172,7 @@ void SyncManager::checkIfAddFolderFromExplorer()
         m_tabControllerSynced->update();
     if (m_ui->mainPageTab->currentIndex() != 1)
         m_ui->mainPageTab->setCurrentIndex(1);
-    frontAfterLogin();
+    onTrayShow();
 }
 
 void SyncManager::takeNewFolder(SyncFolder* folder)
@@ -204,11 +205,11 @@ void SyncManager::onSetupComplete(bool complete)
 
 void SyncManager::startElapsedTimeCounter()
 {
-    if (!m_loginElapsedTimer)
-        m_loginElapsedTimer = new QTimer(this);
-    if (!m_loginElapsedTimer->isActive()) {
-        m_loginElapsedTimer->start(1000);
-        connect(m_loginElapsedTimer, &QTimer::timeout, this, &SyncManager::onTimeElapsedTimeout, Qt::UniqueConnection);
+    if (!m_elapsedTimer)
+        m_elapsedTimer = new QTimer(this);
+    if (!m_elapsedTimer->isActive()) {
+        m_elapsedTimer->start(1000);
+        connect(m_elapsedTimer, &QTimer::timeout, this, &SyncManager::onTimeElapsedTimeout, Qt::UniqueConnection);
     }
 }
 
@@ -288,7 +289,7 @@ void SyncManager::handleAppMessage(QString message)
     if (message.contains(QLatin1String("focusWindow")) && isVisible() && !isMinimized())
         QApplication::alert(this, 2000);
     else
-        frontAfterLogin();
+        onTrayShow();
 }
 
 void SyncManager::checkForServiceMessage()

@@ -1,6 +1,5 @@
 #include "app/syncmanager.h"
 
-#include "app/focusermac.h"
 #include "app/platform/passwordbackend.h"
 #include "app/platform/passwordstore.h"
 #include "app/ui_syncmanager.h"
@@ -101,6 +100,7 @@ bool SyncManager::checkUserAutomaticLogin()
     }
     m_accountLock.setAccountLock(userName, true);
     m_loginCancelled = false;
+    m_loginInProgress = true;
     m_loginRequest = adoptRequest(m_client.login(userName, digest, QString()));
     return true;
 }
@@ -139,6 +139,7 @@ void SyncManager::onLoginRequest()
     m_user.setPassword(digest);
     m_settings.setValue(QStringLiteral("startup/me"), userName);
     m_settings.sync();
+    m_loginInProgress = true;
     m_loginRequest = adoptRequest(m_client.login(userName, digest, QString()));
 }
 
@@ -193,6 +194,7 @@ void SyncManager::onLoginCancel()
     if (m_loginRequest && m_loginRequest->isRunning())
         m_client.abortRequest(m_loginRequest);
     m_loginRequest = nullptr;
+    m_loginInProgress = false;
     m_loginCancelled = true;
     m_accountLock.setAccountLock(m_user.getUsername(), false);
     // The user is at the window now: a later login from here must not hide it.
@@ -221,6 +223,7 @@ void SyncManager::onLoginFailed(bool internetConnectionLost, QString errorCode, 
         });
         return;
     }
+    m_loginInProgress = false;
     m_accountLock.setAccountLock(m_user.getUsername(), false);
     idleLoginButton();
     if (m_trayIcon)
@@ -237,7 +240,7 @@ void SyncManager::onLoginFailed(bool internetConnectionLost, QString errorCode, 
     else
         m_ui->lblLoginError->setText(tr("Please try again."));
     setStackedWidgetPage(Login);
-    frontAfterLogin();
+    onTrayShow();
 }
 
 void SyncManager::onLoginAgainLite()
@@ -290,16 +293,6 @@ void SyncManager::showLoginPage()
     disconnect(m_ui->btnLogin, SIGNAL(clicked()), this, SLOT(onLoginCancel()));
     connect(m_ui->btnLogin, SIGNAL(clicked()), this, SLOT(onLoginRequest()));
     setStackedWidgetPage(Login);
-}
-
-void SyncManager::frontAfterLogin()
-{
-    if (m_closing)
-        return;
-    onTrayShow();
-    FocuserMac(this).show();
-    qDebug() << "onTrayShow";
-    m_ui->chbHideAfterLogin->setChecked(false);
 }
 
 void SyncManager::onForgotPassword()

@@ -58,6 +58,7 @@ void SyncManager::onLogoutNow()
     if (m_loginRequest && m_loginRequest->isRunning())
         m_client.abortRequest(m_loginRequest);
     m_loginRequest = nullptr;
+    m_loginInProgress = false;
     m_loggedIn = false;
     m_appState = Utility::NotLoggedIn;
     m_launchState = Utility::LaunchNone;

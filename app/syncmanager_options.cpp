@@ -41,7 +41,9 @@ void SyncManager::onOptions()
         connect(m_options, &QDialog::accepted, this, &SyncManager::onOptionsWindowAccepted);
         connect(m_options, &QDialog::rejected, this, &SyncManager::onOptionsWindowRejected);
         connect(m_options, &Options::updateSettings, this, &SyncManager::onOptionsSetAutoStart);
+        // In this order: the tray reads the choice the first handler stores.
         connect(m_options, &Options::updateAutoUpdateSetting, this, &SyncManager::onOptionsSetAutoUpdate);
+        connect(m_options, &Options::updateAutoUpdateSetting, this, &SyncManager::updateMenuIcon);
         connect(m_options, &Options::updateLocaleSettings, this, &SyncManager::onOptionsSetLocale);
         connect(m_options, &Options::updateScheduleSettings, this, &SyncManager::onOptionsSetScheduler);
         connect(m_options, &Options::updateSpeedLimit, this, &SyncManager::onOptionsSetSpeedLimit);

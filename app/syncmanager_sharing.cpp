@@ -48,8 +48,8 @@ ShareDialog* SyncManager::ensureShareDialog()
     if (!m_shareDialog) {
         m_shareDialog = new ShareDialog(&m_client, &m_user, m_folderModel, m_syncController, false, nullptr);
         m_teardown.dialogs << m_shareDialog.data();
-        connect(m_shareDialog, &ShareDialog::folderAdded, this,
-            [this](SyncFolder* folder, bool) { onFolderAdded(folder); });
+        // A folder the window has just shared must not be offered for sharing again.
+        connect(m_shareDialog, &ShareDialog::folderAdded, this, &SyncManager::onNewSyncFolder);
         connect(m_shareDialog, &QDialog::rejected, this, &SyncManager::onShareRejected);
         connect(m_shareDialog, &QDialog::accepted, this, &SyncManager::onShareAccepted);
     }

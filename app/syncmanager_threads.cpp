@@ -1,5 +1,6 @@
 #include "app/syncmanager.h"
 
+#include "app/focusermac.h"
 #include "app/ui_syncmanager.h"
 #include "core/clouddrive.h"
 #include "core/cloudprofile.h"
@@ -13,6 +14,7 @@
 #include "ui/views/systemtrayicon.h"
 #include "ui/views/tabcontroller.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -263,7 +265,12 @@ void SyncManager::onCommitData(QSessionManager& manager)
 
 void SyncManager::onTrayShow()
 {
-    show();
-    raise();
-    activateWindow();
+    // A window brought up now would outlive the threads the quit is stopping.
+    if (m_closing)
+        return;
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    FocuserMac(this).show();
+    qDebug() << "onTrayShow";
+    // The user is at the window now: a later login must not hide it again.
+    m_ui->chbHideAfterLogin->setChecked(false);
 }

@@ -14,7 +14,9 @@
 
 void SyncManager::onTrayActivation(QSystemTrayIcon::ActivationReason reason)
 {
-    if (reason == QSystemTrayIcon::DoubleClick)
+    // A menu-bar icon opens its menu on a click and brings the window on a double click; a Linux tray reports
+    // its single click (Trigger) as the activation and keeps the menu for the other button.
+    if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger)
         onTrayShow();
 }
 

@@ -187,7 +187,9 @@ void SyncManager::initiateSettings()
     ++m_initiateCount;
     checkForVellumoSyncUpdate();
     const bool automatic = checkUserAutomaticLogin();
-    if (m_loginInProgress)
+    // Once sent, the automatic login may already have ended (a refusal can come at once) and set the page itself;
+    // without one, a login that runs already keeps its page.
+    if (automatic != m_loginInProgress)
         return;
     if (!automatic) {
         // Without a tray there is no other way to the window, so it is always shown here.

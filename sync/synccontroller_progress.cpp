@@ -126,9 +126,10 @@ void SyncController::onUpdateSyncProgress()
 
 void SyncController::onElapsedTimeCounter()
 {
+    // Called on the GUI thread while the sync thread changes the state.
+    QMutexLocker lock(&m_mutex);
     if (m_state == IDLE)
         return;
-    QMutexLocker lock(&m_mutex);
     const qint64 e = m_counters.elapsedSeconds;
     const qint64 c = m_counters.totalCompleted;
     const qint64 estimated = c != 0 ? e * m_counters.totalSyncSize / c : e * m_counters.totalSyncSize;

@@ -18,6 +18,7 @@
 
 #include "tests/common/progresswindow.h"
 #include "tests/common/screenshot.h"
+#include "tests/common/widgetshots.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -26,6 +27,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QtTest>
 
 // Takes the links the window opens instead of a browser.
@@ -116,6 +118,34 @@ private slots:
         w()->onInternetConnectionDown();
         QCOMPARE(w()->appState(), Utility::NotLoggedIn);
         QCOMPARE(keeper()->losses(), losses + 1);
+    }
+
+    // The connection banner pushes the page down while it shows; hidden again, the page is back under the header
+    // and the window as high as before.
+    void connectionBannerGivesTheRoomBack()
+    {
+        QCoreApplication::processEvents();
+        const QWidget* page = w()->form()->stackedWidget;
+        const int height = w()->height();
+        const int top = page->mapTo(w(), QPoint()).y();
+        for (int tab = 0; tab < w()->form()->mainPageTab->count(); ++tab) {
+            w()->form()->mainPageTab->setCurrentIndex(tab);
+            QVERIFY(testsupport::screenshot(w(), QStringLiteral("main-page-tab%1").arg(tab)));
+        }
+        w()->form()->mainPageTab->setCurrentIndex(0);
+        w()->onInternetConnectionDown();
+        QVERIFY(w()->isMessageBarVisible());
+        QCoreApplication::processEvents();
+        QVERIFY(page->mapTo(w(), QPoint()).y() > top);
+        QVERIFY2(widgetshots::cutOff(w()->form()->lblPopMessageRecieved).isEmpty(),
+            qPrintable(widgetshots::cutOff(w()->form()->lblPopMessageRecieved)));
+        QVERIFY(testsupport::screenshot(w(), QStringLiteral("main-page-banner-shown")));
+        w()->onInternetConnectionUp();
+        QVERIFY(!w()->isMessageBarVisible());
+        settle();
+        QVERIFY(testsupport::screenshot(w(), QStringLiteral("main-page-banner-hidden")));
+        QCOMPARE(page->mapTo(w(), QPoint()).y(), top);
+        QCOMPARE(w()->height(), height);
     }
 
     // A loss while the uploads are still resuming drops that wait: the restart follows the next return, once.

@@ -20,6 +20,7 @@
 #include "ui/views/systemtrayicon.h"
 
 #include "tests/common/portsupport.h"
+#include "tests/common/screenshot.h"
 #include "tests/common/scriptedprompt.h"
 #include "tests/common/servicefixture.h"
 #include "tests/common/testsupport.h"
@@ -35,6 +36,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolButton>
@@ -311,6 +313,7 @@ private slots:
         QTest::newRow("No") << 0 << false << int(QMessageBox::No) << true << false;
         QTest::newRow("already shared") << 0 << true << int(QMessageBox::Yes) << false << false;
         QTest::newRow("a followed share") << 2 << false << int(QMessageBox::Yes) << false << false;
+        QTest::newRow("shared by the share window") << 0 << true << int(QMessageBox::Yes) << false << true;
     }
 
     void newFolderOffersToShare()
@@ -325,7 +328,14 @@ private slots:
         SyncFolder* folder = addFolder(path, type);
         ScriptedPrompt prompt;
         prompt.answer(Prompt::Answer::pressed(QMessageBox::StandardButton(answer)));
-        m_window->onNewSyncFolder(folder, alreadyShared);
+        if (QTest::currentDataTag() == QLatin1String("shared by the share window")) {
+            // The share window turns the folder it shared into a sync folder and says it is shared already.
+            m_window->onShareFolder(path);
+            QVERIFY(m_window->shareWindow());
+            emit m_window->shareWindow()->folderAdded(folder, true);
+        } else {
+            m_window->onNewSyncFolder(folder, alreadyShared);
+        }
         QCOMPARE(folder->thread(), m_window->syncThread());
         QCOMPARE(prompt.questions().size(), asked ? 1 : 0);
         if (asked) {
@@ -565,6 +575,12 @@ private slots:
         QCOMPARE(actual, expected);
         if (words.first() == QLatin1String("language"))
             QCOMPARE(m_window->language(), QStringLiteral("en"));
+        // The tray shows the chosen picture at once, not at the next progress report.
+        if (key == QLatin1String("menuIconMac")) {
+            const QString picture = expected == QLatin1String("true") ? QStringLiteral(":/resources/vellumoBW.png")
+                                                                      : QStringLiteral(":/resources/vellumo.png");
+            QCOMPARE(m_window->trayIcon()->icon().pixmap(16).toImage(), QIcon(picture).pixmap(16).toImage());
+        }
     }
 
     void schedulerSwitchedOn_data()
@@ -609,6 +625,33 @@ private slots:
         QVERIFY(!m_window->user()->useScheduler());
     }
 
+    // Without a window manager the dialog's top-left corner is where the program puts it: never above or left of
+    // the screen, whose edge would hide its title and first rows.
+    void optionsStayOnTheScreen_data()
+    {
+        QTest::addColumn<QPoint>("window");
+        QTest::newRow("top left corner") << QPoint(0, 0);
+        QTest::newRow("bottom right corner") << QPoint(700, 500);
+        QTest::newRow("centre") << QPoint(100, 100);
+    }
+
+    void optionsStayOnTheScreen()
+    {
+        QFETCH(QPoint, window);
+        m_window->show();
+        m_window->move(window);
+        m_window->onOptions();
+        Options* dialog = m_window->optionsWindow();
+        QVERIFY(dialog);
+        const QRect screen = m_window->screen()->availableGeometry();
+        const QRect frame = dialog->frameGeometry();
+        QVERIFY2(screen.contains(frame),
+            qPrintable(
+                QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+        if (QTest::currentDataTag() == QLatin1String("centre"))
+            QVERIFY(testsupport::screenshot(dialog, QStringLiteral("options-window")));
+    }
+
     void optionsOpenedTwiceRaiseTheSameDialog()
     {
         m_window->onOptions();
@@ -636,13 +679,24 @@ private slots:
         QVERIFY(quit->isEnabled());
     }
 
+    void trayActivation_data()
+    {
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("double click") << int(QSystemTrayIcon::DoubleClick) << true;
+        // A Linux tray's single click is its activation.
+        QTest::newRow("click") << int(QSystemTrayIcon::Trigger) << true;
+        QTest::newRow("menu") << int(QSystemTrayIcon::Context) << false;
+        QTest::newRow("middle button") << int(QSystemTrayIcon::MiddleClick) << false;
+    }
+
     void trayActivation()
     {
+        QFETCH(int, reason);
+        QFETCH(bool, shown);
         m_window->hide();
-        m_window->onTrayActivation(QSystemTrayIcon::Trigger);
-        QVERIFY(!m_window->isVisible());
-        m_window->onTrayActivation(QSystemTrayIcon::DoubleClick);
-        QVERIFY(m_window->isVisible());
+        m_window->onTrayActivation(QSystemTrayIcon::ActivationReason(reason));
+        QCOMPARE(m_window->isVisible(), shown);
     }
 
     void aboutBox()

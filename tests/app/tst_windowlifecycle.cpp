@@ -10,16 +10,22 @@
 #include "ui/views/prompt.h"
 #include "ui/views/systemtrayicon.h"
 
+#include "tests/common/screenshot.h"
 #include "tests/common/testsupport.h"
+#include "tests/common/widgetshots.h"
 #include "tests/common/windowfixture.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSessionManager>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QtTest>
 
@@ -216,6 +222,87 @@ private slots:
         QCOMPARE(window.form()->mainPageTab->currentIndex(), tab);
         if (asked)
             QCOMPARE(titles.first(), QStringLiteral("Sync has been aborted!"));
+    }
+
+    void formTextsFit_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("login page") << int(SyncManager::Login) << QString() << QString();
+        QTest::newRow("another instance, by hand")
+            << int(SyncManager::Login) << "lblLoginError"
+            << " Already logged in to this account with another instance of Vellumo.";
+        QTest::newRow("another instance, automatic")
+            << int(SyncManager::Login) << "lblLoginStatus"
+            << "Failed to log in. Already logged in to this account with another instance of Vellumo.";
+        QTest::newRow("service trouble") << int(SyncManager::Login) << "lblLoginError"
+                                         << "Problem connecting to the Vellumo service,\nWe apologize for the "
+                                            "inconvenience.\nPlease try again later...";
+        QTest::newRow("device name taken") << int(SyncManager::NameComputer) << "lblcompNameError"
+                                           << "The requested devicename already exists, try another one.";
+        QTest::newRow("ready page") << int(SyncManager::WizardFinished) << QString() << QString();
+        QTest::newRow("main page") << int(SyncManager::MainPage) << QString() << QString();
+    }
+
+    // Every text a page shows has room for all of its words at the window's size, the refusals included.
+    void formTextsFit()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, label);
+        QFETCH(QString, text);
+        SyncManager window;
+        window.show();
+        window.setStackedWidgetPage(SyncManager::Pages(page));
+        if (!label.isEmpty())
+            window.findChild<QLabel*>(label)->setText(text);
+        QCoreApplication::processEvents(); // the layouts the changes asked for
+        QStringList cut;
+        for (QLabel* shown : window.findChildren<QLabel*>()) {
+            if (shown->isVisible() && !Qt::mightBeRichText(shown->text()) && !widgetshots::cutOff(shown).isEmpty())
+                cut << widgetshots::cutOff(shown);
+        }
+        for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+            if (button->isVisible() && !button->text().isEmpty() && button->width() < button->sizeHint().width())
+                cut << QStringLiteral("%1 needs %2, has %3")
+                           .arg(button->objectName())
+                           .arg(button->sizeHint().width())
+                           .arg(button->width());
+        }
+        QVERIFY(testsupport::screenshot(&window, QStringLiteral("page-texts-%1").arg(QTest::currentDataTag())));
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1String("; "))));
+    }
+
+    // From the tray (or a refused login): shown, no longer minimised, and no longer to be hidden after a login;
+    // nothing while the program quits.
+    void trayShow()
+    {
+        SyncManager window;
+        window.form()->chbHideAfterLogin->setChecked(true);
+        window.showMinimized();
+        window.onTrayShow();
+        QVERIFY(window.isVisible());
+        QVERIFY(!window.isMinimized());
+        QVERIFY(!window.form()->chbHideAfterLogin->isChecked());
+        window.hide();
+        window.onTrayExit();
+        window.onTrayShow();
+        QVERIFY(window.isHidden());
+    }
+
+    // The one elapsed-time timer: the end of a login starts it, the logout stops it, the next login starts it again.
+    void elapsedTimerStopsAtLogout()
+    {
+        SyncManager window;
+        window.startElapsedTimeCounter();
+        QTimer* timer = window.elapsedTimer();
+        QVERIFY(timer && timer->isActive());
+        QCOMPARE(timer->interval(), 1000);
+        window.onLogoutNow();
+        QVERIFY(!timer->isActive());
+        window.startElapsedTimeCounter();
+        QCOMPARE(window.elapsedTimer(), timer);
+        QVERIFY(timer->isActive());
     }
 
     void closing()

@@ -10,6 +10,7 @@
 #include "store/sqmanager.h"
 #include "sync/syncfolder.h"
 #include "ui/dialogs/wizardstackedwidget.h"
+#include "ui/views/clickablewidgets.h"
 #include "ui/views/systemtrayicon.h"
 
 #include "tests/common/screenshot.h"
@@ -338,6 +339,38 @@ private slots:
         QVERIFY(window->fieldHoldsStoredDigest());
         QTest::keyClick(window->form()->txtPass, Qt::Key_A);
         QVERIFY(!window->fieldHoldsStoredDigest());
+    }
+
+    void signUpWaitsForTheLogin_data()
+    {
+        QTest::addColumn<bool>("automatic");
+        QTest::newRow("by hand") << false;
+        QTest::newRow("automatic") << true;
+    }
+
+    // While a login runs, the strip below the page does not open the account page over it; once the login is
+    // cancelled, it does.
+    void signUpWaitsForTheLogin()
+    {
+        QFETCH(bool, automatic);
+        const int rule = m_service->inject(DevMatch::soap(QStringLiteral("login")), DevFault::held(), 1);
+        if (automatic) {
+            settings().setValue(QStringLiteral("startup/me"), userName);
+            PasswordStore(std::make_unique<SharedKeyring>())
+                .storePassword(userName, Utility::createHA1(userName, password));
+        }
+        auto window = makeWindow();
+        if (!automatic)
+            typeAndLogin(*window, userName, password);
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->heldRequests().size(), 1, 20000);
+        emit window->form()->bottomLoginWidget->onMouseClicked();
+        QCOMPARE(page(*window), 0);
+        QCOMPARE(window->form()->btnLogin->text(), QStringLiteral("Cancel"));
+        window->onLoginCancel();
+        m_service->removeFault(rule);
+        m_service->releaseAll();
+        emit window->form()->bottomLoginWidget->onMouseClicked();
+        QCOMPARE(page(*window), 1);
     }
 
     // The daily silent login runs without touching the page and re-arms itself.

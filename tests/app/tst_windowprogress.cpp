@@ -13,6 +13,7 @@
 
 #include "tests/common/progresswindow.h"
 #include "tests/common/screenshot.h"
+#include "tests/common/widgetshots.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -222,6 +223,12 @@ private slots:
         QCOMPARE(bar->getCurrentTotal(), 20LL);
 
         w()->form()->mainPageTab->setCurrentIndex(0);
+        // The time beside the file keeps all of its text.
+        w()->onTimeElapsed(3725, 0);
+        QCoreApplication::processEvents(); // the layouts the last changes asked for
+        QVERIFY(w()->statusBar()->elapsedLabel()->text().startsWith(QStringLiteral("Total Elapsed Time: ")));
+        QVERIFY2(widgetshots::cutOff(w()->statusBar()->elapsedLabel()).isEmpty(),
+            qPrintable(widgetshots::cutOff(w()->statusBar()->elapsedLabel())));
         QVERIFY(testsupport::screenshot(w(), QStringLiteral("windowprogress-syncing")));
 
         // Reports that arrive after the run ended, during a lost connection or logged out change nothing.

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QString>
 
+class QLabel;
 class QWidget;
 
 namespace widgetshots {
@@ -12,6 +13,8 @@ namespace widgetshots {
 QImage render(QWidget* widget);
 // Saves render(widget) as <name>.png when VELLUMO_SCREENSHOT_DIR names a folder; false only when a save failed.
 bool save(QWidget* widget, const QString& name);
+// Whether the label, as laid out now, has room for all of its text; empty when it has, else what is missing.
+QString cutOff(const QLabel* label);
 
 }
 

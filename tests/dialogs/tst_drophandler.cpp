@@ -1,3 +1,4 @@
+#include "core/utility.h"
 #include "ui/dialogs/dropeventhandler.h"
 #include "ui/dialogs/syncfoldernotfounddialog.h"
 
@@ -156,10 +157,24 @@ private slots:
         QVERIFY(target.seen.contains(QEvent::MouseButtonPress));
     }
 
+    void loginArea_data()
+    {
+        QTest::addColumn<QString>("web");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("web address") << "https://www.example.org/"
+                                     << "https://www.example.org/en/register";
+        QTest::newRow("without its slash") << "https://www.example.org"
+                                           << "https://www.example.org/en/register";
+        // Never the relative "/en/register", which no browser can open.
+        QTest::newRow("none set") << QString() << webBaseUrl + QStringLiteral("en/register");
+    }
+
     void loginArea()
     {
+        QFETCH(QString, web);
+        QFETCH(QString, page);
         DropEventHandler handler;
-        handler.setWebAddress(QStringLiteral("https://www.example.org/"));
+        handler.setWebAddress(web);
         Zone login;
         login.setObjectName(QStringLiteral("bottomLoginWidget"));
         login.installEventFilter(&handler);
@@ -173,7 +188,7 @@ private slots:
         QCOMPARE(entered.at(1).value(0).toBool(), false);
         m_urls.urls.clear();
         QTest::mousePress(&login, Qt::LeftButton);
-        QCOMPARE(m_urls.urls, QList<QUrl> { QUrl(QStringLiteral("https://www.example.org/en/register")) });
+        QCOMPARE(m_urls.urls, QList<QUrl> { QUrl(page) });
         QVERIFY(login.seen.contains(QEvent::MouseButtonPress));
     }
 

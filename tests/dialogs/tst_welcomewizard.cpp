@@ -77,7 +77,8 @@ private slots:
         QVERIFY(testsupport::isolateHome(m_home));
         Utility::initializeLanguages();
         QVERIFY(QDir().mkpath(m_app.path() + QStringLiteral("/locale")));
-        for (const char* name : { "de.qm", "fr.qm", "sv.qm", "readme.txt", "de_DE.qm", "xx.qm" }) {
+        for (const char* name :
+            { "de.qm", "fr.qm", "sv.qm", "pt.qm", "zh.qm", "tw.qm", "readme.txt", "de_DE.qm", "xx.qm" }) {
             QFile file(m_app.path() + QStringLiteral("/locale/") + QLatin1String(name));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
@@ -248,6 +249,14 @@ private slots:
         QTest::newRow("French") << QLocale(QLocale::French) << QString::fromUtf8("Français")
                                 << QStringList { "en", "fr" };
         QTest::newRow("no translation") << QLocale(QLocale::Italian) << "English" << QStringList { "en" };
+        // Chosen by the locale's code: Portuguese and Polish share their first two letters, Chinese has two tables.
+        QTest::newRow("Portuguese") << QLocale(QLocale::Portuguese, QLocale::Brazil) << QString::fromUtf8("Português")
+                                    << QStringList { "en", "pt" };
+        QTest::newRow("Polish") << QLocale(QLocale::Polish) << "English" << QStringList { "en" };
+        QTest::newRow("Chinese") << QLocale(QLocale::Chinese, QLocale::China) << QString::fromUtf8("中文")
+                                 << QStringList { "en", "zh" };
+        QTest::newRow("Chinese, Taiwan") << QLocale(QLocale::Chinese, QLocale::Taiwan) << QString::fromUtf8("正體字")
+                                         << QStringList { "en", "tw" };
     }
 
     void languages()
@@ -263,8 +272,9 @@ private slots:
         QStringList entries;
         for (int i = 0; i < box->count(); ++i)
             entries << box->itemText(i);
-        QCOMPARE(
-            entries, (QStringList { "English", "Deutsch", QString::fromUtf8("Français"), QStringLiteral("Svenska") }));
+        QCOMPARE(entries,
+            (QStringList { "English", "Deutsch", QString::fromUtf8("Français"), QString::fromUtf8("Português"),
+                QStringLiteral("Svenska"), QString::fromUtf8("正體字"), QString::fromUtf8("中文") }));
         QCOMPARE(box->currentText(), selected);
         QStringList codes;
         for (const QList<QVariant>& args : locale)

@@ -144,6 +144,11 @@ private slots:
         QVERIFY(widgetshots::save(d(), QStringLiteral("share-link-page-tags")));
         QSignalSpy accepted(d(), &QDialog::accepted);
         child<QPushButton>(d(), "btnNext")->click();
+        // The window says so before it closes by itself.
+        QTRY_COMPARE(child<QLabel>(d(), "lblUpload")->text(), QStringLiteral("Invitations sent."));
+        QVERIFY(d()->isVisible());
+        QVERIFY(!child<QPushButton>(d(), "btnNext")->isEnabled());
+        QVERIFY(widgetshots::save(d(), QStringLiteral("share-invitations-sent")));
         QTRY_COMPARE(accepted.count(), 1);
         const DevModel::Invitation sent = m_fixture->model().invitations().last();
         QCOMPARE(sent.recipientUserIds, QStringList { m_fixture->bobId() });
@@ -156,6 +161,52 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("Cannot invite user: nobody")));
         for (const QString& line : log)
             QVERIFY2(!line.contains(QStringLiteral("hush")), qPrintable(line));
+    }
+
+    void addressEndsWith_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+        QTest::newRow("comma") << int(Qt::Key_Comma);
+        QTest::newRow("space") << int(Qt::Key_Space);
+        QTest::newRow("Tab") << int(Qt::Key_Tab);
+    }
+
+    // An address typed into the window, as a user types it, becomes a recipient with each key that ends it.
+    void addressEndsWith()
+    {
+        QFETCH(int, key);
+        d()->show();
+        d()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d()));
+        m_input->setFocus();
+        QTRY_VERIFY(m_input->hasFocus());
+        for (const char c : QByteArray("x@example.net"))
+            QTest::keyClick(d()->windowHandle(), c);
+        QCOMPARE(m_input->text(), QStringLiteral("x@example.net"));
+        QTest::keyClick(d()->windowHandle(), Qt::Key(key));
+        QTRY_COMPARE(tags().size(), 1);
+        QCOMPARE(tags().first()->getText(), QStringLiteral("x@example.net"));
+        QCOMPARE(m_input->text(), QString());
+    }
+
+    // The complaint about missing recipients is read in full, and goes once someone can be invited.
+    void missingRecipientsComplaint()
+    {
+        d()->show();
+        auto* error = child<QLabel>(d(), "lblInviteError");
+        child<QPushButton>(d(), "btnNext")->click();
+        QTRY_VERIFY(error->isVisible());
+        QCoreApplication::processEvents(); // the layouts the last changes asked for
+        QVERIFY2(widgetshots::cutOff(error).isEmpty(), qPrintable(widgetshots::cutOff(error)));
+        QVERIFY(widgetshots::save(d(), QStringLiteral("share-missing-recipients")));
+        addRecipient(QStringLiteral("nobody")); // a red tag: still nobody to invite
+        QTRY_COMPARE(tags().size(), 1);
+        QVERIFY(error->isVisible());
+        addRecipient(QStringLiteral("x@example.net"));
+        QTRY_COMPARE(tags().size(), 2);
+        QVERIFY(error->isHidden());
     }
 
     // One search at a time; Send while it runs waits for its end, by a result or by a failure.

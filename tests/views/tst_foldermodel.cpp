@@ -2,6 +2,7 @@
 #include "tests/common/testsupport.h"
 #include "ui/views/foldermodelfollow.h"
 
+#include <QAbstractItemModelTester>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -77,6 +78,8 @@ private slots:
         QFETCH(int, folders);
         QFETCH(int, rows);
         FolderModelFollow model;
+        // Fails the test on any change that names cells the views do not have.
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(model.rowCount(), 0);
         QCOMPARE(model.columnCount(), 0);
         // Grown one by one past the wanted count, then shrunk back: both directions meet the same figure.
@@ -143,7 +146,7 @@ private slots:
         QTest::newRow("filled, edit") << int(Qt::EditRole) << QVariant(QStringLiteral("1,1")) << editable << true;
         QTest::newRow("filled, decoration") << int(Qt::DecorationRole) << QVariant() << editable << false;
         QTest::newRow("empty cell of the last row") << int(Qt::DisplayRole) << QVariant() << editable << true;
-        QTest::newRow("invalid") << int(Qt::DisplayRole) << QVariant() << int(Qt::ItemIsEnabled) << false;
+        QTest::newRow("invalid") << int(Qt::DisplayRole) << QVariant() << int(Qt::NoItemFlags) << false;
     }
     void cellQueries()
     {
@@ -178,18 +181,20 @@ private slots:
         QCOMPARE(model.headerData(3, Qt::Horizontal, Qt::ToolTipRole), QVariant());
     }
 
+    // The cells a change names exist when the views hear of it: rows first, then the range up to the new tile; a
+    // removed folder repaints what is left of the grid.
     void seventhFolderSignals()
     {
         FolderModelFollow model;
         QStringList first = record(&model, [&] { model.addSyncFolder(newFolder(QStringLiteral("f0"))); });
-        QCOMPARE(first, QStringList({ "data (0,0)(0,0)", "insert rows 0-0", "rows inserted", "insert columns 0-5" }));
+        QCOMPARE(first, QStringList({ "insert rows 0-0", "rows inserted", "insert columns 0-5", "data (0,0)(0,0)" }));
         for (int i = 1; i < 6; ++i)
             model.addSyncFolder(newFolder(QStringLiteral("f%1").arg(i)));
         const QStringList seventh = record(&model, [&] { model.addSyncFolder(newFolder(QStringLiteral("f6"))); });
-        QCOMPARE(seventh, QStringList({ "data (0,0)(1,0)", "insert rows 1-1", "rows inserted" }));
+        QCOMPARE(seventh, QStringList({ "insert rows 1-1", "rows inserted", "data (0,0)(1,0)" }));
         SyncFolder* last = model.getFolder(6);
         const QStringList removed = record(&model, [&] { model.removeFolder(last); });
-        QCOMPARE(removed, QStringList({ "remove rows 1-1", "update f6", "data ()()" }));
+        QCOMPARE(removed, QStringList({ "remove rows 1-1", "update f6", "data (0,0)(0,5)" }));
         delete last;
         model.clearFolderList();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -198,6 +203,7 @@ private slots:
     void orderRule()
     {
         FolderModelFollow model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         SyncFolder* banana = model.addSyncFolder(newFolder(QStringLiteral("Banana")));
         SyncFolder* idle = model.addSyncFolder(newFolder(QStringLiteral("zebra")));
         idle->setInactivated(true);
@@ -206,8 +212,10 @@ private slots:
         home->setInactivated(true);
         SyncFolder* apple = model.addSyncFolder(newFolder(QStringLiteral("apple")));
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
         model.sortFolders();
         QCOMPARE(changed.count(), 0);
+        QCOMPARE(reset.count(), 1); // every tile may show another folder now
         QCOMPARE(model.getFolder(0), home);
         QCOMPARE(model.getFolder(1), apple);
         QCOMPARE(model.getFolder(2), banana);

@@ -8,6 +8,7 @@
 #include "tests/common/testsupport.h"
 #include "ui/views/foldermodelsync.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -139,6 +140,41 @@ private slots:
         QCOMPARE(other->editorEvent(QPoint(50, 15), QRect(0, 0, 100, 100)), 5);
         model.removeFolder(other);
         model.removeFolder(zed);
+    }
+
+    // Everything the window does to its grid, watched by Qt's model tester, which fails the test on a change that
+    // names cells the views do not have; every change still reaches the views.
+    void changesKeepTheModelSound()
+    {
+        Folders folders(m_user.get());
+        FolderModelSync model(m_user.get());
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QList<SyncFolder*> added;
+        for (const char* name : { "Zed", "Bee", "Ant", "Eel", "Owl", "Cat", "Dog" }) {
+            added << model.addSyncFolder(folders.make(m_home.filePath(QLatin1String(name)), QLatin1String(name)));
+        }
+        QCOMPARE(model.rowCount(), 2);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        model.sortFolders();
+        QCOMPARE(reset.count(), 1);
+        QCOMPARE(model.getFolder(0)->getName(), QStringLiteral("Ant"));
+
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        model.removeFolder(added.at(5)); // Cat: the grid shrinks to one row and repaints it
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.first().at(1).toModelIndex(), model.index(0, 5));
+        std::unique_ptr<SyncFolder> stranger(
+            new SyncFolder(m_home.filePath(QStringLiteral("X")), QStringLiteral("quilm://X")));
+        model.updateFolder(stranger.get());
+        model.updateFolder(added.first());
+        model.updateData(added.last()->getSnapshot());
+        QCOMPARE(changed.count(), 4);
+        for (SyncFolder* folder : m_user->getFolders())
+            QVERIFY(model.flags(model.index(model.getFolderRow(folder), model.getFolderColumn(folder)))
+                & Qt::ItemIsEditable);
+        while (model.getFolderCount() > 0)
+            model.removeFolder(0);
     }
 
     void removeTakesTheBytesOutOnce()

@@ -2,6 +2,8 @@
 #include "store/snapshot.h"
 #include "sync/syncfolder.h"
 #include "tests/common/testsupport.h"
+#include "ui/views/contextmenu.h"
+#include "ui/views/dialogrunner.h"
 #include "ui/views/syncfoldertile.h"
 
 #include <QApplication>
@@ -494,6 +496,41 @@ private slots:
         SyncFolderTile::paintSyncAt(
             folder.get(), &painter, QPoint(30, 15), QRect(0, 0, 100, 100), QStyle::State_Enabled, shape);
         QTRY_VERIFY(!QToolTip::isVisible());
+    }
+
+    // The tip of the hovered tile goes when the tile's menu opens and stays away while the menu is open, however
+    // often the tile repaints under it.
+    void toolTipGivesWayToTheMenu()
+    {
+        QWidget window;
+        window.resize(200, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        Folder folder = makeFolder(QStringLiteral("normal"));
+        QImage image(100, 100, QImage::Format_ARGB32);
+        QPainter painter(&image);
+        Qt::CursorShape shape = Qt::ArrowCursor;
+        QCursor::setPos(window.mapToGlobal(QPoint(30, 15)));
+        auto hover = [&] {
+            SyncFolderTile::paintSyncAt(
+                folder.get(), &painter, QPoint(30, 15), QRect(0, 0, 100, 100), QStyle::State_MouseOver, shape);
+        };
+        hover();
+        QTRY_VERIFY(QToolTip::isVisible());
+        ContextMenu menu;
+        MenuRunner::Override runner([&](QMenu* shown) {
+            shown->popup(window.mapToGlobal(QPoint(30, 15)));
+            return nullptr;
+        });
+        menu.exec(folder.get());
+        QVERIFY(menu.isVisible());
+        QTRY_VERIFY(!QToolTip::isVisible());
+        hover();
+        QVERIFY(!QToolTip::isVisible());
+        menu.close();
+        hover();
+        QVERIFY(QToolTip::isVisible());
+        QToolTip::hideText();
     }
 
     void screenshots()

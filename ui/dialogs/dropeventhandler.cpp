@@ -1,5 +1,7 @@
 #include "ui/dialogs/dropeventhandler.h"
 
+#include "ui/views/webaddress.h"
+
 #include <QDebug>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
@@ -63,10 +65,7 @@ void DropEventHandler::setWebAddress(const QString& address) { m_webAddress = ad
 
 QString DropEventHandler::getRegistrationAddress() const
 {
-    QString base = m_webAddress;
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    return base + QStringLiteral("/en/register");
+    return WebAddress::root(m_webAddress) + QStringLiteral("en/register");
 }
 
 bool DropEventHandler::eventFilter(QObject* watched, QEvent* event)

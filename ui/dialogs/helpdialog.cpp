@@ -2,6 +2,7 @@
 
 #include "core/utility.h"
 #include "ui/dialogs/ui_helpdialog.h"
+#include "ui/views/webaddress.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -68,13 +69,7 @@ void HelpDialog::setWebAddress(const QString& address)
     updateLink();
 }
 
-QString HelpDialog::helpAddress() const
-{
-    QString base = m_webAddress;
-    if (!base.endsWith(QLatin1Char('/')))
-        base += QLatin1Char('/');
-    return base + QStringLiteral("sync/help/");
-}
+QString HelpDialog::helpAddress() const { return WebAddress::root(m_webAddress) + QStringLiteral("sync/help/"); }
 
 void HelpDialog::updateLink()
 {

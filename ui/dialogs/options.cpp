@@ -9,17 +9,35 @@
 #include "ui/dialogs/ui_options.h"
 #include "ui/views/prompt.h"
 #include "ui/views/transferprogress.h"
+#include "ui/views/webaddress.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QUrl>
 
 static void initDialogResources() { Q_INIT_RESOURCE(dialogs); }
 
 namespace {
+
+// A small window high on the screen would put the dialog's top (and its title bar) above the screen's edge, where
+// nothing can reach it without a window manager: the frame is kept inside the screen's available area.
+QPoint onScreen(const QRect& frame, const QWidget* anchor)
+{
+    const QScreen* screen = anchor->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return frame.topLeft();
+    const QRect area = screen->availableGeometry();
+    const int x = qMax(area.left(), qMin(frame.x(), area.right() + 1 - frame.width()));
+    const int y = qMax(area.top(), qMin(frame.y(), area.bottom() + 1 - frame.height()));
+    return QPoint(x, y);
+}
 
 QFont tahoma(int pixels, bool bold = false)
 {
@@ -44,7 +62,7 @@ Options::Options(VellumoUnthreaded* client, FiletypeRatio* ratio, const QString&
     m_ui->setupUi(this);
     if (parent) {
         const QPoint centre = parent->geometry().center();
-        move(centre.x() - 250, centre.y() - 250);
+        move(onScreen(QRect(QPoint(centre.x() - 250, centre.y() - 250), size()), parent));
     }
 
     m_ui->headerLabel->setFont(tahoma(11));
@@ -79,6 +97,15 @@ Options::~Options()
 {
     dropListing();
     delete m_ui;
+}
+
+void Options::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // The frame around the dialog is known only once it is shown.
+    const QPoint kept = onScreen(frameGeometry(), this);
+    if (kept != pos())
+        move(kept);
 }
 
 void Options::fillLanguages()
@@ -343,12 +370,7 @@ void Options::on_automaticRadio_clicked() { emit updateAutoUpdateSetting(); }
 
 void Options::onAddStorage()
 {
-    QString base = m_client ? m_client->getWebAddress() : QString();
-    if (base.isEmpty())
-        base = webBaseUrl;
-    if (!base.endsWith(QLatin1Char('/')))
-        base += QLatin1Char('/');
-    QDesktopServices::openUrl(QUrl(base + getLocale() + QStringLiteral("/pricing?o=cs_s_b")));
+    QDesktopServices::openUrl(QUrl(WebAddress::root(m_client) + getLocale() + QStringLiteral("/pricing?o=cs_s_b")));
 }
 
 void Options::on_cancelButton_clicked() { reject(); }

@@ -5,6 +5,7 @@
 #include "service/vellumounthreaded.h"
 #include "ui/dialogs/ui_updatedialog.h"
 #include "ui/views/transferprogress.h"
+#include "ui/views/webaddress.h"
 
 #include <QCryptographicHash>
 #include <QDesktopServices>
@@ -54,12 +55,7 @@ Updatedialog::Updatedialog(const QString& locale, const QString& version, const 
     m_ui->descriptionlabel->setTextFormat(Qt::PlainText);
     m_ui->descriptionlabel->setText(description);
 
-    QString web = m_client ? m_client->getWebAddress() : QString();
-    if (web.isEmpty())
-        web = webBaseUrl;
-    if (!web.endsWith(QLatin1Char('/')))
-        web += QLatin1Char('/');
-    const QString manual = web + locale + QStringLiteral("/sync/win");
+    const QString manual = WebAddress::root(m_client) + locale + QStringLiteral("/sync/win");
     m_ui->openDownloadLink->setTextFormat(Qt::RichText);
     m_ui->openDownloadLink->setText(tr("You can manually download the version at").toHtmlEscaped()
         + QStringLiteral(": <a href=\"%1\">%1</a>").arg(manual.toHtmlEscaped()));

@@ -66,15 +66,14 @@ void WizardWidgetHelper::resetSystemLocale() { systemLocaleOverride().reset(); }
 QString WizardWidgetHelper::preselectedLanguageCode()
 {
     const QLocale system = systemLocaleOverride().value_or(QLocale::system());
-    const QString name = QLocale::languageToString(system.language());
-    if (name == QLatin1String("Swedish"))
-        return QStringLiteral("sv");
-    if (name == QLatin1String("German"))
-        return QStringLiteral("de");
-    if (name == QLatin1String("Spanish"))
-        return QStringLiteral("es");
-    // The language tables know only lower-case codes.
-    return name.left(2).toLower();
+    // The locale's own ISO code, never letters of the language's English name ("Polish" is not "po").
+    const QString code = system.name().section(QLatin1Char('_'), 0, 0);
+    // The translations name these two differently from the ISO codes.
+    if (code == QLatin1String("nb"))
+        return QStringLiteral("no");
+    if (code == QLatin1String("zh") && system.script() == QLocale::TraditionalChineseScript)
+        return QStringLiteral("tw");
+    return code;
 }
 
 QWidget* WizardWidgetHelper::createDeviceNameWidget(QWidget* parent)

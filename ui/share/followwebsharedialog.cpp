@@ -9,6 +9,7 @@
 #include "ui/share/ui_followwebsharedialog.h"
 #include "ui/views/appheader.h"
 #include "ui/views/progressspinner.h"
+#include "ui/views/webaddress.h"
 
 #include <QDebug>
 #include <QDesktopServices>
@@ -142,15 +143,7 @@ FollowWebshareDialog::~FollowWebshareDialog()
     delete m_ui;
 }
 
-QString FollowWebshareDialog::webAddress() const
-{
-    QString address = m_client ? m_client->getWebAddress() : QString();
-    if (address.isEmpty())
-        return webBaseUrl;
-    if (!address.endsWith(QLatin1Char('/')))
-        address += QLatin1Char('/');
-    return address;
-}
+QString FollowWebshareDialog::webAddress() const { return WebAddress::root(m_client); }
 
 QString FollowWebshareDialog::buildLink() const
 {

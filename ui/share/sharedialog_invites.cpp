@@ -13,8 +13,11 @@
 
 #include <QDebug>
 #include <QDesktopServices>
+#include <QLabel>
+#include <QLayout>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -26,6 +29,21 @@
 #endif
 
 namespace {
+
+// The error texts are longer than the line is wide: the line wraps and takes the height its words need.
+void showWrapped(QLabel* label)
+{
+    label->setWordWrap(true);
+    label->ensurePolished();
+    label->setMaximumHeight(QWIDGETSIZE_MAX);
+    // A hidden label keeps the width it had before the page was laid out: the page's own says what it will get.
+    const QLayout* page = label->parentWidget() ? label->parentWidget()->layout() : nullptr;
+    label->setMinimumHeight(label->heightForWidth(page ? page->contentsRect().width() : label->width()));
+    label->show();
+}
+
+// How long the window shows that the invitations went out before it closes.
+const int sentNoticeMs = 1500;
 
 // Values go in percent-encoded, so a name holding "&", "=" or "#" cannot add or cut a parameter.
 QUrl pageWithQuery(const char* address, const QList<QPair<QString, QString>>& items)
@@ -51,6 +69,7 @@ void ShareDialog::setupInviteInput()
         m_recipientInput->setAttribute(Qt::WA_MacShowFocusRect, false);
         m_recipientInput->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
         connect(m_recipientInput, &ClickableSpaceLineEdit::onSpacePressed, this, &ShareDialog::onAddInvitation);
+        connect(m_recipientInput, &ClickableSpaceLineEdit::onCommaPressed, this, &ShareDialog::onAddInvitation);
         connect(m_recipientInput, &ClickableSpaceLineEdit::onEnterPressed, this, &ShareDialog::onAddInvitation);
         connect(m_recipientInput, &ClickableSpaceLineEdit::onTabPressed, this, &ShareDialog::onAddInvitation);
         connect(m_recipientInput, &QLineEdit::selectionChanged, this, &ShareDialog::onTagWidgetClicked);
@@ -181,6 +200,9 @@ void ShareDialog::addUserToInviteWidget(const QString& name, const QString& id, 
                                               "red;border-radius:3px;padding:2px;}"));
     m_tags.append(tag);
     m_tagLayout->addWidget(tag);
+    // A green tag is someone the invitation can go to: a complaint about missing recipients is over.
+    if (found)
+        m_ui->lblInviteError->hide();
 }
 
 void ShareDialog::onRemove(QString btnId)
@@ -294,8 +316,16 @@ void ShareDialog::onWebshareInviteSuccess(QDomElement)
         return;
     forgetRequest(m_inviteRequest);
     qDebug().noquote() << QStringLiteral("onWebshareInviteSuccess: ") + m_localPath;
-    resetShare();
-    accept();
+    // The window closes on its own: it says first that the invitations went out.
+    m_ui->lblInviteError->hide();
+    m_ui->btnNext->setEnabled(false);
+    m_ui->lblUpload->setText(tr("Invitations sent."));
+    QTimer::singleShot(sentNoticeMs, this, [this] {
+        if (!isVisible())
+            return;
+        resetShare();
+        accept();
+    });
 }
 
 void ShareDialog::onWebshareInviteFailed(bool internetConnectionDown, QString errorCode)
@@ -315,7 +345,7 @@ void ShareDialog::onWebshareInviteFailed(bool internetConnectionDown, QString er
     else
         m_ui->lblInviteError->setText(tr("Error when sending invites,please try again..."));
     m_ui->lblInviteError->setStyleSheet(QStringLiteral("color:black; font-weight:bold;font-size:8pt;"));
-    m_ui->lblInviteError->show();
+    showWrapped(m_ui->lblInviteError);
 }
 
 void ShareDialog::sendFBInvite()

@@ -32,6 +32,9 @@ void ClickableSpaceLineEdit::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Space:
         emit onSpacePressed();
         return;
+    case Qt::Key_Comma:
+        emit onCommaPressed();
+        return;
     case Qt::Key_Tab:
         emit onTabPressed();
         return;

@@ -3,8 +3,8 @@
 
 #include <QLineEdit>
 
-// A line edit for a list of names: Space, Enter and Tab end a name instead of being typed, and a click only
-// reports itself (the cursor stays at the end).
+// A line edit for a list of names: Space, a comma, Enter and Tab end a name instead of being typed, and a click
+// only reports itself (the cursor stays at the end).
 class ClickableSpaceLineEdit : public QLineEdit {
     Q_OBJECT
 
@@ -19,6 +19,7 @@ signals:
     void onMouseClicked();
     void onEnterPressed();
     void onSpacePressed();
+    void onCommaPressed();
     void onTabPressed();
 
 public slots:

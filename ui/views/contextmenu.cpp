@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QCursor>
 #include <QIcon>
+#include <QToolTip>
 
 namespace {
 
@@ -73,6 +74,7 @@ void ContextMenu::exec(SyncFolder* folder)
 void ContextMenu::showMenuOnGlobal()
 {
     setStyleSheet(styleSheetText);
+    QToolTip::hideText();
     MenuRunner::run(this, QCursor::pos());
 }
 
@@ -239,6 +241,7 @@ void ContextMenuFollow::exec(SyncFolder* folder)
 void ContextMenuFollow::showMenuOnGlobal()
 {
     setStyleSheet(ContextMenu::styleSheetText);
+    QToolTip::hideText();
     MenuRunner::run(this, QCursor::pos());
 }
 

@@ -47,7 +47,7 @@ QVariant FolderModel::headerData(int section, Qt::Orientation orientation, int r
 Qt::ItemFlags FolderModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
-        return Qt::ItemIsEnabled;
+        return Qt::NoItemFlags;
     return QAbstractTableModel::flags(index) | Qt::ItemIsEditable;
 }
 
@@ -85,7 +85,16 @@ void FolderModel::updateFolder(SyncFolder* folder)
 {
     emit updateFolderNow(folder);
     const QModelIndex cell = index(getFolderRow(folder), getFolderColumn(folder));
-    emit dataChanged(cell, cell);
+    if (cell.isValid())
+        emit dataChanged(cell, cell);
+    else
+        repaintAll();
+}
+
+void FolderModel::repaintAll()
+{
+    if (m_rowCount > 0 && m_columnCount > 0)
+        emit dataChanged(index(0, 0), index(m_rowCount - 1, m_columnCount - 1));
 }
 
 void FolderModel::clearFolderList()
@@ -105,8 +114,9 @@ void FolderModel::updateData(Snapshot* snapshot)
     for (int position = 0; position < getFolderCount(); ++position) {
         SyncFolder* folder = getFolder(position);
         if (folder && folder->getSnapshot() == snapshot) {
-            const QModelIndex cell = index(position, 0);
-            emit dataChanged(cell, cell);
+            const QModelIndex cell = index(position / columns, position % columns);
+            if (cell.isValid())
+                emit dataChanged(cell, cell);
             return;
         }
     }

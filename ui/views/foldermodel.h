@@ -46,6 +46,7 @@ public:
     void setColumnCount();
     // Repaints the folder's tile; a folder that is not listed repaints the whole grid.
     void updateFolder(SyncFolder* folder);
+    void repaintAll();
     // Empties the list, scheduling every folder for deletion.
     void clearFolderList();
     // The row count the current list needs, not stored.

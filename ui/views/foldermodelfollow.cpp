@@ -12,7 +12,12 @@ FolderModelFollow::FolderModelFollow(QObject* parent)
 {
 }
 
-void FolderModelFollow::sortFolders() { std::sort(m_folders.begin(), m_folders.end(), DatabaseUtility::LessThanSort); }
+void FolderModelFollow::sortFolders()
+{
+    beginResetModel();
+    std::sort(m_folders.begin(), m_folders.end(), DatabaseUtility::LessThanSort);
+    endResetModel();
+}
 
 int FolderModelFollow::getFolderCount() const { return m_folders.size(); }
 
@@ -66,8 +71,8 @@ SyncFolder* FolderModelFollow::addSyncFolder(SyncFolder* folder)
 {
     m_folders.append(folder);
     const int position = m_folders.size() - 1;
-    emit dataChanged(createIndex(0, 0), createIndex(position / columns, position % columns));
     setRowCount();
     setColumnCount();
+    emit dataChanged(index(0, 0), index(position / columns, position % columns));
     return folder;
 }

@@ -37,11 +37,13 @@ int FolderModelSync::getFolderRow(SyncFolder* folder) const { return m_user->get
 
 void FolderModelSync::sortFolders()
 {
+    // Every tile may hold another folder afterwards: the views start over.
+    beginResetModel();
     {
         QMutexLocker lock(&m_mutex);
         m_user->sortFolders();
     }
-    emit dataChanged(QModelIndex(), QModelIndex());
+    endResetModel();
 }
 
 SyncFolder* FolderModelSync::addSyncFolder(const QString& localPath, const QString& cloudPath, bool otherDeviceFolder)
@@ -83,10 +85,10 @@ SyncFolder* FolderModelSync::addSyncFolder(SyncFolder* folder)
         row = m_user->getFolderRow(folder);
         column = m_user->getFolderColumn(folder);
     }
-    // The range may end in a row the views do not have yet; the counts follow right after.
-    emit dataChanged(createIndex(0, 0), createIndex(row, column));
+    // The counts first, so that the range ends in a cell the views already have.
     setRowCount();
     setColumnCount();
+    emit dataChanged(index(0, 0), index(row, column));
     return folder;
 }
 

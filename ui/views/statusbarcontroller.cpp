@@ -46,12 +46,14 @@ StatusBarController::StatusBarController(QWidget* normalRow, QWidget* progressRo
     m_rightLabel->setMinimumWidth(100);
     m_rightLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_elapsedLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_elapsedLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    // The time keeps the room its text needs; a long file name beside it gives way instead.
+    m_elapsedLabel->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    m_leftLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_progress->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_progress->setStyleSheet(QStringLiteral("background:transparent;"));
 
     m_progressTopBox = new QHBoxLayout;
-    m_progressTopBox->addWidget(m_leftLabel);
+    m_progressTopBox->addWidget(m_leftLabel, 1);
     m_progressTopBox->addWidget(m_elapsedLabel);
     m_progressBottomBox = new QHBoxLayout;
     m_progressBottomBox->addWidget(m_progress);

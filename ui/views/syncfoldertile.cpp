@@ -6,6 +6,7 @@
 #include "sync/syncfolder.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
@@ -170,8 +171,9 @@ QString SyncFolderTile::hoverToolTip(const SyncFolder* folder, const QRect& bar,
 
 void SyncFolderTile::showToolTip(const QString& text)
 {
-    if (text.isEmpty()) {
-        QToolTip::showText(QPoint(0, 0), QString());
+    // The tile repaints under an open menu (progress, hover): its tip would cover the menu's entries.
+    if (text.isEmpty() || QApplication::activePopupWidget()) {
+        QToolTip::hideText();
         return;
     }
     // QToolTip guesses rich text from the string; share and device names come from other people.
