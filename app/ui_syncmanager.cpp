@@ -274,6 +274,13 @@ void Ui_SyncManager::setupLoginPage()
     chbHideAfterLogin->setChecked(true);
     formLayout->setWidget(9, QFormLayout::FieldRole, chbHideAfterLogin);
     formLayout->setItem(10, QFormLayout::FieldRole, spacer(20, 0, QSizePolicy::Minimum, QSizePolicy::Fixed));
+    lblPasswordNote = make<QLabel>(pageLogin, "lblPasswordNote");
+    lblPasswordNote->setFont(tahoma(9));
+    lblPasswordNote->setWordWrap(true);
+    lblPasswordNote->setTextFormat(Qt::PlainText);
+    lblPasswordNote->setStyleSheet(QStringLiteral("color: #8a5a00;"));
+    lblPasswordNote->hide();
+    formLayout->setWidget(11, QFormLayout::FieldRole, lblPasswordNote);
 
     horizontalLayout_2 = layout<QHBoxLayout>("horizontalLayout_2", 6);
     verticalLayout_3 = layout<QVBoxLayout>("verticalLayout_3", 0);

@@ -16,6 +16,7 @@
 #include "ui/views/tabcontrollerhome.h"
 #include "ui/views/tabcontrollersynced.h"
 
+#include "tests/common/passwordsteps.h"
 #include "tests/common/progresswindow.h"
 #include "tests/common/screenshot.h"
 
@@ -450,8 +451,8 @@ private slots:
     {
         const QString user = QStringLiteral("alice");
         PasswordStore* store = w()->loginPasswordStore();
-        store->storePassword(user, QStringLiteral("0123456789abcdef0123456789abcdef"));
-        QVERIFY(!store->lookupPassword(user).isEmpty());
+        passwordsteps::store(*store, user, QStringLiteral("0123456789abcdef0123456789abcdef"));
+        QVERIFY(!passwordsteps::lookup(*store, user).isEmpty());
         w()->loginDigests().insert(user, QStringLiteral("0123456789abcdef0123456789abcdef"));
         w()->user()->setUsername(user);
         w()->user()->setPassword(QStringLiteral("0123456789abcdef0123456789abcdef"));
@@ -471,7 +472,7 @@ private slots:
         w()->onLogoutNow();
         QCOMPARE(w()->appState(), Utility::NotLoggedIn);
         QCOMPARE(w()->launchState(), Utility::LaunchNone);
-        QVERIFY(store->lookupPassword(user).isEmpty());
+        QVERIFY(passwordsteps::lookup(*store, user).isEmpty());
         QVERIFY(!w()->loginDigests().contains(user));
         QVERIFY(w()->form()->txtPass->text().isEmpty());
         QVERIFY(w()->user()->getPassword().isEmpty());
