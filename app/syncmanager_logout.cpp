@@ -130,6 +130,8 @@ void SyncManager::onLogoutComplete()
     setStackedWidgetPage(Login);
     // A logout the program made on its own says why, where the user is asked to log in again.
     if (!m_logoutReason.isEmpty()) {
+        // It may come on any page, not only the main page that the page change resets the login page from.
+        resetLoginPage();
         m_ui->lblLoginError->setText(std::exchange(m_logoutReason, QString()));
         frontAfterLogin();
     }
