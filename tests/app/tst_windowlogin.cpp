@@ -499,19 +499,23 @@ private slots:
     void automaticLogoutSaysWhy_data()
     {
         QTest::addColumn<bool>("fromSyncThread");
-        QTest::newRow("the window's client") << false;
-        QTest::newRow("the sync controller") << true;
+        QTest::addColumn<bool>("onMainPage");
+        QTest::newRow("the window's client") << false << true;
+        QTest::newRow("the sync controller") << true << true;
+        QTest::newRow("on the name page") << false << false;
     }
 
     // A logout the program makes on its own ends on the login page in front of the user, saying why.
     void automaticLogoutSaysWhy()
     {
         QFETCH(bool, fromSyncThread);
+        QFETCH(bool, onMainPage);
         auto window = makeWindow();
         typeAndLogin(*window, userName, password);
         QTRY_COMPARE_WITH_TIMEOUT(page(*window), 3, 30000);
         QTRY_VERIFY(!storedDigest(userName).isEmpty());
-        window->setStackedWidgetPage(SyncManager::MainPage);
+        if (onMainPage)
+            window->setStackedWidgetPage(SyncManager::MainPage);
         window->hide();
         if (fromSyncThread) {
             SyncController* controller = window->syncController();
@@ -523,7 +527,9 @@ private slots:
         QCOMPARE(window->form()->lblLoginError->text(),
             QStringLiteral("Authentication failure, disconnected from service!\n please login again."));
         QVERIFY(window->isVisible());
+        QCOMPARE(window->form()->lblLoginStatus->text(), QStringLiteral("Sign in with your account"));
         QVERIFY(window->form()->txtUser->isEnabled());
+        QVERIFY(window->form()->txtPass->isEnabled());
         QCOMPARE(window->form()->btnLogin->text(), QStringLiteral("Login"));
         QVERIFY(storedDigest(userName).isEmpty());
         QVERIFY(testsupport::screenshot(window.get(), QStringLiteral("login-after-automatic-logout")));
