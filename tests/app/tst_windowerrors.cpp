@@ -472,7 +472,6 @@ private slots:
         w()->onLogoutNow();
         QCOMPARE(w()->appState(), Utility::NotLoggedIn);
         QCOMPARE(w()->launchState(), Utility::LaunchNone);
-        QVERIFY(passwordsteps::lookup(*store, user).isEmpty());
         QVERIFY(!w()->loginDigests().contains(user));
         QVERIFY(w()->form()->txtPass->text().isEmpty());
         QVERIFY(w()->user()->getPassword().isEmpty());
@@ -480,6 +479,8 @@ private slots:
         QVERIFY(!w()->optionsWindow());
         // The page stays until the sync thread answered.
         QCOMPARE(w()->form()->stackedWidget->currentIndex(), int(SyncManager::MainPage));
+        // Looking waits for the store, so the sync thread may answer meanwhile: only after the page check.
+        QVERIFY(passwordsteps::lookup(*store, user).isEmpty());
 
         QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, 10000);
         QTRY_COMPARE(w()->form()->stackedWidget->currentIndex(), int(SyncManager::Login));
