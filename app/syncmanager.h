@@ -398,6 +398,12 @@ public slots:
 
 private:
     void setupLoginConnections();
+    // Steps of the automatic login once the digest is known; false when no login was sent.
+    bool continueAutomaticLogin(const QString& userName, const QString& digest);
+    // Stores the digest of an accepted login in the background and says on the login page when that failed.
+    void rememberLoginDigest(const QString& userName, const QString& digest);
+    // The line under the login fields on what the password store did; empty hides it.
+    void setPasswordNote(const QString& text);
     // The login page back to idle after a refusal or a cancel: fields enabled, the button wired to log in.
     void idleLoginButton();
     void takeNewFolder(SyncFolder* folder);
@@ -430,6 +436,12 @@ private:
     bool m_deviceCheckPending = false;
     bool m_nameRenameMode = false;
     bool m_passwordFieldHoldsDigest = false;
+    // Counts login attempts, so that a store's late answer for one that was cancelled or replaced is dropped.
+    quint64 m_loginAttempt = 0;
+    bool m_keychainRemovalPending = false;
+    bool m_logoutWaitsForKeychain = false;
+    // Why the program logged out on its own; shown on the login page once the logout is done.
+    QString m_logoutReason;
     // --- adding folders, sharing and following, options, account creation, tray and web actions ---
 public:
     Options* optionsWindow() const;

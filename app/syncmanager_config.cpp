@@ -291,10 +291,17 @@ void SyncManager::onEditingFinished()
     const QString userName = m_ui->txtUser->text();
     if (userName.isEmpty())
         return;
-    const auto remembered = m_loginDigests.constFind(userName);
-    const QString digest
-        = remembered != m_loginDigests.constEnd() ? *remembered : loginPasswordStore()->lookupPassword(userName);
     // Marked as a digest, so that the login sends it as it is rather than hashing it again.
-    if (!digest.isEmpty())
-        putStoredDigest(digest);
+    const auto remembered = m_loginDigests.constFind(userName);
+    if (remembered != m_loginDigests.constEnd()) {
+        putStoredDigest(*remembered);
+        return;
+    }
+    // The user may have typed on, or started a login, while the store looked: then its answer is too late.
+    const QString typed = m_ui->txtPass->text();
+    loginPasswordStore()->lookupPassword(userName, [this, userName, typed](const QString& digest, const auto&) {
+        if (!digest.isEmpty() && m_ui->txtUser->text() == userName && m_ui->txtPass->text() == typed
+            && m_ui->txtPass->isEnabled())
+            putStoredDigest(digest);
+    });
 }

@@ -45,10 +45,8 @@ void SyncManager::onLoginSuccess()
 
     const QString digest = m_user.getPassword();
     const QString userName = m_user.getUsername();
-    if (m_loginDigests.value(userName) != digest) {
-        loginPasswordStore()->storePassword(userName, digest);
-        m_loginDigests.insert(userName, digest);
-    }
+    if (m_loginDigests.value(userName) != digest)
+        rememberLoginDigest(userName, digest);
     if (m_trayIcon)
         m_trayIcon->setToolTip(tr("%1\n(Connected)").arg(QCoreApplication::organizationName()));
     if (m_header)

@@ -73,6 +73,22 @@ VellumoRequest* SyncManager::adoptRequest(VellumoRequest* request)
 
 QString SyncManager::userNameFromField() const { return m_ui->txtUser->text().toLower().simplified(); }
 
+namespace {
+
+QString causeText(PasswordBackend::Cause cause)
+{
+    switch (cause) {
+    case PasswordBackend::StoreRefused:
+        return SyncManager::tr("the password store is locked or refused it");
+    case PasswordBackend::StoreSilent:
+        return SyncManager::tr("the password store did not answer");
+    default:
+        return SyncManager::tr("no password store is running");
+    }
+}
+
+}
+
 bool SyncManager::checkUserAutomaticLogin()
 {
     qDebug() << "in checkUserAutomaticLogin";
@@ -85,9 +101,33 @@ bool SyncManager::checkUserAutomaticLogin()
     const QString userName = stored.toString().toLower().simplified();
     m_ui->txtUser->setText(userName);
     m_user.setUsername(userName);
-    QString digest = m_loginDigests.value(userName);
-    if (digest.isEmpty() && !userName.isEmpty())
-        digest = loginPasswordStore()->lookupPassword(userName);
+    const QString remembered = m_loginDigests.value(userName);
+    if (!remembered.isEmpty() || userName.isEmpty())
+        return continueAutomaticLogin(userName, remembered);
+    // The store answers from the event loop. Until then the page looks as though the login were on its way,
+    // and a cancel in the meantime makes the answer come to nothing.
+    const quint64 attempt = ++m_loginAttempt;
+    loginPasswordStore()->lookupPassword(
+        userName, [this, userName, attempt](const QString& digest, const PasswordStore::Answer& answer) {
+            if (attempt != m_loginAttempt || m_loggedIn || m_closing)
+                return;
+            if (answer.status == PasswordBackend::NotAvailable)
+                setPasswordNote(tr("Your saved password could not be read: %1.").arg(causeText(answer.cause)));
+            if (continueAutomaticLogin(userName, digest))
+                return;
+            // As a start without a stored password would have left it.
+            m_ui->chbHideAfterLogin->setChecked(false);
+            idleLoginButton();
+            if (m_ui->lblLoginStatus->text() == tr("Connecting..."))
+                m_ui->lblLoginStatus->setText(tr("Sign in with your account"));
+            onTrayShow();
+            setStackedWidgetPage(Login);
+        });
+    return true;
+}
+
+bool SyncManager::continueAutomaticLogin(const QString& userName, const QString& digest)
+{
     putStoredDigest(digest);
     m_user.setPassword(digest);
     if (digest.isEmpty())
@@ -103,6 +143,28 @@ bool SyncManager::checkUserAutomaticLogin()
     m_loginInProgress = true;
     m_loginRequest = adoptRequest(m_client.login(userName, digest, QString()));
     return true;
+}
+
+void SyncManager::rememberLoginDigest(const QString& userName, const QString& digest)
+{
+    loginPasswordStore()->storePassword(
+        userName, digest, [this, userName, digest](const PasswordStore::Answer& answer) {
+            if (answer.status == PasswordBackend::Ok) {
+                setPasswordNote(QString());
+                // A logout while the store worked has taken the digest back out of the store: it is not remembered.
+                if (m_loggedIn && m_user.getUsername() == userName && m_user.getPassword() == digest)
+                    m_loginDigests.insert(userName, digest);
+                return;
+            }
+            setPasswordNote(tr("Your password could not be saved: %1, so you will be asked for it at the next start.")
+                                .arg(causeText(answer.cause)));
+        });
+}
+
+void SyncManager::setPasswordNote(const QString& text)
+{
+    m_ui->lblPasswordNote->setText(text);
+    m_ui->lblPasswordNote->setVisible(!text.isEmpty());
 }
 
 void SyncManager::onLoginRequest()
@@ -124,6 +186,7 @@ void SyncManager::onLoginRequest()
     }
     // A digest the window put into the field is the credential itself; hashing it again could never match.
     const QString digest = m_passwordFieldHoldsDigest ? password : Utility::createHA1(userName, password);
+    ++m_loginAttempt;
     m_loginCancelled = false;
     m_accountLock.setAccountLock(userName, true);
     m_ui->txtUser->setEnabled(false);
@@ -195,6 +258,7 @@ void SyncManager::onLoginCancel()
         m_client.abortRequest(m_loginRequest);
     m_loginRequest = nullptr;
     m_loginInProgress = false;
+    ++m_loginAttempt;
     m_loginCancelled = true;
     m_accountLock.setAccountLock(m_user.getUsername(), false);
     // The user is at the window now: a later login from here must not hide it.
@@ -256,7 +320,10 @@ void SyncManager::onLoginAgainLite()
 
 void SyncManager::onAuthenticateFailure()
 {
-    m_ui->lblLoginError->setText(tr("Authentication failure, disconnected from service!\n please login again."));
+    const QString reason = tr("Authentication failure, disconnected from service!\n please login again.");
+    m_ui->lblLoginError->setText(reason);
+    // The page is reset when the logout shows it; the reason is put back then.
+    m_logoutReason = reason;
     onLogoutNow();
 }
 

@@ -19,9 +19,12 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+
+#include <utility>
 
 namespace {
 
@@ -65,8 +68,16 @@ void SyncManager::onLogoutNow()
 
     const QString userName = m_user.getUsername();
     m_loginDigests.remove(userName);
-    if (!userName.isEmpty())
-        loginPasswordStore()->removePassword(userName);
+    if (!userName.isEmpty()) {
+        m_keychainRemovalPending = true;
+        loginPasswordStore()->removePassword(userName, [this](const PasswordStore::Answer&) {
+            m_keychainRemovalPending = false;
+            if (m_logoutWaitsForKeychain) {
+                m_logoutWaitsForKeychain = false;
+                onLogoutComplete();
+            }
+        });
+    }
     m_ui->txtPass->clear();
     m_user.setPassword(QString());
     onHidePopMessage();
@@ -82,6 +93,12 @@ void SyncManager::stopElapsedTimeCounter()
 
 void SyncManager::onLogoutComplete()
 {
+    // The login page comes only once the store has let go of the digest: a quit from there must not leave the
+    // next start to log in by itself.
+    if (m_keychainRemovalPending) {
+        m_logoutWaitsForKeychain = true;
+        return;
+    }
     CloudProfile::getInstance()->clear();
     CloudFolderCache::getInstance()->clear();
     CloudSelectFolderCache::getInstance()->clear();
@@ -112,4 +129,11 @@ void SyncManager::onLogoutComplete()
     disconnect(m_ui->btnLogin, SIGNAL(clicked()), this, SLOT(onLoginCancel()));
     connect(m_ui->btnLogin, SIGNAL(clicked()), this, SLOT(onLoginRequest()));
     setStackedWidgetPage(Login);
+    // A logout the program made on its own says why, where the user is asked to log in again.
+    if (!m_logoutReason.isEmpty()) {
+        // It may come on any page, not only the main page that the page change resets the login page from.
+        resetLoginPage();
+        m_ui->lblLoginError->setText(std::exchange(m_logoutReason, QString()));
+        frontAfterLogin();
+    }
 }

@@ -255,6 +255,8 @@ void Ui_SyncManager::setupLoginPage()
     formLayout->setWidget(2, QFormLayout::FieldRole, lblLoginInfo);
     lblLoginError = make<QLabel>(pageLogin, "lblLoginError");
     lblLoginError->setFont(tahoma());
+    // A reason longer than the fields are wide is wrapped, not cut off under the picture.
+    lblLoginError->setWordWrap(true);
     formLayout->setWidget(3, QFormLayout::FieldRole, lblLoginError);
     formLayout->setItem(4, QFormLayout::FieldRole, spacer(20, 5, QSizePolicy::Minimum, QSizePolicy::Fixed));
 
@@ -305,6 +307,15 @@ void Ui_SyncManager::setupLoginPage()
     verticalLayout_32->addWidget(rightLoginWidget);
     horizontalLayout_7->addLayout(verticalLayout_32);
     verticalLayout_6->addLayout(horizontalLayout_7);
+    // The whole width of the page, so that a sentence on the password store takes two lines at most.
+    lblPasswordNote = make<QLabel>(pageLogin, "lblPasswordNote");
+    lblPasswordNote->setFont(tahoma(9));
+    lblPasswordNote->setWordWrap(true);
+    lblPasswordNote->setTextFormat(Qt::PlainText);
+    lblPasswordNote->setContentsMargins(21, 0, 21, 4);
+    lblPasswordNote->setStyleSheet(QStringLiteral("color: #8a5a00;"));
+    lblPasswordNote->hide();
+    verticalLayout_6->addWidget(lblPasswordNote);
 
     bottomLoginWidget = make<ClickableWidgets>(pageLogin, "bottomLoginWidget");
     bottomLoginWidget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

@@ -52,6 +52,7 @@ public:
     QLabel* lblLoginStatus = nullptr;
     QLabel* lblLoginInfo = nullptr;
     QLabel* lblLoginError = nullptr;
+    QLabel* lblPasswordNote = nullptr;
     QLabel* labelLgnUser = nullptr;
     QLineEdit* txtUser = nullptr;
     QLabel* labelLgnPassword = nullptr;

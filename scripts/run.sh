@@ -3,6 +3,46 @@
 # The service stops when the client exits.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+
+# Second half, run by dbus-run-session below on a message bus of its own: a password store for that bus, its
+# keyring unlocked before the client starts (a store that has to ask for a keyring password would cover the
+# client's window with its prompt), then the client.
+if [ "${1:-}" = "--with-keyring" ]; then
+  keyring_home="$2"
+  shift 2
+  key_file="$keyring_home/unlock-key"
+  if [ ! -s "$key_file" ]; then
+    # The keyring file is encrypted with this key; only this user may read either.
+    (umask 077 && head -c 32 /dev/urandom | base64 >"$key_file")
+  fi
+  control="$(mktemp -d)"
+  # Its own data and control folders, so that it neither touches nor meets a desktop session's keyring.
+  XDG_DATA_HOME="$keyring_home/data" XDG_RUNTIME_DIR="$control" \
+    gnome-keyring-daemon --foreground --components=secrets --unlock <"$key_file" >/dev/null &
+  keyring_pid=$!
+  stop_keyring() {
+    kill -TERM "$keyring_pid" 2>/dev/null || true
+    wait "$keyring_pid" 2>/dev/null || true
+    rm -rf "$control"
+  }
+  trap stop_keyring EXIT
+  has_store() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'
+  }
+  for _ in $(seq 1 100); do
+    has_store && break
+    kill -0 "$keyring_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if ! has_store; then
+    echo "The password store (gnome-keyring-daemon) did not start; the password will not be remembered." >&2
+  fi
+  status=0
+  "$@" || status=$?
+  exit "$status"
+fi
+
 # A window needs a display: say how to get one rather than start a window nobody can see.
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set)." >&2
@@ -61,4 +101,14 @@ ca="$(sed -n 's/^CA certificate: //p' "$log")"
 mkdir -p "$build/certs"
 cp "$ca" "$build/certs/devs-cert.pem"
 
-"$build/vellumo-sync" -test "$@"
+# A desktop session brings a message bus and its own password store. Without one (a server, xvfb-run) the client
+# would have nowhere to keep the password: it gets a bus and a keyring of its own, kept between starts.
+if [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+  "$build/vellumo-sync" -test "$@"
+else
+  keyring_home="${XDG_DATA_HOME:-$HOME/.local/share}/vellumo-sync-keyring"
+  mkdir -p "$keyring_home/data"
+  chmod 700 "$keyring_home"
+  echo "No session bus: the password is kept in the keyring under $keyring_home"
+  dbus-run-session -- "$root/scripts/run.sh" --with-keyring "$keyring_home" "$build/vellumo-sync" -test "$@"
+fi

@@ -14,61 +14,141 @@ PasswordStore::PasswordStore(std::unique_ptr<PasswordBackend> backend)
 {
 }
 
+// The backend goes first with the store, and with it every answer still on its way.
 PasswordStore::~PasswordStore() = default;
 
-void PasswordStore::storePassword(const QString& user, const QString& password)
+void PasswordStore::enqueue(Operation operation, Done done)
 {
-    // The store replaces silently; look first so that an existing item takes the replace path, which leaves an
-    // unchanged secret unwritten.
-    QByteArray existing;
-    const PasswordBackend::Status found = m_backend->read(service, user, &existing);
-    if (found == PasswordBackend::Ok) {
-        qDebug() << "item already exists, update password";
-        replacePassword(user, password);
-        return;
-    }
-    const PasswordBackend::Status status
-        = found == PasswordBackend::NotFound ? m_backend->write(service, user, password.toUtf8()) : found;
-    if (status == PasswordBackend::Ok)
-        qDebug() << "writing credential succeeded";
-    else
-        qDebug().nospace() << "writing credential failed: " << int(status);
+    m_queue.emplace_back(std::move(operation), std::move(done));
+    if (!m_running)
+        runNext();
 }
 
-void PasswordStore::replacePassword(const QString& user, const QString& password)
+void PasswordStore::runNext()
 {
-    QByteArray existing;
-    const PasswordBackend::Status found = m_backend->read(service, user, &existing);
-    if (found != PasswordBackend::Ok) {
-        qDebug().nospace() << "reading credential failed: " << int(found);
+    if (m_queue.empty()) {
+        m_running = false;
         return;
     }
-    if (QString::fromUtf8(existing) == password)
-        return;
-    const PasswordBackend::Status status = m_backend->write(service, user, password.toUtf8());
-    if (status == PasswordBackend::Ok)
-        qDebug() << "stored credential updated";
-    else
-        qDebug().nospace() << "updating credential failed: " << int(status);
+    m_running = true;
+    auto [operation, done] = std::move(m_queue.front());
+    m_queue.pop_front();
+    operation([this, done = std::move(done)](const Answer& answer) {
+        const std::weak_ptr<bool> alive = m_alive;
+        if (done)
+            done(answer);
+        if (alive.lock())
+            runNext();
+    });
 }
 
-QString PasswordStore::lookupPassword(const QString& user)
+void PasswordStore::logUnavailable(const Answer& answer) const
 {
-    QByteArray data;
-    const PasswordBackend::Status status = m_backend->read(service, user, &data);
-    if (status != PasswordBackend::Ok) {
-        qDebug().nospace() << "reading credential failed: " << int(status);
-        return QString();
-    }
-    return QString::fromUtf8(data);
+    if (answer.status == PasswordBackend::NotAvailable)
+        qWarning().noquote() << "password store" << m_backend->name() << "not available:" << answer.detail;
 }
 
-void PasswordStore::removePassword(const QString& user)
+void PasswordStore::storePassword(const QString& user, const QString& password, Done done)
 {
-    QByteArray data;
-    if (m_backend->read(service, user, &data) == PasswordBackend::Ok
-        && m_backend->remove(service, user) == PasswordBackend::Ok)
-        qDebug() << "item deleted from keychain";
-    else
-        qDebug() << "Failed to delete item from keychain";
+    enqueue(
+        [this, user, password](Done finish) {
+            // The store replaces silently; look first so that an existing item takes the replace path, which
+            // leaves an unchanged secret unwritten.
+            m_backend->read(service, user, [this, user, password, finish](const Answer& found) {
+                if (found.status == PasswordBackend::Ok) {
+                    qDebug() << "item already exists, update password";
+                    replaceThen(user, password, finish);
+                    return;
+                }
+                auto report = [this, finish](const Answer& written) {
+                    if (written.status == PasswordBackend::Ok) {
+                        qDebug() << "writing credential succeeded";
+                    } else {
+                        qDebug().nospace() << "writing credential failed: " << int(written.status);
+                        logUnavailable(written);
+                    }
+                    finish(written);
+                };
+                if (found.status == PasswordBackend::NotFound)
+                    m_backend->write(service, user, password.toUtf8(), report);
+                else
+                    report(found);
+            });
+        },
+        std::move(done));
+}
+
+void PasswordStore::replaceThen(const QString& user, const QString& password, Done finish)
+{
+    m_backend->read(service, user, [this, user, password, finish](const Answer& found) {
+        if (found.status != PasswordBackend::Ok) {
+            qDebug().nospace() << "reading credential failed: " << int(found.status);
+            logUnavailable(found);
+            finish(found);
+            return;
+        }
+        if (QString::fromUtf8(found.data) == password) {
+            Answer unchanged;
+            unchanged.status = PasswordBackend::Ok;
+            finish(unchanged);
+            return;
+        }
+        m_backend->write(service, user, password.toUtf8(), [this, finish](const Answer& written) {
+            if (written.status == PasswordBackend::Ok) {
+                qDebug() << "stored credential updated";
+            } else {
+                qDebug().nospace() << "updating credential failed: " << int(written.status);
+                logUnavailable(written);
+            }
+            finish(written);
+        });
+    });
+}
+
+void PasswordStore::replacePassword(const QString& user, const QString& password, Done done)
+{
+    enqueue([this, user, password](Done finish) { replaceThen(user, password, finish); }, std::move(done));
+}
+
+void PasswordStore::lookupPassword(const QString& user, Found found)
+{
+    enqueue(
+        [this, user](Done finish) {
+            m_backend->read(service, user, [this, finish](const Answer& answer) {
+                if (answer.status != PasswordBackend::Ok) {
+                    qDebug().nospace() << "reading credential failed: " << int(answer.status);
+                    logUnavailable(answer);
+                }
+                finish(answer);
+            });
+        },
+        [found = std::move(found)](const Answer& answer) {
+            if (found)
+                found(answer.status == PasswordBackend::Ok ? QString::fromUtf8(answer.data) : QString(), answer);
+        });
+}
+
+void PasswordStore::removePassword(const QString& user, Done done)
+{
+    enqueue(
+        [this, user](Done finish) {
+            m_backend->read(service, user, [this, user, finish](const Answer& found) {
+                if (found.status != PasswordBackend::Ok) {
+                    qDebug() << "Failed to delete item from keychain";
+                    logUnavailable(found);
+                    finish(found);
+                    return;
+                }
+                m_backend->remove(service, user, [this, finish](const Answer& removed) {
+                    if (removed.status == PasswordBackend::Ok) {
+                        qDebug() << "item deleted from keychain";
+                    } else {
+                        qDebug() << "Failed to delete item from keychain";
+                        logUnavailable(removed);
+                    }
+                    finish(removed);
+                });
+            });
+        },
+        std::move(done));
 }

@@ -1,5 +1,6 @@
 #include "app/platform/keychainpasswordbackend.h"
 #include "app/platform/passwordstore.h"
+#include "tests/common/passwordsteps.h"
 #include "tests/common/privatebus.h"
 #include "tests/common/testsupport.h"
 
@@ -57,6 +58,7 @@ private slots:
     void edgeCases_data();
     void edgeCases();
     void secretOnlyInTheKeyring();
+    void operationsKeepTheirOrder();
 
 private:
     std::unique_ptr<PasswordStore> makeStore(const QString& backend);
@@ -111,11 +113,23 @@ int TestPasswordStore::writesOf(PasswordStore* store, const QString& backend) co
 
 void TestPasswordStore::notAvailableWithoutService()
 {
-    // The bus has no password store yet: nothing is kept anywhere, and nothing falls back to a file.
+    // The bus has no password store yet: nothing is kept anywhere, nothing falls back to a file, and the log says
+    // which store was tried and why it could not be used.
     PasswordStore store(std::make_unique<KeychainPasswordBackend>(20000));
     testsupport::takeLog();
-    store.storePassword(QStringLiteral("nobody"), QStringLiteral("0123456789abcdef0123456789abcdef"));
-    QCOMPARE(store.lookupPassword(QStringLiteral("nobody")), QString());
+    const PasswordStore::Answer stored
+        = passwordsteps::store(store, QStringLiteral("nobody"), QStringLiteral("0123456789abcdef0123456789abcdef"));
+    QCOMPARE(int(stored.status), int(PasswordBackend::NotAvailable));
+    QCOMPARE(int(stored.cause), int(PasswordBackend::NoStoreRunning));
+    const QStringList log = testsupport::takeLog();
+    QVERIFY2(log.filter(QStringLiteral("password store Secret Service on the session bus not available: no Secret "
+                                       "Service on the session bus"))
+                 .size()
+            == 1,
+        qPrintable(log.join(QLatin1Char('\n'))));
+    for (const QString& line : log)
+        testsupport::collectMessages(QtDebugMsg, QMessageLogContext(), line);
+    QCOMPARE(passwordsteps::lookup(store, QStringLiteral("nobody")), QString());
     QCOMPARE(storeMessages(),
         (QStringList {
             QStringLiteral("writing credential failed: 2"), QStringLiteral("reading credential failed: 2") }));
@@ -189,13 +203,13 @@ void TestPasswordStore::edgeCases()
         const QStringList part = step.split(QLatin1Char('|'));
         const QString user = part.at(1) + suffix;
         if (part.at(0) == QLatin1String("store")) {
-            store->storePassword(user, part.at(2));
+            QCOMPARE(int(passwordsteps::store(*store, user, part.at(2)).status), int(PasswordBackend::Ok));
         } else if (part.at(0) == QLatin1String("replace")) {
-            store->replacePassword(user, part.at(2));
+            passwordsteps::replace(*store, user, part.at(2));
         } else if (part.at(0) == QLatin1String("lookup")) {
-            QCOMPARE(store->lookupPassword(user), part.at(2));
+            QCOMPARE(passwordsteps::lookup(*store, user), part.at(2));
         } else {
-            store->removePassword(user);
+            passwordsteps::remove(*store, user);
         }
     }
     const QStringList log = testsupport::takeLog();
@@ -217,10 +231,44 @@ void TestPasswordStore::secretOnlyInTheKeyring()
         QSKIP("gnome-keyring-daemon is not installed");
     const QByteArray digest = "9f86d081884c7d659a2feaa0c55ad015";
     PasswordStore store;
-    store.storePassword(QStringLiteral("digest-owner"), QString::fromLatin1(digest));
-    QCOMPARE(store.lookupPassword(QStringLiteral("digest-owner")), QString::fromLatin1(digest));
+    passwordsteps::store(store, QStringLiteral("digest-owner"), QString::fromLatin1(digest));
+    QCOMPARE(passwordsteps::lookup(store, QStringLiteral("digest-owner")), QString::fromLatin1(digest));
     // The keyring's own file is encrypted, so no file at all shows the digest.
     QCOMPARE(filesHolding(m_home.path(), digest), QStringList());
+}
+
+// Nothing waits for the store, so several operations may be asked for before the first answer: they run in the
+// order they were asked, each to its end, and a store that is gone calls no one back.
+void TestPasswordStore::operationsKeepTheirOrder()
+{
+    auto keyring = std::make_shared<MemoryPasswordBackend::Keyring>();
+    auto* backend = new MemoryPasswordBackend(keyring);
+    auto store = std::make_unique<PasswordStore>(std::unique_ptr<PasswordBackend>(backend));
+    backend->hold();
+    QStringList answers;
+    store->storePassword(QStringLiteral("u"), QStringLiteral("d1"),
+        [&](const PasswordStore::Answer& a) { answers << QStringLiteral("store %1").arg(a.status); });
+    store->removePassword(QStringLiteral("u"),
+        [&](const PasswordStore::Answer& a) { answers << QStringLiteral("remove %1").arg(a.status); });
+    store->lookupPassword(QStringLiteral("u"),
+        [&](const QString& found, const PasswordStore::Answer&) { answers << QStringLiteral("lookup ") + found; });
+    QVERIFY(store->isBusy());
+    QCOMPARE(answers, QStringList());
+    backend->release();
+    QTRY_VERIFY(!store->isBusy());
+    // A removal asked for after a store never runs between the store's look and its write.
+    QCOMPARE(answers, (QStringList { "store 0", "remove 0", "lookup " }));
+    QVERIFY(keyring->items.isEmpty());
+
+    backend->hold();
+    store->storePassword(QStringLiteral("u"), QStringLiteral("d2"),
+        [&](const PasswordStore::Answer&) { answers << QStringLiteral("late"); });
+    backend->release();
+    store.reset();
+    // The held answer was already posted when the store went.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(answers.size(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestPasswordStore)

@@ -11,6 +11,7 @@
 #include "ui/dialogs/options.h"
 #include "ui/views/systemtrayicon.h"
 
+#include "tests/common/passwordsteps.h"
 #include "tests/common/servicefixture.h"
 #include "tests/common/windowfixture.h"
 
@@ -383,12 +384,13 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(QString, field);
         if (!stored.isEmpty())
-            window().loginPasswordStore()->storePassword(QStringLiteral("ada"), stored);
+            passwordsteps::store(*window().loginPasswordStore(), QStringLiteral("ada"), stored);
         if (!remembered.isEmpty())
             window().m_loginDigests.insert(QStringLiteral("ada"), remembered);
         form()->txtPass->setText(QStringLiteral("typed"));
         form()->txtUser->setText(QStringLiteral("ada"));
         emit form()->txtUser->editingFinished();
+        QTRY_VERIFY(!window().loginPasswordStore()->isBusy());
         QCOMPARE(form()->txtPass->text(), field);
         QCOMPARE(window().fieldHoldsStoredDigest(), field != QLatin1String("typed"));
         QTest::keyClick(form()->txtPass, Qt::Key_X);

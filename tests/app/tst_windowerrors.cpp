@@ -16,6 +16,7 @@
 #include "ui/views/tabcontrollerhome.h"
 #include "ui/views/tabcontrollersynced.h"
 
+#include "tests/common/passwordsteps.h"
 #include "tests/common/progresswindow.h"
 #include "tests/common/screenshot.h"
 #include "tests/common/widgetshots.h"
@@ -500,8 +501,8 @@ private slots:
     {
         const QString user = QStringLiteral("alice");
         PasswordStore* store = w()->loginPasswordStore();
-        store->storePassword(user, QStringLiteral("0123456789abcdef0123456789abcdef"));
-        QVERIFY(!store->lookupPassword(user).isEmpty());
+        passwordsteps::store(*store, user, QStringLiteral("0123456789abcdef0123456789abcdef"));
+        QVERIFY(!passwordsteps::lookup(*store, user).isEmpty());
         w()->loginDigests().insert(user, QStringLiteral("0123456789abcdef0123456789abcdef"));
         w()->user()->setUsername(user);
         w()->user()->setPassword(QStringLiteral("0123456789abcdef0123456789abcdef"));
@@ -521,7 +522,6 @@ private slots:
         w()->onLogoutNow();
         QCOMPARE(w()->appState(), Utility::NotLoggedIn);
         QCOMPARE(w()->launchState(), Utility::LaunchNone);
-        QVERIFY(store->lookupPassword(user).isEmpty());
         QVERIFY(!w()->loginDigests().contains(user));
         QVERIFY(w()->form()->txtPass->text().isEmpty());
         QVERIFY(w()->user()->getPassword().isEmpty());
@@ -529,6 +529,8 @@ private slots:
         QVERIFY(!w()->optionsWindow());
         // The page stays until the sync thread answered.
         QCOMPARE(w()->form()->stackedWidget->currentIndex(), int(SyncManager::MainPage));
+        // Looking waits for the store, so the sync thread may answer meanwhile: only after the page check.
+        QVERIFY(passwordsteps::lookup(*store, user).isEmpty());
 
         QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, 10000);
         QTRY_COMPARE(w()->form()->stackedWidget->currentIndex(), int(SyncManager::Login));

@@ -6,18 +6,24 @@
 #include "app/ui_syncmanager.h"
 #include "core/cloudprofile.h"
 #include "devservice/devservice.h"
+#include "service/vellumorequest.h"
 #include "store/lockedfilemanager.h"
 #include "store/sqmanager.h"
+#include "sync/synccontroller.h"
 #include "sync/syncfolder.h"
 #include "ui/dialogs/wizardstackedwidget.h"
 #include "ui/views/clickablewidgets.h"
 #include "ui/views/systemtrayicon.h"
 
+#include "tests/common/passwordsteps.h"
+#include "tests/common/privatebus.h"
 #include "tests/common/screenshot.h"
 #include "tests/common/scriptedprompt.h"
 #include "tests/common/testsupport.h"
 
 #include <QCheckBox>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,24 +34,39 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <signal.h>
+
 namespace {
 
 const QString userName = QStringLiteral("alice smith");
 const QString password = QStringLiteral("s3cret pass");
 
+const QString storeService = QStringLiteral("Vellumo Sync");
+
 // One keyring for every window of the run, as the desktop's would be.
-MemoryPasswordBackend& keyring()
+const std::shared_ptr<MemoryPasswordBackend::Keyring>& keyring()
 {
-    static MemoryPasswordBackend backend;
-    return backend;
+    static const auto shared = std::make_shared<MemoryPasswordBackend::Keyring>();
+    return shared;
 }
 
-class SharedKeyring : public PasswordBackend {
-public:
-    Status read(const QString& s, const QString& a, QByteArray* d) override { return keyring().read(s, a, d); }
-    Status write(const QString& s, const QString& a, const QByteArray& d) override { return keyring().write(s, a, d); }
-    Status remove(const QString& s, const QString& a) override { return keyring().remove(s, a); }
-};
+QString storedDigest(const QString& user) { return QString::fromUtf8(keyring()->items.value({ storeService, user })); }
+
+void storeDigest(const QString& user, const QString& digest)
+{
+    keyring()->items.insert({ storeService, user }, digest.toUtf8());
+}
+
+// The next window's keyring answers only once the test releases it.
+bool holdNextKeyring = false;
+
+std::unique_ptr<PasswordBackend> windowKeyring()
+{
+    auto backend = std::make_unique<MemoryPasswordBackend>(keyring());
+    if (std::exchange(holdNextKeyring, false))
+        backend->hold();
+    return backend;
+}
 
 const char* holdLockVariable = "VELLUMO_TEST_HOLD_ACCOUNT";
 
@@ -67,6 +88,11 @@ class TestWindowLogin : public QObject {
     QTemporaryDir m_home;
     QTemporaryDir m_appFolder;
     std::unique_ptr<DevService> m_service;
+    // The session bus of this process: one of the test's own, where the desktop's store is started when a test
+    // needs it.
+    PrivateBus m_bus;
+    bool m_haveBus = false;
+    QProcess m_keyring;
 
     QSettings settings() const { return QSettings(QStringLiteral("Vellumo"), QStringLiteral("Sync")); }
 
@@ -115,7 +141,23 @@ private slots:
         QCoreApplication::setOrganizationName(QStringLiteral("Vellumo"));
         QCoreApplication::setApplicationName(QStringLiteral("Sync"));
         SystemTrayIcon::setSystemTrayAvailableFunction([] { return true; });
-        SyncManager::setPasswordBackendFactory([] { return std::make_unique<SharedKeyring>(); });
+        SyncManager::setPasswordBackendFactory(windowKeyring);
+        // Before anything in the process connects to a session bus.
+        m_haveBus = m_bus.start();
+        if (m_haveBus)
+            m_bus.exportAsSessionBus();
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_keyring.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(m_keyring.processId()), SIGCONT);
+        m_keyring.terminate();
+        if (!m_keyring.waitForFinished(5000)) {
+            m_keyring.kill();
+            m_keyring.waitForFinished(5000);
+        }
     }
 
     void init()
@@ -129,7 +171,9 @@ private slots:
         settings().clear();
         // Every test is a first login on this computer.
         QVERIFY(testsupport::resetDatabase({}));
-        keyring().remove(QStringLiteral("Vellumo Sync"), userName);
+        keyring()->items.clear();
+        keyring()->available = true;
+        SyncManager::setPasswordBackendFactory(windowKeyring);
         QFile::remove(LoginItems::entryPath());
     }
 
@@ -158,7 +202,7 @@ private slots:
         QCOMPARE(window->user()->getUsername(), userName);
         const QString digest = Utility::createHA1(userName, password);
         QCOMPARE(window->user()->getPassword(), digest);
-        QCOMPARE(PasswordStore(std::make_unique<SharedKeyring>()).lookupPassword(userName), digest);
+        QTRY_COMPARE(storedDigest(userName), digest);
         QCOMPARE(window->form()->txtComputerName->text(), QStringLiteral("kim"));
         QVERIFY(testsupport::screenshot(window.get(), QStringLiteral("login-page3")));
         QCOMPARE(window->appState(), Utility::Idle);
@@ -167,10 +211,11 @@ private slots:
         QVERIFY(window->touchLoginTimer() && window->touchLoginTimer()->isActive());
 
         // A second acceptance only shows the main page again: nothing is stored or loaded twice.
-        const int writes = keyring().writes();
+        const int writes = keyring()->writes;
         window->onConnectionStatusChange(2);
         QCOMPARE(page(*window), 5);
-        QCOMPARE(keyring().writes(), writes);
+        QTRY_VERIFY(!window->loginPasswordStore()->isBusy());
+        QCOMPARE(keyring()->writes, writes);
     }
 
     void refusals_data()
@@ -243,10 +288,9 @@ private slots:
         QCOMPARE(logins(), 0);
 
         settings().setValue(QStringLiteral("startup/me"), userName);
-        PasswordStore(std::make_unique<SharedKeyring>())
-            .storePassword(userName, Utility::createHA1(userName, password));
+        storeDigest(userName, Utility::createHA1(userName, password));
         auto second = makeWindow();
-        QCOMPARE(second->form()->lblLoginStatus->text(),
+        QTRY_COMPARE(second->form()->lblLoginStatus->text(),
             QStringLiteral("Failed to log in. Already logged in to this account with another instance of Vellumo."));
         QCOMPARE(page(*second), 0);
         QVERIFY(second->form()->txtUser->isEnabled());
@@ -314,13 +358,13 @@ private slots:
     {
         const QString digest = Utility::createHA1(userName, password);
         settings().setValue(QStringLiteral("startup/me"), QStringLiteral(" Alice  Smith"));
-        PasswordStore(std::make_unique<SharedKeyring>()).storePassword(userName, digest);
+        storeDigest(userName, digest);
         const int rule = m_service->inject(DevMatch::soap(QStringLiteral("login")), DevFault::held(), 1);
         auto window = makeWindow();
         QCOMPARE(window->form()->txtUser->text(), userName);
         QCOMPARE(window->form()->btnLogin->text(), QStringLiteral("Cancel"));
         QVERIFY(window->form()->chbHideAfterLogin->isChecked());
-        QVERIFY(window->fieldHoldsStoredDigest());
+        QTRY_VERIFY(window->fieldHoldsStoredDigest());
         QTRY_COMPARE_WITH_TIMEOUT(m_service->heldRequests().size(), 1, 20000);
         window->form()->btnLogin->click();
         QCOMPARE(window->form()->btnLogin->text(), QStringLiteral("Login"));
@@ -388,6 +432,140 @@ private slots:
         QVERIFY(status.isEmpty());
         QCOMPARE(page(*window), 3);
         QTRY_VERIFY(window->touchLoginTimer()->isActive());
+    }
+
+    // Nothing waits for the keyring at start: the window is built while the stored digest is still being looked
+    // up, and a cancel in the meantime leaves the late answer without effect.
+    void startDoesNotWaitForTheKeyring()
+    {
+        settings().setValue(QStringLiteral("startup/me"), userName);
+        storeDigest(userName, Utility::createHA1(userName, password));
+        holdNextKeyring = true;
+        auto window = makeWindow();
+        auto* backend = static_cast<MemoryPasswordBackend*>(window->loginPasswordStore()->backend());
+        QVERIFY(window->loginPasswordStore()->isBusy());
+        QCOMPARE(window->form()->btnLogin->text(), QStringLiteral("Cancel"));
+        window->form()->btnLogin->click();
+        backend->release();
+        QTRY_VERIFY(!window->loginPasswordStore()->isBusy());
+        QCoreApplication::processEvents();
+        QCOMPARE(logins(), 0);
+        QVERIFY(!window->loginRequest());
+        QCOMPARE(window->form()->btnLogin->text(), QStringLiteral("Login"));
+        QVERIFY(window->form()->txtPass->isEnabled());
+    }
+
+    // The desktop's store itself, on the test's own bus. Without it the page says why the password was not saved
+    // and the log names the store and the cause; with it the digest is kept there, and the next start logs in by
+    // itself while the window keeps serving events during the store's look.
+    void desktopKeyringRemembersOrSaysWhy()
+    {
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
+        if (!m_haveBus || daemon.isEmpty())
+            QSKIP("dbus-daemon or gnome-keyring-daemon is not installed");
+        SyncManager::setPasswordBackendFactory({});
+        const QString digest = Utility::createHA1(userName, password);
+        {
+            qInstallMessageHandler(testsupport::collectMessages);
+            testsupport::takeLog();
+            auto window = makeWindow();
+            typeAndLogin(*window, userName, password);
+            QTRY_COMPARE_WITH_TIMEOUT(window->form()->lblPasswordNote->text(),
+                QStringLiteral("Your password could not be saved: no password store is running, so you will be "
+                               "asked for it at the next start."),
+                30000);
+            qInstallMessageHandler(nullptr);
+            QVERIFY(!window->form()->lblPasswordNote->isHidden());
+            const QStringList log = testsupport::takeLog();
+            QVERIFY2(log.filter(QStringLiteral("password store Secret Service on the session bus not available: no "
+                                               "Secret Service on the session bus"))
+                         .size()
+                    == 1,
+                qPrintable(log.join(QLatin1Char('\n'))));
+            window->setStackedWidgetPage(SyncManager::Login);
+            QVERIFY(testsupport::screenshot(window.get(), QStringLiteral("login-password-not-saved")));
+        }
+
+        QProcessEnvironment env = m_bus.environment();
+        for (const char* name : { "XDG_DATA_HOME", "XDG_RUNTIME_DIR" }) {
+            const QString path = m_home.filePath(QStringLiteral("keyring-") + QString::fromLatin1(name).toLower());
+            QVERIFY(QDir().mkpath(path));
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            env.insert(QString::fromLatin1(name), path);
+        }
+        m_keyring.setProcessEnvironment(env);
+        m_keyring.start(daemon,
+            { QStringLiteral("--foreground"), QStringLiteral("--components=secrets"), QStringLiteral("--unlock") });
+        QVERIFY(m_keyring.waitForStarted(10000));
+        m_keyring.write("test-keyring-password");
+        m_keyring.closeWriteChannel();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")),
+            30000);
+        {
+            auto window = makeWindow();
+            QTRY_VERIFY(!window->loginPasswordStore()->isBusy());
+            typeAndLogin(*window, userName, password);
+            QTRY_COMPARE_WITH_TIMEOUT(page(*window), 3, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!window->loginPasswordStore()->isBusy(), 30000);
+            QVERIFY(window->form()->lblPasswordNote->isHidden());
+            PasswordStore desktop;
+            QCOMPARE(passwordsteps::lookup(desktop, userName), digest);
+        }
+
+        // A store that takes its time: the window is back from its constructor and serves a posted event, and no
+        // login goes out before the digest came.
+        ::kill(pid_t(m_keyring.processId()), SIGSTOP);
+        const int before = logins();
+        auto second = makeWindow();
+        bool served = false;
+        QMetaObject::invokeMethod(
+            second.get(), [&served] { served = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY(served);
+        QVERIFY(second->loginPasswordStore()->isBusy());
+        QCOMPARE(logins(), before);
+        ::kill(pid_t(m_keyring.processId()), SIGCONT);
+        QTRY_VERIFY_WITH_TIMEOUT(second->isLoggedIn(), 30000);
+        QCOMPARE(second->user()->getPassword(), digest);
+    }
+
+    void automaticLogoutSaysWhy_data()
+    {
+        QTest::addColumn<bool>("fromSyncThread");
+        QTest::addColumn<bool>("onMainPage");
+        QTest::newRow("the window's client") << false << true;
+        QTest::newRow("the sync controller") << true << true;
+        QTest::newRow("on the name page") << false << false;
+    }
+
+    // A logout the program makes on its own ends on the login page in front of the user, saying why.
+    void automaticLogoutSaysWhy()
+    {
+        QFETCH(bool, fromSyncThread);
+        QFETCH(bool, onMainPage);
+        auto window = makeWindow();
+        typeAndLogin(*window, userName, password);
+        QTRY_COMPARE_WITH_TIMEOUT(page(*window), 3, 30000);
+        QTRY_VERIFY(!storedDigest(userName).isEmpty());
+        if (onMainPage)
+            window->setStackedWidgetPage(SyncManager::MainPage);
+        window->hide();
+        if (fromSyncThread) {
+            SyncController* controller = window->syncController();
+            QMetaObject::invokeMethod(controller, [controller] { emit controller->authenticateError(); });
+        } else {
+            emit window->client()->authenticateError();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(page(*window), 0, 20000);
+        QCOMPARE(window->form()->lblLoginError->text(),
+            QStringLiteral("Authentication failure, disconnected from service!\n please login again."));
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->form()->lblLoginStatus->text(), QStringLiteral("Sign in with your account"));
+        QVERIFY(window->form()->txtUser->isEnabled());
+        QVERIFY(window->form()->txtPass->isEnabled());
+        QCOMPARE(window->form()->btnLogin->text(), QStringLiteral("Login"));
+        QVERIFY(storedDigest(userName).isEmpty());
+        QVERIFY(testsupport::screenshot(window.get(), QStringLiteral("login-after-automatic-logout")));
     }
 
     void authenticationFailure()
