@@ -107,10 +107,14 @@ bool SyncManager::checkUserAutomaticLogin()
     // The store answers from the event loop. Until then the page looks as though the login were on its way,
     // and a cancel in the meantime makes the answer come to nothing.
     const quint64 attempt = ++m_loginAttempt;
+    // The login is under way from here: the sign-up strip and the page's set-up wait for the answer as they
+    // wait for the login it may send.
+    m_loginInProgress = true;
     loginPasswordStore()->lookupPassword(
         userName, [this, userName, attempt](const QString& digest, const PasswordStore::Answer& answer) {
             if (attempt != m_loginAttempt || m_loggedIn || m_closing)
                 return;
+            m_loginInProgress = false;
             if (answer.status == PasswordBackend::NotAvailable)
                 setPasswordNote(tr("Your saved password could not be read: %1.").arg(causeText(answer.cause)));
             if (continueAutomaticLogin(userName, digest))
