@@ -134,6 +134,6 @@ void SyncManager::onLogoutComplete()
         // It may come on any page, not only the main page that the page change resets the login page from.
         resetLoginPage();
         m_ui->lblLoginError->setText(std::exchange(m_logoutReason, QString()));
-        frontAfterLogin();
+        onTrayShow();
     }
 }
