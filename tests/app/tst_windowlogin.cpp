@@ -400,8 +400,7 @@ private slots:
         const int rule = m_service->inject(DevMatch::soap(QStringLiteral("login")), DevFault::held(), 1);
         if (automatic) {
             settings().setValue(QStringLiteral("startup/me"), userName);
-            PasswordStore(std::make_unique<SharedKeyring>())
-                .storePassword(userName, Utility::createHA1(userName, password));
+            storeDigest(userName, Utility::createHA1(userName, password));
         }
         auto window = makeWindow();
         if (!automatic)
