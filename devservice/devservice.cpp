@@ -245,7 +245,16 @@ bool DevService::startAgain()
     again.apiPort = quint16(qMax(m_apiPort, 0));
     again.webPort = quint16(qMax(m_webPort, 0));
     again.alivePort = quint16(qMax(m_alivePort, 0));
-    return start(again);
+    // The ports were the kernel's pick, in the range it also hands to outgoing connections: while stopped, another
+    // process's connection may hold one for a moment. Keep asking for a while rather than fail the restart.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!start(again)) {
+        if (std::chrono::steady_clock::now() >= deadline || !m_error.startsWith(QLatin1String("cannot listen")))
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    m_error.clear();
+    return true;
 }
 
 void DevService::stop()

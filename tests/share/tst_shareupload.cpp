@@ -330,7 +330,9 @@ private slots:
         if (reset) {
             QVERIFY(held.wait(20000));
             m_fixture->client().resetNetworkAccessManager();
-            service.releaseAll();
+            // Refused rather than carried out: whether a service still acts on a call whose connection is gone
+            // is a race, and the retry below must be the only share.
+            QVERIFY(service.release(held.first().first().toInt(), DevReply(503, "later")));
         }
         QLabel* error = child<QLabel>(d(), "lblError");
         QTRY_VERIFY_WITH_TIMEOUT(error->isVisibleTo(d()), 20000);
