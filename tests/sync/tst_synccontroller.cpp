@@ -419,7 +419,8 @@ private slots:
         QCOMPARE(m_f->recorder().count("syncFinished()"), expected.count("syncFinished()"));
         if (cause == "line break") {
             QVERIFY(QFile::exists(a->getPath() + QLatin1Char('/') + name));
-            QVERIFY(m_f->fixture().answered(DevMatch::rest("POST", "/v1/*")).isEmpty());
+            // Only the upload is checked: the client may ask for its transfer ports meanwhile.
+            QVERIFY(m_f->fixture().answered(uploads).isEmpty());
         }
         if (cause == "405") {
             QCOMPARE(c()->getState(), int(SyncController::IDLE));
