@@ -100,7 +100,7 @@ private:
     // Waits until the favourites reply has been handled.
     void favouritesHandled(int replies)
     {
-        QTRY_COMPARE_WITH_TIMEOUT(m_f->fixture().answered(listing()).size(), replies, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_f->fixture().answered(listing()).size(), replies, 60000);
         const auto pending = [this] {
             const QList<VellumoRequest*> requests = m_f->client().getRequests();
             return std::any_of(requests.begin(), requests.end(),

@@ -758,12 +758,19 @@ private slots:
         VellumoRequest* foreign = nullptr;
         m_f->onSyncThread(
             [&] { foreign = c()->getClient()->listFolderFolders(path, &other, "quilm", QString(), "false"); });
-        QVERIFY(m_f->fixture().dispatched(foreign));
+        // The client's lists are the sync thread's: read there.
+        const auto answered = [&] {
+            bool pending = true;
+            m_f->onSyncThread([&] { pending = c()->getClient()->getRequests().contains(foreign); });
+            return !pending;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(answered(), 20000);
         m_f->flush();
         QVERIFY(m_f->model().folder(photos).has_value());
         m_f->service().releaseAll();
         QTRY_VERIFY(!m_f->model().folder(photos).has_value());
-        m_f->onSyncThread([&] { delete foreign; });
+        // Through the client: a listing sent again after a stall is still in its list.
+        m_f->onSyncThread([&] { c()->getClient()->abortRequest(foreign); });
     }
 
     void removeFollowedShare()
