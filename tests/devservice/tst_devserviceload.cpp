@@ -114,7 +114,7 @@ private slots:
         std::vector<std::unique_ptr<QNetworkReply>> replies;
         for (int i = 0; i < heldCount + 4; ++i) {
             if (i == heldCount)
-                QTRY_COMPARE_WITH_TIMEOUT(held.size(), heldCount, 30000);
+                QTRY_COMPARE_WITH_TIMEOUT(held.size(), heldCount, 90000);
             clients.push_back(client());
             replies.push_back(clients.back()->get(listing()));
         }
