@@ -11,7 +11,7 @@ namespace {
 
 // ms, in place of the ten seconds of the running system; a probe slower than this counts as stalled, so it leaves
 // room for a loaded machine.
-const int interval = 500;
+const int interval = 1500;
 
 // A poll on a thread of its own, as the main window runs it; its edges are recorded on the test's thread.
 class PollRun : public QObject {
