@@ -387,6 +387,27 @@ private slots:
         }
     }
 
+    // A refresh of the favourites answered after a follow lists the share just followed: it is not offered again
+    // once the user has answered for it.
+    void followedShareIsNotOfferedAgainByALateRefresh()
+    {
+        m_f->share(QStringLiteral("Late"));
+        m_f->service().inject(listing(), DevFault::held(), 1);
+        m_dialog->newFollow(true);
+        QTRY_COMPARE_WITH_TIMEOUT(m_f->service().heldRequests().size(), 1, 20000);
+        widget<QLineEdit>("txtCopyLink")->setText(m_f->webAddress() + QStringLiteral("bob/Late"));
+        widget<QPushButton>("btnNext")->click();
+        QTRY_COMPARE(widget<QLabel>("lblFavoriteName")->text(), QStringLiteral("Late"));
+        QCOMPARE(m_f->service().releaseAll(), 1);
+        favouritesHandled(1);
+
+        ScriptedPrompt prompt;
+        QSignalSpy accepted(m_dialog, &QDialog::accepted);
+        widget<QPushButton>("btnNext")->click(); // "Yes"
+        QCOMPARE(accepted.count(), 1);
+        QVERIFY(!m_dialog->isVisible());
+    }
+
     void newFollowModeQueuesAndRefreshAppends()
     {
         followed(QStringLiteral("Queued"));

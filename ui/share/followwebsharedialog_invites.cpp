@@ -55,6 +55,19 @@ bool FollowWebshareDialog::nextInvite()
         m_itemShown = true;
         return true;
     }
+    // A refresh answered after a follow lists the share just followed; the user has answered for it (both answers
+    // are recorded as declined, so that it is not offered again).
+    if (!m_pendingFavorites.isEmpty()) {
+        QSet<QString> answered;
+        for (const Utility::Favorite& declined : FavoriteRejDBManager::selectRejectedFavorites())
+            answered.insert(declined.id);
+        for (int i = m_pendingFavorites.size() - 1; i >= 0; --i) {
+            const std::unique_ptr<CloudFavoriteFolder> favorite(
+                CloudFavoriteFolder::fromFavoritesXml(m_pendingFavorites.at(i)));
+            if (answered.contains(favorite->getFavoriteId()))
+                m_pendingFavorites.removeAt(i);
+        }
+    }
     if (!m_pendingFavorites.isEmpty()) {
         show();
         printPendingInvites();
