@@ -13,9 +13,9 @@
 
 #include "tests/common/progresswindow.h"
 #include "tests/common/screenshot.h"
+#include "tests/common/testsupport.h"
 #include "tests/common/widgetshots.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -365,15 +365,14 @@ private slots:
         w()->onExecuteSyncNow(Utility::LaunchSync);
         w()->updateMenuIcon();
         const qint64 iconKey = w()->trayIcon()->icon().cacheKey();
-        QElapsedTimer clock;
-        clock.start();
+        const qint64 start = testsupport::threadCpuMsecs();
         for (int i = 0; i < 10000; ++i) {
             w()->onSyncProgress(QStringLiteral("Uploading"), QStringLiteral("A"),
                 QStringLiteral("folder/file%1.bin").arg(i % 50), 1, 1, 10000000, i * 1000, 50, 50 - i / 200, 4, 4,
                 i % 100, 100, 4096, 0);
         }
-        const qint64 elapsed = clock.elapsed();
-        qInfo() << "10000 progress reports took" << elapsed << "ms";
+        const qint64 elapsed = testsupport::threadCpuMsecs() - start;
+        qInfo() << "10000 progress reports took" << elapsed << "ms of CPU time";
 #if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
         const qint64 budget = 5000; // a checked build runs several times slower
 #else

@@ -13,6 +13,7 @@
 #include <QVariant>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 QMutex logMutex;
@@ -106,6 +107,13 @@ QStringList tableRows(const QString& table)
     }
     result.sort();
     return result;
+}
+
+qint64 threadCpuMsecs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 }

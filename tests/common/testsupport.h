@@ -40,6 +40,9 @@ QDomDocument readXml(const QString& path);
 // The folder's id, or "<null>" for none, so that a failed comparison shows which folder came back.
 QString idOf(CloudFolder* folder);
 
+// The time this thread has run, in ms: a budget measured so does not count other work on a busy machine.
+qint64 threadCpuMsecs();
+
 }
 
 #endif // VELLUMO_TESTS_COMMON_TESTSUPPORT_H

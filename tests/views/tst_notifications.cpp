@@ -16,14 +16,6 @@ namespace {
 
 const int displayTime = 60;
 
-// The time this thread has run, so that other work on a busy machine does not count.
-qint64 threadCpuMsecs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
 struct Balloon {
     QString title;
     QString body;
@@ -256,14 +248,14 @@ qint64 TestNotifications::feed(int folders, int filesPerFolder)
 {
     m_manager.reset(makeManager());
     qInstallMessageHandler(testsupport::quietMessages);
-    const qint64 start = threadCpuMsecs();
+    const qint64 start = testsupport::threadCpuMsecs();
     for (int f = 0; f < folders; ++f) {
         const QString folder = QStringLiteral("/s/folder%1").arg(f);
         for (int i = 0; i < filesPerFolder; ++i)
             m_manager->sendNewContentInSf(
                 QString::number(f), folder, folder + QStringLiteral("/file%1.bin").arg(i), "downloaded");
     }
-    const qint64 elapsed = threadCpuMsecs() - start;
+    const qint64 elapsed = testsupport::threadCpuMsecs() - start;
     qInstallMessageHandler(nullptr);
     qInfo("%d downloads into %d folder(s): %lld ms of CPU time", folders * filesPerFolder, folders, elapsed);
     return m_manager->queue().size() == folders ? elapsed : -1;

@@ -137,11 +137,12 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(bool, held);
         m_tabs->fx().service().inject(userAuth, held ? DevFault::held() : DevFault::replyWith(status, body));
-        SignedInPage::setReplyTimeout(held ? 300 : 60000);
+        // Long enough for the request to reach the service on a busy machine before the page gives up on it.
+        SignedInPage::setReplyTimeout(held ? 2000 : 60000);
         m_synced->onOpenInBrowser(m_folder);
         QCOMPARE(m_tabs->opened,
             QList<QUrl> { QUrl(m_tabs->fx().fixture().client().getWebAddress() + QStringLiteral("en/#sync:/4711")) });
-        QCOMPARE(m_tabs->fx().fixture().answered(userAuth).size(), 1);
+        QTRY_COMPARE(m_tabs->fx().fixture().answered(userAuth).size(), 1);
     }
 
     // The Following grid is rebuilt while the page waits for its token: the tile's folder is deleted then, and
