@@ -3,6 +3,7 @@
 
 #include "core/utility.h"
 #include "sync/syncfolder.h"
+#include "ui/share/pendingcall.h"
 
 #include <QDialog>
 #include <QDomElement>
@@ -17,7 +18,6 @@ class ProgressSpinner;
 class QLabel;
 class SyncController;
 class User;
-class VellumoRequest;
 class VellumoUnthreaded;
 
 namespace Ui {
@@ -108,7 +108,8 @@ private:
     void onFollowRefused(bool internetDown, bool webshareNotFound, bool authenticationFailure, bool alreadyAdded);
     void onFavoritesAnswered(const QDomElement& root);
     void onFavoritesRefused(bool internetConnectionDown, bool driveNotFound, bool authenticationError);
-    bool isOwnAnswer(VellumoRequest* pending) const;
+    void onAvatarAnswered(const QByteArray& avatarData);
+    void onAvatarRefused();
 
     void switchActiveGroupBox();
     void inactivateAllInputUI();
@@ -137,9 +138,9 @@ private:
     QPointer<VellumoUnthreaded> m_client;
     User* m_user;
     SyncFolder* m_newSyncFolder = nullptr;
-    QPointer<VellumoRequest> m_followRequest;
-    QPointer<VellumoRequest> m_favoritesRequest;
-    QPointer<VellumoRequest> m_avatarRequest;
+    PendingCall m_followCall;
+    PendingCall m_favoritesCall;
+    PendingCall m_avatarCall;
     QString m_followInviteFlag;
     Utility::ZozEdeda m_followShare;
     Utility::ZozEdeda m_inviteShare;
