@@ -195,8 +195,6 @@ void FollowWebshareDialog::onGrbManualInputClicked()
         switchActiveGroupBox();
 }
 
-void FollowWebshareDialog::onLocalPathChanged(QString) { }
-
 void FollowWebshareDialog::onUpdateManualUrlLabel(QString)
 {
     m_ui->lblManualUrl->setText(
@@ -513,12 +511,6 @@ void FollowWebshareDialog::newFollow(bool newFollow)
         dropFollow();
         changePage(PageInput);
     }
-}
-
-void FollowWebshareDialog::cancelFollowProgress(FollowWebshareDialog::Pages page)
-{
-    dropFollow();
-    changePage(page);
 }
 
 void FollowWebshareDialog::onBtnOpenWeb()

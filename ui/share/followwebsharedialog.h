@@ -49,7 +49,6 @@ public:
     void nullNewSyncFolder() { m_newSyncFolder = nullptr; }
     void newInvite(Utility::WebShareInvite invite);
     bool nextInvite();
-    void cancelFollowProgress(FollowWebshareDialog::Pages page);
 
     void onSyncFolderCreate(const QString& name, const QString& favoriteId, const QString& webShareId,
         const QString& folderId, const QString& sharingUser, SyncFolder::FavoriteType type);
@@ -60,10 +59,7 @@ public:
     void fetchAvatar();
     void showAvatar(const QString& path);
     void showDefaultAvatar(bool unused);
-    void showLoadingAvatar();
-    void showLoadingSpinner(bool show, const QString& text);
     void rejectCurrentInvite();
-    void setupFavoritesListView();
     void onChangePassword();
 
     // The parent that the sync step proposes: the documents folder, read once.
@@ -77,7 +73,6 @@ private slots:
     bool validateAddSyncFolder(QString localFolder, QString cloudName, bool favorite);
     void onGrbManualInputClicked();
     void onGrbCopyLinkClicked();
-    void onLocalPathChanged(QString);
     void onUpdateManualUrlLabel(QString);
     void onBtnNext();
     void onBtnBack();
@@ -151,7 +146,6 @@ private:
     ProgressSpinner* m_spinner = nullptr;
     QLabel* m_statusLabel = nullptr;
     AppHeader* m_header = nullptr;
-    ProgressSpinner* m_avatarSpinner = nullptr;
     bool m_copyLinkActive = false;
     bool m_newFollowMode = false;
     QString m_headerText;

@@ -292,37 +292,8 @@ void FollowWebshareDialog::showDefaultAvatar(bool) { showAvatar(defaultAvatar); 
 
 void FollowWebshareDialog::showAvatar(const QString& path)
 {
-    if (m_avatarSpinner) {
-        m_avatarSpinner->stopAnimation();
-        m_avatarSpinner->hide();
-    }
     m_header->setAvatar(Utility::getPixmap(path).scaled(48, 48, Qt::IgnoreAspectRatio, Qt::FastTransformation));
 }
-
-void FollowWebshareDialog::showLoadingAvatar()
-{
-    if (!m_avatarSpinner) {
-        m_avatarSpinner = new ProgressSpinner(m_ui->verticalWidget_2);
-        m_avatarSpinner->setColor(QColor(52, 121, 195, 255));
-        m_avatarSpinner->setSize(80, 80);
-        m_ui->avatarLayout->addWidget(m_avatarSpinner, 0, Qt::AlignCenter);
-    }
-    m_avatarSpinner->startAnimation();
-    m_avatarSpinner->show();
-}
-
-void FollowWebshareDialog::showLoadingSpinner(bool show, const QString& text)
-{
-    m_spinner->setVisible(show);
-    if (show)
-        m_spinner->startAnimation();
-    else
-        m_spinner->stopAnimation();
-    m_statusLabel->setText(text);
-    m_statusLabel->setVisible(show);
-}
-
-void FollowWebshareDialog::setupFavoritesListView() { getAllFavorites(false); }
 
 void FollowWebshareDialog::onChangePassword()
 {

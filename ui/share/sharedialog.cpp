@@ -678,8 +678,6 @@ void ShareDialog::onBtnCancel()
     reject();
 }
 
-void ShareDialog::onSelectedMessageBox() { }
-
 void ShareDialog::copyWebShare(const Utility::ZozEdeda& ws)
 {
     m_currentShare->setAccess(ws.access);

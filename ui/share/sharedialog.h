@@ -64,7 +64,6 @@ public slots:
     void onRemove(QString btnId);
     void moveScrollBarToBottom(int min, int max);
     void onTagWidgetClicked();
-    void onSelectedMessageBox();
     void onFolderCreated(QString folderName, QString folderId);
     void onFileUploaded(QString filePath, QString uploadName, QString folderId, QString documentId);
     void onFailedUpload(QString path);
