@@ -36,6 +36,9 @@ FollowWebshareDialog::FollowWebshareDialog(User* user, VellumoUnthreaded* client
     , m_syncController(syncController)
     , m_client(client)
     , m_user(user)
+    , m_followCall(client)
+    , m_favoritesCall(client)
+    , m_avatarCall(client)
 {
     m_ui->webAddress = webAddress();
     m_ui->setupUi(this);
@@ -132,12 +135,8 @@ FollowWebshareDialog::~FollowWebshareDialog()
     dropFollow();
     disconnectFavorites();
     disconnectAvatar();
-    for (QPointer<VellumoRequest>* request : { &m_favoritesRequest, &m_avatarRequest }) {
-        if (*request && m_client && m_client->getRequests().contains(*request))
-            m_client->abortRequest(*request);
-        else
-            delete request->data();
-    }
+    m_favoritesCall.end();
+    m_avatarCall.end();
     forgetNewSyncFolder();
     CloudSelectFolderCache::getInstance()->clear();
     delete m_ui;
@@ -195,8 +194,6 @@ void FollowWebshareDialog::onGrbManualInputClicked()
     if (m_copyLinkActive)
         switchActiveGroupBox();
 }
-
-void FollowWebshareDialog::onLocalPathChanged(QString) { }
 
 void FollowWebshareDialog::onUpdateManualUrlLabel(QString)
 {
@@ -318,7 +315,7 @@ void FollowWebshareDialog::onBtnNext()
         validateFollow();
         break;
     case PageWebshareInvite:
-        if (m_followRequest)
+        if (m_followCall)
             return;
         m_followShare = m_inviteShare;
         startFollow(QStringLiteral("true"));
@@ -349,7 +346,7 @@ void FollowWebshareDialog::onBtnBack()
         changePage(PageInput);
         break;
     case PageWebshareInvite:
-        if (m_followRequest) {
+        if (m_followCall) {
             dropFollow();
             changePage(PageWebshareInvite);
         } else {
@@ -378,7 +375,7 @@ void FollowWebshareDialog::onBtnFollowWebshare()
 
 void FollowWebshareDialog::validateFollow()
 {
-    if (m_followRequest)
+    if (m_followCall)
         return;
     m_copyLinkActive = !m_copyLinkActive;
     switchActiveGroupBox();
@@ -411,7 +408,7 @@ void FollowWebshareDialog::startFollow(const QString& inviteFlag)
     connect(m_client, &VellumoUnthreaded::followWebshareSuccess, this, &FollowWebshareDialog::onFollowAnswered);
     connect(m_client, &VellumoUnthreaded::followWebshareFailed, this, &FollowWebshareDialog::onFollowRefused);
     m_followInviteFlag = inviteFlag;
-    m_followRequest = m_client->followWebshare(m_user->getUserId(), m_followShare, inviteFlag, false);
+    m_followCall.start(m_client->followWebshare(m_user->getUserId(), m_followShare, inviteFlag, false));
     inactivateAllInputUI();
 }
 
@@ -426,41 +423,25 @@ void FollowWebshareDialog::disconnectFollow()
 void FollowWebshareDialog::dropFollow()
 {
     disconnectFollow();
-    if (!m_followRequest)
-        return;
-    if (m_client && m_client->getRequests().contains(m_followRequest))
-        m_client->abortRequest(m_followRequest);
-    else
-        m_followRequest->deleteLater();
-    m_followRequest = nullptr;
-}
-
-bool FollowWebshareDialog::isOwnAnswer(VellumoRequest* pending) const
-{
-    // Another window's request of the same kind is answered through the same signals.
-    return pending && m_client && m_client->getDispatchingRequest() == pending;
+    m_followCall.end();
 }
 
 void FollowWebshareDialog::onFollowAnswered(const QDomElement& elem)
 {
-    if (isOwnAnswer(m_followRequest))
+    if (m_followCall.isAnswering())
         onFollowWebshareSuccess(elem);
 }
 
 void FollowWebshareDialog::onFollowRefused(
     bool internetDown, bool webshareNotFound, bool authenticationFailure, bool alreadyAdded)
 {
-    if (isOwnAnswer(m_followRequest))
+    if (m_followCall.isAnswering())
         onFollowWebshareFailed(internetDown, webshareNotFound, authenticationFailure, alreadyAdded);
 }
 
 void FollowWebshareDialog::onFollowWebshareSuccess(QDomElement elem)
 {
-    disconnectFollow();
-    if (m_followRequest) {
-        m_followRequest->deleteLater();
-        m_followRequest = nullptr;
-    }
+    dropFollow();
     m_followedFavorite = Utility::parseFollowWebshareResponse(elem);
     SyncFolder::FavoriteType type = SyncFolder::ReadFavorite;
     if (m_followedFavorite.access == QLatin1String("create"))
@@ -489,12 +470,8 @@ void FollowWebshareDialog::onFavoriteFile()
 void FollowWebshareDialog::onFollowWebshareFailed(
     bool internetDown, bool webshareNotFound, bool authenticationFailure, bool alreadyAdded)
 {
-    disconnectFollow();
     const QString inviteFlag = m_followInviteFlag;
-    if (m_followRequest) {
-        m_followRequest->deleteLater();
-        m_followRequest = nullptr;
-    }
+    dropFollow();
     activateAllInputUI();
     const bool invited = inviteFlag == QLatin1String("true");
     if (authenticationFailure && !invited) {
@@ -534,12 +511,6 @@ void FollowWebshareDialog::newFollow(bool newFollow)
         dropFollow();
         changePage(PageInput);
     }
-}
-
-void FollowWebshareDialog::cancelFollowProgress(FollowWebshareDialog::Pages page)
-{
-    dropFollow();
-    changePage(page);
 }
 
 void FollowWebshareDialog::onBtnOpenWeb()

@@ -3,6 +3,7 @@
 
 #include "core/utility.h"
 #include "sync/syncfolder.h"
+#include "ui/share/pendingcall.h"
 
 #include <QDialog>
 #include <QDomElement>
@@ -17,7 +18,6 @@ class ProgressSpinner;
 class QLabel;
 class SyncController;
 class User;
-class VellumoRequest;
 class VellumoUnthreaded;
 
 namespace Ui {
@@ -49,7 +49,6 @@ public:
     void nullNewSyncFolder() { m_newSyncFolder = nullptr; }
     void newInvite(Utility::WebShareInvite invite);
     bool nextInvite();
-    void cancelFollowProgress(FollowWebshareDialog::Pages page);
 
     void onSyncFolderCreate(const QString& name, const QString& favoriteId, const QString& webShareId,
         const QString& folderId, const QString& sharingUser, SyncFolder::FavoriteType type);
@@ -60,10 +59,7 @@ public:
     void fetchAvatar();
     void showAvatar(const QString& path);
     void showDefaultAvatar(bool unused);
-    void showLoadingAvatar();
-    void showLoadingSpinner(bool show, const QString& text);
     void rejectCurrentInvite();
-    void setupFavoritesListView();
     void onChangePassword();
 
     // The parent that the sync step proposes: the documents folder, read once.
@@ -77,7 +73,6 @@ private slots:
     bool validateAddSyncFolder(QString localFolder, QString cloudName, bool favorite);
     void onGrbManualInputClicked();
     void onGrbCopyLinkClicked();
-    void onLocalPathChanged(QString);
     void onUpdateManualUrlLabel(QString);
     void onBtnNext();
     void onBtnBack();
@@ -108,7 +103,8 @@ private:
     void onFollowRefused(bool internetDown, bool webshareNotFound, bool authenticationFailure, bool alreadyAdded);
     void onFavoritesAnswered(const QDomElement& root);
     void onFavoritesRefused(bool internetConnectionDown, bool driveNotFound, bool authenticationError);
-    bool isOwnAnswer(VellumoRequest* pending) const;
+    void onAvatarAnswered(const QByteArray& avatarData);
+    void onAvatarRefused();
 
     void switchActiveGroupBox();
     void inactivateAllInputUI();
@@ -137,9 +133,9 @@ private:
     QPointer<VellumoUnthreaded> m_client;
     User* m_user;
     SyncFolder* m_newSyncFolder = nullptr;
-    QPointer<VellumoRequest> m_followRequest;
-    QPointer<VellumoRequest> m_favoritesRequest;
-    QPointer<VellumoRequest> m_avatarRequest;
+    PendingCall m_followCall;
+    PendingCall m_favoritesCall;
+    PendingCall m_avatarCall;
     QString m_followInviteFlag;
     Utility::ZozEdeda m_followShare;
     Utility::ZozEdeda m_inviteShare;
@@ -150,7 +146,6 @@ private:
     ProgressSpinner* m_spinner = nullptr;
     QLabel* m_statusLabel = nullptr;
     AppHeader* m_header = nullptr;
-    ProgressSpinner* m_avatarSpinner = nullptr;
     bool m_copyLinkActive = false;
     bool m_newFollowMode = false;
     QString m_headerText;

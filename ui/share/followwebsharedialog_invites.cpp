@@ -152,13 +152,13 @@ void FollowWebshareDialog::getAllFavorites(bool dontHide)
 {
     if (!dontHide)
         hide();
-    if (m_favoritesRequest || !m_client)
+    if (m_favoritesCall || !m_client)
         return;
     CloudSelectFolderCache::getInstance()->clear();
     connect(m_client, qOverload<QDomElement>(&VellumoUnthreaded::loadedFavorites), this,
         &FollowWebshareDialog::onFavoritesAnswered);
     connect(m_client, &VellumoUnthreaded::favoriteListFailed, this, &FollowWebshareDialog::onFavoritesRefused);
-    m_favoritesRequest = m_client->getFavoriteRequest(QString());
+    m_favoritesCall.start(m_client->getFavoriteRequest(QString()));
 }
 
 void FollowWebshareDialog::disconnectFavorites()
@@ -172,23 +172,22 @@ void FollowWebshareDialog::disconnectFavorites()
 
 void FollowWebshareDialog::onFavoritesAnswered(const QDomElement& root)
 {
-    if (isOwnAnswer(m_favoritesRequest))
+    if (m_favoritesCall.isAnswering())
         onGetAllFavorites(root);
 }
 
 void FollowWebshareDialog::onFavoritesRefused(bool internetConnectionDown, bool driveNotFound, bool authenticationError)
 {
-    if (isOwnAnswer(m_favoritesRequest))
+    if (m_favoritesCall.isAnswering())
         onGetAllFavoritesFailed(internetConnectionDown, driveNotFound, authenticationError);
 }
 
 void FollowWebshareDialog::onGetAllFavorites(QDomElement root)
 {
     disconnectFavorites();
-    if (!m_favoritesRequest)
+    if (!m_favoritesCall)
         return;
-    m_favoritesRequest->deleteLater();
-    m_favoritesRequest = nullptr;
+    m_favoritesCall.end();
 
     const QDateTime now = QDateTime::currentDateTimeUtc();
     bool rejectedRead = false;
@@ -240,10 +239,9 @@ void FollowWebshareDialog::onGetAllFavorites(QDomElement root)
 void FollowWebshareDialog::onGetAllFavoritesFailed(bool, bool, bool)
 {
     disconnectFavorites();
-    if (!m_favoritesRequest)
+    if (!m_favoritesCall)
         return;
-    m_favoritesRequest->deleteLater();
-    m_favoritesRequest = nullptr;
+    m_favoritesCall.end();
     m_spinner->hide();
     m_spinner->stopAnimation();
     m_statusLabel->setText(tr("Fetching Favorites..."));
@@ -254,38 +252,39 @@ void FollowWebshareDialog::disconnectAvatar()
 {
     if (!m_client)
         return;
-    disconnect(m_client, &VellumoUnthreaded::getAvatar, this, &FollowWebshareDialog::onGetAvatarSuccess);
-    disconnect(m_client, &VellumoUnthreaded::getAvatarFailed, this, &FollowWebshareDialog::onGetAvatarFailed);
+    disconnect(m_client, &VellumoUnthreaded::getAvatar, this, &FollowWebshareDialog::onAvatarAnswered);
+    disconnect(m_client, &VellumoUnthreaded::getAvatarFailed, this, &FollowWebshareDialog::onAvatarRefused);
 }
 
 void FollowWebshareDialog::fetchAvatar()
 {
     disconnectAvatar();
-    if (m_avatarRequest) {
-        if (m_client && m_client->getRequests().contains(m_avatarRequest))
-            m_client->abortRequest(m_avatarRequest);
-        else
-            m_avatarRequest->deleteLater();
-        m_avatarRequest = nullptr;
-    }
+    m_avatarCall.end();
     if (m_inviteShare.sharingUserAvatar.isEmpty() || !m_client) {
         showDefaultAvatar(false);
         return;
     }
-    m_avatarRequest = m_client->getUserAvatar(m_inviteShare.sharingUserAvatar);
-    connect(m_client, &VellumoUnthreaded::getAvatar, this, &FollowWebshareDialog::onGetAvatarSuccess);
-    connect(m_client, &VellumoUnthreaded::getAvatarFailed, this, &FollowWebshareDialog::onGetAvatarFailed);
+    m_avatarCall.start(m_client->getUserAvatar(m_inviteShare.sharingUserAvatar));
+    connect(m_client, &VellumoUnthreaded::getAvatar, this, &FollowWebshareDialog::onAvatarAnswered);
+    connect(m_client, &VellumoUnthreaded::getAvatarFailed, this, &FollowWebshareDialog::onAvatarRefused);
+}
+
+void FollowWebshareDialog::onAvatarAnswered(const QByteArray& avatarData)
+{
+    if (m_avatarCall.isAnswering())
+        onGetAvatarSuccess(avatarData);
+}
+
+void FollowWebshareDialog::onAvatarRefused()
+{
+    if (m_avatarCall.isAnswering())
+        onGetAvatarFailed();
 }
 
 void FollowWebshareDialog::onGetAvatarSuccess(QByteArray avatarData)
 {
-    if (m_client && m_client->getDispatchingRequest() && m_client->getDispatchingRequest() != m_avatarRequest)
-        return;
     disconnectAvatar();
-    if (m_avatarRequest) {
-        m_avatarRequest->deleteLater();
-        m_avatarRequest = nullptr;
-    }
+    m_avatarCall.end();
     QPixmap avatar;
     if (!avatar.loadFromData(avatarData)) {
         showDefaultAvatar(false);
@@ -296,13 +295,8 @@ void FollowWebshareDialog::onGetAvatarSuccess(QByteArray avatarData)
 
 void FollowWebshareDialog::onGetAvatarFailed()
 {
-    if (m_client && m_client->getDispatchingRequest() && m_client->getDispatchingRequest() != m_avatarRequest)
-        return;
     disconnectAvatar();
-    if (m_avatarRequest) {
-        m_avatarRequest->deleteLater();
-        m_avatarRequest = nullptr;
-    }
+    m_avatarCall.end();
     qDebug() << "onGetAvatarFailed: ";
     showDefaultAvatar(false);
 }
@@ -311,37 +305,8 @@ void FollowWebshareDialog::showDefaultAvatar(bool) { showAvatar(defaultAvatar); 
 
 void FollowWebshareDialog::showAvatar(const QString& path)
 {
-    if (m_avatarSpinner) {
-        m_avatarSpinner->stopAnimation();
-        m_avatarSpinner->hide();
-    }
     m_header->setAvatar(Utility::getPixmap(path).scaled(48, 48, Qt::IgnoreAspectRatio, Qt::FastTransformation));
 }
-
-void FollowWebshareDialog::showLoadingAvatar()
-{
-    if (!m_avatarSpinner) {
-        m_avatarSpinner = new ProgressSpinner(m_ui->verticalWidget_2);
-        m_avatarSpinner->setColor(QColor(52, 121, 195, 255));
-        m_avatarSpinner->setSize(80, 80);
-        m_ui->avatarLayout->addWidget(m_avatarSpinner, 0, Qt::AlignCenter);
-    }
-    m_avatarSpinner->startAnimation();
-    m_avatarSpinner->show();
-}
-
-void FollowWebshareDialog::showLoadingSpinner(bool show, const QString& text)
-{
-    m_spinner->setVisible(show);
-    if (show)
-        m_spinner->startAnimation();
-    else
-        m_spinner->stopAnimation();
-    m_statusLabel->setText(text);
-    m_statusLabel->setVisible(show);
-}
-
-void FollowWebshareDialog::setupFavoritesListView() { getAllFavorites(false); }
 
 void FollowWebshareDialog::onChangePassword()
 {

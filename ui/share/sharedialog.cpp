@@ -34,6 +34,10 @@ ShareDialog::ShareDialog(VellumoUnthreaded* client, User* user, FolderModelSync*
     , m_user(user)
     , m_syncController(syncController)
     , m_folderModel(folderModel)
+    , m_loadCall(client)
+    , m_createCall(client)
+    , m_inviteCall(client)
+    , m_searchCall(client)
 {
     m_ui->setupUi(this);
     m_ui->bottomWidget->hide();
@@ -83,6 +87,13 @@ ShareDialog::ShareDialog(VellumoUnthreaded* client, User* user, FolderModelSync*
     connect(m_ui->btnMail, &QToolButton::clicked, this, &ShareDialog::onBtnMailClicked);
     connect(m_ui->btnFacebook, &QToolButton::clicked, this, &ShareDialog::onBtnFacebookClicked);
     connect(m_ui->btnTwitter, &QToolButton::clicked, this, &ShareDialog::onBtnTwitterClicked);
+    // Every answer of these kinds reaches the window; each handler takes only the one to its own pending call.
+    connect(m_client, &VellumoUnthreaded::loadWebsharesSuccess, this, &ShareDialog::onLoadWebShares);
+    connect(m_client, &VellumoUnthreaded::loadWebsharesFailed, this, &ShareDialog::onLoadWebshareListFailed);
+    connect(m_client, &VellumoUnthreaded::createWebshareSuccess, this, &ShareDialog::onCreateWebShareSuccess);
+    connect(m_client, &VellumoUnthreaded::createWebshareFailed, this, &ShareDialog::onCreateWebShareFailed);
+    connect(m_client, &VellumoUnthreaded::webshareInviteSuccess, this, &ShareDialog::onWebshareInviteSuccess);
+    connect(m_client, &VellumoUnthreaded::webshareInviteFailed, this, &ShareDialog::onWebshareInviteFailed);
     connect(m_client, &VellumoUnthreaded::queryUserDBSuccess, this, &ShareDialog::onQueryUserDBSuccess);
     connect(m_client, &VellumoUnthreaded::queryUserDBFailed, this, &ShareDialog::onQueryUserDBFailed);
 
@@ -122,8 +133,7 @@ ShareDialog::~ShareDialog()
         object->disconnect(this);
     // Replies of requests still out must not reach a window that is gone.
     abortPending();
-    if (m_searchRequest)
-        m_client->abortRequest(m_searchRequest);
+    m_searchCall.end();
     destroyDropModel();
     qDeleteAll(m_webShares);
     delete m_currentShare;
@@ -132,19 +142,8 @@ ShareDialog::~ShareDialog()
 
 void ShareDialog::abortPending()
 {
-    // The client drops an aborted request from its lists and deletes it; its reply is then never dispatched.
-    for (VellumoRequest** request : { &m_loadRequest, &m_createRequest, &m_inviteRequest }) {
-        if (*request)
-            m_client->abortRequest(*request);
-        *request = nullptr;
-    }
-}
-
-void ShareDialog::forgetRequest(VellumoRequest*& request)
-{
-    if (request)
-        request->deleteLater();
-    request = nullptr;
+    for (PendingCall* call : { &m_loadCall, &m_createCall, &m_inviteCall })
+        call->end();
 }
 
 void ShareDialog::shareLocalPath(QString path)
@@ -325,24 +324,18 @@ void ShareDialog::loadShare()
 
 void ShareDialog::loadWebShares()
 {
-    if (m_loadRequest)
+    if (m_loadCall)
         return;
     qDebug() << "loadWebShares: loading all webshares...";
-    connect(
-        m_client, &VellumoUnthreaded::loadWebsharesSuccess, this, &ShareDialog::onLoadWebShares, Qt::UniqueConnection);
-    connect(m_client, &VellumoUnthreaded::loadWebsharesFailed, this, &ShareDialog::onLoadWebshareListFailed,
-        Qt::UniqueConnection);
-    m_loadRequest = m_client->loadWebShares();
+    m_loadCall.start(m_client->loadWebShares());
 }
 
 void ShareDialog::onLoadWebShares(QDomElement element)
 {
-    disconnect(m_client, &VellumoUnthreaded::loadWebsharesSuccess, this, &ShareDialog::onLoadWebShares);
-    disconnect(m_client, &VellumoUnthreaded::loadWebsharesFailed, this, &ShareDialog::onLoadWebshareListFailed);
-    qDebug() << "onLoadWebShares: All webShares loaded";
-    if (!m_loadRequest)
+    if (!m_loadCall.isAnswering())
         return;
-    forgetRequest(m_loadRequest);
+    m_loadCall.end();
+    qDebug() << "onLoadWebShares: All webShares loaded";
 
     const QString folderId = m_currentShare->getSharedItemFolderId();
     const QString documentId = m_currentShare->getSharedItemDocumentId();
@@ -378,12 +371,10 @@ void ShareDialog::onLoadWebShares(QDomElement element)
 
 void ShareDialog::onLoadWebshareListFailed(bool, QString errorCode)
 {
-    disconnect(m_client, &VellumoUnthreaded::loadWebsharesSuccess, this, &ShareDialog::onLoadWebShares);
-    disconnect(m_client, &VellumoUnthreaded::loadWebsharesFailed, this, &ShareDialog::onLoadWebshareListFailed);
-    qDebug().noquote() << QStringLiteral("onLoadWebshareListFailed: ") + errorCode;
-    if (!m_loadRequest)
+    if (!m_loadCall.isAnswering())
         return;
-    forgetRequest(m_loadRequest);
+    m_loadCall.end();
+    qDebug().noquote() << QStringLiteral("onLoadWebshareListFailed: ") + errorCode;
     if (m_currentShare->isFolder())
         changePage(SharePage);
     else
@@ -417,33 +408,24 @@ void ShareDialog::onBtnWebshare()
     m_ui->chkPrivate->setEnabled(true);
 }
 
-void ShareDialog::onBtnWebsharePlus()
-{
-    if (!m_optionsShown) {
-        m_ui->lblColPass->hide();
-        m_ui->inpColPass->hide();
-        m_ui->lblWsPlusPass->show();
-        m_ui->inpWsPlusPass->show();
-        m_ui->inpWsPlusPass->setFocus();
-    }
-    m_ui->chkPrivate->setChecked(true);
-    m_ui->chkPrivate->setEnabled(false);
-    m_currentShare->setAccess(QStringLiteral("create"));
-    checkPassword();
-}
+void ShareDialog::onBtnWebsharePlus() { choosePasswordAccess(QStringLiteral("create")); }
 
-void ShareDialog::onBtnCollaboration()
+void ShareDialog::onBtnCollaboration() { choosePasswordAccess(QStringLiteral("update")); }
+
+void ShareDialog::choosePasswordAccess(const QString& access)
 {
+    // The two kinds that let others write are private and ask for a password, each in its own field.
     if (!m_optionsShown) {
-        m_ui->lblWsPlusPass->hide();
-        m_ui->inpWsPlusPass->hide();
-        m_ui->lblColPass->show();
-        m_ui->inpColPass->show();
-        m_ui->inpColPass->setFocus();
+        const bool create = access == QLatin1String("create");
+        m_ui->lblColPass->setVisible(!create);
+        m_ui->inpColPass->setVisible(!create);
+        m_ui->lblWsPlusPass->setVisible(create);
+        m_ui->inpWsPlusPass->setVisible(create);
+        (create ? m_ui->inpWsPlusPass : m_ui->inpColPass)->setFocus();
     }
     m_ui->chkPrivate->setChecked(true);
     m_ui->chkPrivate->setEnabled(false);
-    m_currentShare->setAccess(QStringLiteral("update"));
+    m_currentShare->setAccess(access);
     checkPassword();
 }
 
@@ -525,7 +507,7 @@ void ShareDialog::onBtnNext()
     if (index != SharePage)
         return;
     // Clicks are queued: a second one of the same turn finds the first one's upload or share under way.
-    if (m_uploading || m_createRequest)
+    if (m_uploading || m_createCall)
         return;
     disableNext();
     if (m_optionsShown) {
@@ -568,30 +550,26 @@ void ShareDialog::onBtnNext()
 
 void ShareDialog::createWebShare()
 {
-    if (m_createRequest)
+    if (m_createCall)
         return;
     qDebug().noquote() << QStringLiteral("createWebShare: ") + m_currentShare->getWebShareName();
     checkAndFixWebShareName();
     qDebug().noquote() << QStringLiteral("createWebShare: checkAndFixWebShareName->")
             + m_currentShare->getWebShareName();
     m_ui->lblUpload->setText(tr("Creating ZozEdeda, please wait..."));
-    connect(m_client, &VellumoUnthreaded::createWebshareSuccess, this, &ShareDialog::onCreateWebShareSuccess,
-        Qt::UniqueConnection);
-    connect(m_client, &VellumoUnthreaded::createWebshareFailed, this, &ShareDialog::onCreateWebShareFailed,
-        Qt::UniqueConnection);
     const CloudWebShare& s = *m_currentShare;
     if (s.isFolder())
-        m_createRequest = m_client->createWebshare(s.getWebShareName(), s.isPublic(), s.getAccess(), s.getPassword(),
-            s.getDescription(), s.getSharedItemName(), s.getSharedItemFolderId());
+        m_createCall.start(m_client->createWebshare(s.getWebShareName(), s.isPublic(), s.getAccess(), s.getPassword(),
+            s.getDescription(), s.getSharedItemName(), s.getSharedItemFolderId()));
     else
-        m_createRequest = m_client->createWebshare(s.getWebShareName(), s.isPublic(), s.getAccess(), s.getPassword(),
-            s.getDescription(), s.getSharedItemName(), s.getSharedItemFolderId(), s.getSharedItemDocumentId());
+        m_createCall.start(m_client->createWebshare(s.getWebShareName(), s.isPublic(), s.getAccess(), s.getPassword(),
+            s.getDescription(), s.getSharedItemName(), s.getSharedItemFolderId(), s.getSharedItemDocumentId()));
     // A reset of the client (a logout, a new login) ends the call only through the request itself; without this
     // the window would wait for an answer that never comes.
-    if (m_createRequest)
-        connect(m_createRequest, &VellumoRequest::failed, this, [this, request = m_createRequest] {
-            if (request == m_createRequest && m_client->getDispatchingRequest() != request)
-                onCreateWebShareFailed(false, QString());
+    if (VellumoRequest* request = m_createCall.request())
+        connect(request, &VellumoRequest::failed, this, [this, request] {
+            if (request == m_createCall.request() && !m_createCall.isAnswering())
+                createFailed(false);
         });
 }
 
@@ -614,11 +592,9 @@ void ShareDialog::checkAndFixWebShareName()
 
 void ShareDialog::onCreateWebShareSuccess(QDomElement elem)
 {
-    disconnect(m_client, &VellumoUnthreaded::createWebshareSuccess, this, &ShareDialog::onCreateWebShareSuccess);
-    disconnect(m_client, &VellumoUnthreaded::createWebshareFailed, this, &ShareDialog::onCreateWebShareFailed);
-    if (!m_createRequest)
+    if (!m_createCall.isAnswering())
         return;
-    forgetRequest(m_createRequest);
+    m_createCall.end();
     m_currentShare->setWebShareId(elem.attribute(QStringLiteral("id")));
     m_currentShare->setSharingUserName(m_user->getUsername());
     qDebug().noquote() << QStringLiteral("onCreateWebShareSuccess: ") + m_currentShare->getWebShareId();
@@ -647,11 +623,13 @@ void ShareDialog::createSyncFolder()
 
 void ShareDialog::onCreateWebShareFailed(bool internetConnectionDown, QString)
 {
-    disconnect(m_client, &VellumoUnthreaded::createWebshareSuccess, this, &ShareDialog::onCreateWebShareSuccess);
-    disconnect(m_client, &VellumoUnthreaded::createWebshareFailed, this, &ShareDialog::onCreateWebShareFailed);
-    if (!m_createRequest)
-        return;
-    forgetRequest(m_createRequest);
+    if (m_createCall.isAnswering())
+        createFailed(internetConnectionDown);
+}
+
+void ShareDialog::createFailed(bool internetConnectionDown)
+{
+    m_createCall.end();
     qDebug().noquote() << QStringLiteral("onCreateWebShareFailed: ") + m_localPath;
     const QString text = internetConnectionDown
         ? tr("Error when trying to share, please check your connection and try again...")
@@ -699,8 +677,6 @@ void ShareDialog::onBtnCancel()
     abortPending();
     reject();
 }
-
-void ShareDialog::onSelectedMessageBox() { }
 
 void ShareDialog::copyWebShare(const Utility::ZozEdeda& ws)
 {

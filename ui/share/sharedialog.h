@@ -2,6 +2,7 @@
 #define VELLUMO_UI_SHARE_SHAREDIALOG_H
 
 #include "core/utility.h"
+#include "ui/share/pendingcall.h"
 
 #include <QDialog>
 #include <QDomElement>
@@ -25,7 +26,6 @@ class TagNameWidget;
 class TransferProgress;
 class Ui_sharedialog;
 class User;
-class VellumoRequest;
 class VellumoUnthreaded;
 
 // The window that shares one local folder or file, or a whole sync folder, as a web share and passes its link
@@ -64,7 +64,6 @@ public slots:
     void onRemove(QString btnId);
     void moveScrollBarToBottom(int min, int max);
     void onTagWidgetClicked();
-    void onSelectedMessageBox();
     void onFolderCreated(QString folderName, QString folderId);
     void onFileUploaded(QString filePath, QString uploadName, QString folderId, QString documentId);
     void onFailedUpload(QString path);
@@ -88,6 +87,7 @@ public slots:
 private:
     void resetShare();
     void changePage(Page page);
+    void choosePasswordAccess(const QString& access);
     void loadShare();
     void loadWebShares();
     void enableNext();
@@ -119,8 +119,9 @@ private:
     // an unknown name.
     void addUnfound();
     void endSearch();
-    void forgetRequest(VellumoRequest*& request);
+    // Ends the calls of the share being made; a search goes on into the next share.
     void abortPending();
+    void createFailed(bool internetConnectionDown);
 
     Ui_sharedialog* m_ui;
     VellumoUnthreaded* m_client;
@@ -131,9 +132,9 @@ private:
     CloudWebShare* m_currentShare = nullptr;
     QList<Utility::UserDBEntry> m_recipients; // a recipient as the user search gives it
     QList<CloudWebShare*> m_webShares;
-    VellumoRequest* m_loadRequest = nullptr;
-    VellumoRequest* m_createRequest = nullptr;
-    VellumoRequest* m_inviteRequest = nullptr;
+    PendingCall m_loadCall;
+    PendingCall m_createCall;
+    PendingCall m_inviteCall;
     AppHeader* m_header;
     TransferProgress* m_progressBar;
     QLabel* m_percentLabel;
@@ -149,11 +150,10 @@ private:
     ProgressSpinner* m_spinner;
     bool m_searching = false;
     bool m_sendAfterSearch = false;
-    // The field and value of the pending search, so its answer is matched to what was searched.
+    // The field and value of the pending search, for its answer.
     QString m_searchField;
     QString m_searchValue;
-    QString m_searchQuery;
-    VellumoRequest* m_searchRequest = nullptr;
+    PendingCall m_searchCall;
     int m_copyLinkResetMs = 1500;
     // An upload of the shared item runs; its own report (the file itself, or the first folder made for a
     // folder) becomes the shared item, once.

@@ -119,17 +119,17 @@ void ShareDialog::onAddInvitation()
     m_searchField = field;
     m_searchValue = candidate;
     // Built by the client's quoting, so a typed apostrophe cannot end the value and change the query.
-    m_searchQuery = VellumoUnthreaded::queryExpression(field, candidate);
-    m_searchRequest = m_client->queryUserDB(m_searchQuery);
+    const QString query = VellumoUnthreaded::queryExpression(field, candidate);
+    m_searchCall.start(m_client->queryUserDB(query));
     m_recipientInput->setText(QStringLiteral("Searching for user..."));
-    qDebug().noquote() << QStringLiteral("queryUserDB->") + m_searchQuery;
+    qDebug().noquote() << QStringLiteral("queryUserDB->") + query;
 }
 
 void ShareDialog::onQueryUserDBSuccess(QDomElement elem, QString query)
 {
     qDebug().noquote() << QStringLiteral("onQueryUserDBSuccess: ") + query;
     // Only the answer to this window's own pending search counts; its value is the one that was typed.
-    if (!m_searching || query != m_searchQuery)
+    if (!m_searching || !m_searchCall.isAnswering())
         return;
     const QDomNodeList entries = elem.elementsByTagName(QStringLiteral("atom:entry"));
     bool found = false;
@@ -148,9 +148,9 @@ void ShareDialog::onQueryUserDBSuccess(QDomElement elem, QString query)
     endSearch();
 }
 
-void ShareDialog::onQueryUserDBFailed(bool internetConnectionDown, QString query, QString errorCode)
+void ShareDialog::onQueryUserDBFailed(bool internetConnectionDown, QString, QString errorCode)
 {
-    if (!m_searching || query != m_searchQuery)
+    if (!m_searching || !m_searchCall.isAnswering())
         return;
     m_recipientInput->clear();
     qDebug() << "onQueryUserDBFailed.";
@@ -180,9 +180,8 @@ void ShareDialog::addUnfound()
 
 void ShareDialog::endSearch()
 {
-    forgetRequest(m_searchRequest);
+    m_searchCall.end();
     m_searching = false;
-    m_searchQuery.clear();
     m_recipientInput->clear();
     if (m_sendAfterSearch)
         sendEmailInvites();
@@ -282,7 +281,7 @@ void ShareDialog::onBtnTwitterClicked()
 void ShareDialog::sendEmailInvites()
 {
     m_sendAfterSearch = false;
-    if (m_inviteRequest)
+    if (m_inviteCall)
         return;
     m_ui->btnNext->setEnabled(false);
     QStringList userIds;
@@ -300,21 +299,14 @@ void ShareDialog::sendEmailInvites()
     share.password = m_currentShare->getPassword();
     const QString message = m_ui->txtInviteMessage->toPlainText();
     qDebug().noquote() << QStringLiteral("sendEmailInvites: ") + m_currentShare->getWebShareName();
-    connect(m_client, &VellumoUnthreaded::webshareInviteSuccess, this, &ShareDialog::onWebshareInviteSuccess,
-        Qt::UniqueConnection);
-    connect(m_client, &VellumoUnthreaded::webshareInviteFailed, this, &ShareDialog::onWebshareInviteFailed,
-        Qt::UniqueConnection);
-    m_inviteRequest = m_client->webshareInvite({ share }, userIds, emails, message);
+    m_inviteCall.start(m_client->webshareInvite({ share }, userIds, emails, message));
 }
 
 void ShareDialog::onWebshareInviteSuccess(QDomElement)
 {
-    m_ui->btnNext->setEnabled(true);
-    disconnect(m_client, &VellumoUnthreaded::webshareInviteSuccess, this, &ShareDialog::onWebshareInviteSuccess);
-    disconnect(m_client, &VellumoUnthreaded::webshareInviteFailed, this, &ShareDialog::onWebshareInviteFailed);
-    if (!m_inviteRequest)
+    if (!m_inviteCall.isAnswering())
         return;
-    forgetRequest(m_inviteRequest);
+    m_inviteCall.end();
     qDebug().noquote() << QStringLiteral("onWebshareInviteSuccess: ") + m_localPath;
     // The window closes on its own: it says first that the invitations went out.
     m_ui->lblInviteError->hide();
@@ -330,12 +322,10 @@ void ShareDialog::onWebshareInviteSuccess(QDomElement)
 
 void ShareDialog::onWebshareInviteFailed(bool internetConnectionDown, QString errorCode)
 {
-    m_ui->btnNext->setEnabled(true);
-    disconnect(m_client, &VellumoUnthreaded::webshareInviteSuccess, this, &ShareDialog::onWebshareInviteSuccess);
-    disconnect(m_client, &VellumoUnthreaded::webshareInviteFailed, this, &ShareDialog::onWebshareInviteFailed);
-    if (!m_inviteRequest)
+    if (!m_inviteCall.isAnswering())
         return;
-    forgetRequest(m_inviteRequest);
+    m_inviteCall.end();
+    m_ui->btnNext->setEnabled(true);
     qDebug().noquote() << QStringLiteral("onWebshareInviteFailed: ") + m_localPath;
     if (internetConnectionDown)
         m_ui->lblInviteError->setText(tr("Error when sending invites, please check your connection and try again..."));

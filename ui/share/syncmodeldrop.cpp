@@ -76,6 +76,8 @@ SyncModelDrop::SyncModelDrop(User* user, VellumoUnthreaded* client, const QStrin
     , m_client(client)
     , m_delays(defaults())
     , m_listingFailureNotifier(showListingFailure)
+    , m_listingCall(client)
+    , m_driveInfoCall(client)
 {
     m_filesFolder = new SyncFolder(QString(), m_targetPath);
     m_elapsedTimer = new QTimer();
@@ -92,13 +94,10 @@ SyncModelDrop::~SyncModelDrop()
     // The scanner may still hold a folder of ours: it stops at its next check point and ends before they go.
     m_fileDB.abortSnapshots();
     m_fileDB.wait();
-    if (m_client) {
+    if (m_client)
         disconnect(m_client, nullptr, this, nullptr);
-        if (m_listingRequest)
-            m_client->abortRequest(m_listingRequest);
-        if (m_driveInfoRequest)
-            m_client->abortRequest(m_driveInfoRequest);
-    }
+    m_listingCall.end();
+    m_driveInfoCall.end();
     delete m_currentUpload;
     delete m_currentCreatePath;
     delete m_currentRename;
@@ -115,8 +114,6 @@ SyncModelDrop::~SyncModelDrop()
 void SyncModelDrop::setDelays(const Delays& delays) { m_delays = delays; }
 
 void SyncModelDrop::setDefaultDelays(const Delays& delays) { defaults() = delays; }
-
-SyncModelDrop::Delays SyncModelDrop::defaultDelays() { return defaults(); }
 
 void SyncModelDrop::setListingFailureNotifier(ListingFailureNotifier notifier)
 {
@@ -229,11 +226,7 @@ bool SyncModelDrop::removeFolderFromQueue(SyncFolder* folder, QList<SyncFolder*>
 
 void SyncModelDrop::doPathResolve()
 {
-    if (m_resolveRequest) {
-        disconnect(m_resolveRequest, nullptr, this, nullptr);
-        m_resolveRequest->deleteLater();
-        m_resolveRequest = nullptr;
-    }
+    release(m_resolveRequest, this);
     m_resolveRequest = new ResolvePathRequest(filesFolderCloudPath());
     connect(m_resolveRequest, &ResolvePathRequest::pathResolved, this, &SyncModelDrop::onPathResolved);
     connect(m_resolveRequest, &ResolvePathRequest::pathResolveFailed, this, &SyncModelDrop::onFailedRequest);
@@ -287,8 +280,8 @@ void SyncModelDrop::onPathResolved(CloudPath* path)
 
 void SyncModelDrop::requestListingPage()
 {
-    m_listingRequest
-        = m_client->listFolderFiles(m_listingFolderId, nullptr, m_listingOffset, listingPageSize, "queryFolder");
+    m_listingCall.start(
+        m_client->listFolderFiles(m_listingFolderId, nullptr, m_listingOffset, listingPageSize, "queryFolder"));
 }
 
 void SyncModelDrop::stopListening()
@@ -298,42 +291,20 @@ void SyncModelDrop::stopListening()
             &SyncModelDrop::onFolderList);
         disconnect(m_client, &VellumoUnthreaded::folderListFailed, this, &SyncModelDrop::onFolderListFailed);
     }
-    releaseListingRequest();
-}
-
-// A listing answered is ours to free (the client still uses it until its signal returns); one not answered yet
-// is aborted.
-void SyncModelDrop::releaseListingRequest()
-{
-    if (!m_listingRequest)
-        return;
-    VellumoRequest* request = m_listingRequest;
-    m_listingRequest = nullptr;
-    if (m_client && m_client->getDispatchingRequest() != request)
-        m_client->abortRequest(request);
-    else
-        request->deleteLater();
+    m_listingCall.end();
 }
 
 void SyncModelDrop::requestDriveInfo(CloudDrive* drive)
 {
-    if (!drive || !m_client || m_driveInfoRequest)
+    if (!drive || !m_client || m_driveInfoCall)
         return;
     auto answered = [this] {
-        if (m_driveInfoRequest && m_client->getDispatchingRequest() == m_driveInfoRequest) {
-            m_driveInfoRequest->deleteLater();
-            m_driveInfoRequest = nullptr;
-        }
+        if (m_driveInfoCall.isAnswering())
+            m_driveInfoCall.end();
     };
     connect(m_client, &VellumoUnthreaded::driveInfoUpdated, this, answered, Qt::UniqueConnection);
     connect(m_client, &VellumoUnthreaded::driveInfoFailed, this, answered, Qt::UniqueConnection);
-    m_driveInfoRequest = m_client->getDriveInfo(drive->getId(), drive->getName(), QString());
-}
-
-// Whether the client is answering the listing this model asked for; other listings of the same client are not ours.
-bool SyncModelDrop::isOwnListingAnswer() const
-{
-    return m_listingRequest && m_client && m_client->getDispatchingRequest() == m_listingRequest;
+    m_driveInfoCall.start(m_client->getDriveInfo(drive->getId(), drive->getName(), QString()));
 }
 
 void SyncModelDrop::onFolderList(CloudFolder* folder, int totalResult, int, int, QString folderId)
@@ -342,10 +313,10 @@ void SyncModelDrop::onFolderList(CloudFolder* folder, int totalResult, int, int,
         return;
     // Called by the client, it may be answering someone else's listing; called directly, it ends the listing.
     if (sender() && sender() == m_client) {
-        if (!isOwnListingAnswer() || folderId != m_listingFolderId)
+        if (!m_listingCall.isAnswering() || folderId != m_listingFolderId)
             return;
         // The name checks must see every document of the target, not only the first page.
-        releaseListingRequest();
+        m_listingCall.end();
         m_listingOffset += listingPageSize;
         if (m_listingOffset < totalResult) {
             requestListingPage();
@@ -454,7 +425,7 @@ void SyncModelDrop::recordName(const QString& name, bool isFolder)
 
 void SyncModelDrop::onFolderListFailed(bool internetConnectionLost, bool, bool, bool)
 {
-    if (m_dropState == DropIdle || (sender() && sender() == m_client && !isOwnListingAnswer()))
+    if (m_dropState == DropIdle || (sender() && sender() == m_client && !m_listingCall.isAnswering()))
         return;
     qDebug() << "SyncModelDrop::onFolderListFailed: Failed to load file or folder listing";
     stopListening();
@@ -976,11 +947,7 @@ void SyncModelDrop::syncFinished()
     dropCurrentItem();
     m_currentFolder = nullptr;
     m_filesFolder->getSnapshot()->setAbort(false);
-    if (m_resolveRequest) {
-        disconnect(m_resolveRequest, nullptr, this, nullptr);
-        m_resolveRequest->deleteLater();
-        m_resolveRequest = nullptr;
-    }
+    release(m_resolveRequest, this);
     stopListening();
     m_dropState = DropIdle;
     ++m_dropGeneration;
@@ -1052,11 +1019,7 @@ void SyncModelDrop::syncCancelled()
     m_dropState = DropRunning;
     dropCurrentItem();
     m_currentFolder = nullptr;
-    if (m_resolveRequest) {
-        disconnect(m_resolveRequest, nullptr, this, nullptr);
-        m_resolveRequest->deleteLater();
-        m_resolveRequest = nullptr;
-    }
+    release(m_resolveRequest, this);
 }
 
 void SyncModelDrop::RestartSync() { }

@@ -6,13 +6,13 @@
 #include "service/renamerequest.h"
 #include "sync/syncfolder.h"
 #include "ui/share/filedb.h"
+#include "ui/share/pendingcall.h"
 #include "ui/share/uploadrequest.h"
 
 #include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QObject>
-#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -28,7 +28,6 @@ class ResolvePathRequest;
 class SnapshotEntry;
 class SyncPlanItem;
 class User;
-class VellumoRequest;
 class VellumoUnthreaded;
 
 // Uploads dropped local folders and files into one cloud folder, the target. Dropped folders become temporary
@@ -88,7 +87,6 @@ public:
     void setDelays(const Delays& delays);
     // The waits of models made from now on (the windows make their own); tests shorten them.
     static void setDefaultDelays(const Delays& delays);
-    static Delays defaultDelays();
     void setListingFailureNotifier(ListingFailureNotifier notifier);
 
 public slots:
@@ -158,9 +156,7 @@ private:
     void dropCurrentItem();
     void requestListingPage();
     void stopListening();
-    void releaseListingRequest();
     void requestDriveInfo(CloudDrive* drive);
-    bool isOwnListingAnswer() const;
     // Fills the target's names from its listing; a folder of the shared cache (cached) is read under the cache's
     // lock, and false means the cache no longer holds it.
     bool fillListing(CloudFolder* folder, bool cached);
@@ -226,8 +222,8 @@ private:
     // The target's listing in pages: the folder id asked for and the next offset.
     QString m_listingFolderId;
     int m_listingOffset = 0;
-    QPointer<VellumoRequest> m_listingRequest;
-    QPointer<VellumoRequest> m_driveInfoRequest;
+    PendingCall m_listingCall;
+    PendingCall m_driveInfoCall;
     // The drop folders this model made and still owns.
     QSet<SyncFolder*> m_dropFolders;
     // The first folder was taken in this drop; later scans join the queue and are taken in turn.
