@@ -11,6 +11,7 @@
 #include "ui/dialogs/filefoldertreeitem.h"
 #include "ui/dialogs/ui_selectfolderdialog.h"
 #include "ui/views/prompt.h"
+#include "ui/views/utility_style.h"
 
 #include <QDebug>
 #include <QDir>
@@ -34,13 +35,6 @@ SelectFolderDialog::Runner& currentRunner()
 
 // The picker's own texts are translated in the context its messages always had.
 QString qdialogTr(const char* text) { return QCoreApplication::translate("QDialog", text); }
-
-QFont tahomaPixels(int pixels)
-{
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(pixels);
-    return font;
-}
 
 } // namespace
 
@@ -84,9 +78,9 @@ SelectFolderDialog::SelectFolderDialog(int mode, VellumoUnthreaded* client, User
         Utility::styleButton(button, Utility::FlatBlueButton);
 
     for (QLabel* label : { m_ui->cloudPathLabel, m_ui->localPathLabel, m_ui->label, m_ui->label_2 })
-        label->setFont(tahomaPixels(11));
-    m_ui->headerLabel->setFont(tahomaPixels(13));
-    m_ui->remoteLoadingLabel->setFont(tahomaPixels(13));
+        label->setFont(StyleFont::tahoma(11));
+    m_ui->headerLabel->setFont(StyleFont::tahoma(13));
+    m_ui->remoteLoadingLabel->setFont(StyleFont::tahoma(13));
 
     QTreeWidget* tree = m_ui->treeWidgetFileList;
     connect(tree, &QTreeWidget::itemExpanded, this, &SelectFolderDialog::onExpanding);

@@ -4,6 +4,7 @@
 #include "core/utility.h"
 #include "store/snapshot.h"
 #include "sync/syncfolder.h"
+#include "ui/views/utility_style.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -36,16 +37,6 @@ bool isBusy(const SyncFolder* folder)
 }
 
 bool isDimmed(const SyncFolder* folder) { return folder->isInactivated() || folder->isOtherDeviceFolder(); }
-
-QFont tahoma(int pixels, bool bold = false, bool italic = false)
-{
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(pixels);
-    if (bold)
-        font.setWeight(QFont::Bold);
-    font.setItalic(italic);
-    return font;
-}
 
 qreal iconOpacity(const SyncFolder* folder)
 {
@@ -308,7 +299,7 @@ void SyncFolderTile::paintError(SyncFolder* folder, QPainter* painter, const QRe
         else if (drive->isWriteLocked())
             text = QObject::tr("write-locked");
     }
-    painter->setFont(tahoma(11, false, true));
+    painter->setFont(StyleFont::tahoma(11, false, true));
     painter->drawText(
         corners(rect.left() + 6, rect.top() + 6, rect.right(), rect.bottom()), Qt::AlignHCenter | Qt::AlignTop, text);
 }
@@ -317,7 +308,7 @@ void SyncFolderTile::paintName(SyncFolder* folder, QPainter* painter, const QRec
 {
     if (state & QStyle::State_Off)
         return;
-    painter->setFont(tahoma(11));
+    painter->setFont(StyleFont::tahoma(11));
     painter->setOpacity((state & QStyle::State_MouseOver) ? 1.0 : iconOpacity(folder));
     painter->setPen(folder->hasLockedFiles() ? QColor(QStringLiteral("Red")) : QColor(Qt::black));
     const int w = rect.right() - rect.left();
@@ -331,7 +322,7 @@ void SyncFolderTile::paintStatusStringMain(SyncFolder* folder, QPainter* painter
     const QString text = statusWord(folder);
     if (text.isEmpty())
         return;
-    painter->setFont(tahoma(9, true));
+    painter->setFont(StyleFont::tahoma(9, true));
     const bool busy = isBusy(folder);
     const QColor colour(busy ? QStringLiteral("#fff") : QStringLiteral("#000"));
     painter->setPen(colour);
@@ -361,7 +352,7 @@ void SyncFolderTile::paintSyncProgress(SyncFolder* folder, QPainter* painter, co
     }
     if (!folder->hasActiveSyncRequests())
         return;
-    painter->setFont(tahoma(10, true));
+    painter->setFont(StyleFont::tahoma(10, true));
     const QString percent = percentageText(folder->getActiveSyncSizeTotal(), folder->getActiveSyncSizeRemaining());
     if (!percent.isEmpty()) {
         painter->setPen(QColor(255, 255, 255, 255 * 11 / 12));
@@ -378,7 +369,7 @@ Qt::CursorShape SyncFolderTile::paintTopBarFrameFollow(
 {
     if (!hovered)
         return Qt::ArrowCursor;
-    painter->setFont(tahoma(9, true));
+    painter->setFont(StyleFont::tahoma(9, true));
     Qt::CursorShape shape = Qt::ArrowCursor;
     if (bar.contains(mouse)) {
         shape = Qt::PointingHandCursor;
@@ -402,7 +393,7 @@ Qt::CursorShape SyncFolderTile::paintTopBarFrame(
     const bool otherDevice = folder->isOtherDeviceFolder();
     if (!folder->isInactivated() && !otherDevice)
         return Qt::ArrowCursor;
-    painter->setFont(tahoma(9, true));
+    painter->setFont(StyleFont::tahoma(9, true));
     if (!hovered) {
         painter->setOpacity(0.5);
         painter->setPen(Qt::NoPen);
@@ -596,10 +587,10 @@ void SyncFolderTile::paintHorizontalSync(
 
     const int width = x2 - x1 - 119;
     painter->setPen(QColor(Qt::black));
-    painter->setFont(tahoma(11, true));
+    painter->setFont(StyleFont::tahoma(11, true));
     painter->drawText(QRect(x1 + 56, y1 + 3, width, 16), Qt::AlignLeft | Qt::AlignTop,
         Utility::shortenText(folder->getName(), width, painter));
-    painter->setFont(tahoma(10));
+    painter->setFont(StyleFont::tahoma(10));
     painter->drawText(
         QRect(x1 + 56, y1 + 16, width, 14), Qt::AlignLeft | Qt::AlignTop, Utility::shortenText(status, width, painter));
 
@@ -607,7 +598,7 @@ void SyncFolderTile::paintHorizontalSync(
         painter->setPen(Qt::NoPen);
         painter->setBrush(QColor(0, 0, 0, hovered ? 40 : 90));
         painter->drawRoundedRect(rect.adjusted(1, 1, -1, -1), 5, 5);
-        painter->setFont(tahoma(12, true));
+        painter->setFont(StyleFont::tahoma(12, true));
         const QString text = !hovered && syncState == SyncFolder::STATE_REMOVING ? QObject::tr("Removing folder...")
                                                                                  : QObject::tr("Click To Activate");
         if (hovered) {
