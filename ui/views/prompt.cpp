@@ -107,6 +107,16 @@ QString firstPath(const Prompt::Answer& answer)
     return answer.accepted && !answer.paths.isEmpty() ? answer.paths.first() : QString();
 }
 
+Prompt::Question chooser(Prompt::Kind kind, QWidget* parent, const QString& title, const QString& startPath)
+{
+    Prompt::Question question;
+    question.kind = kind;
+    question.parent = parent;
+    question.title = title;
+    question.value = startPath;
+    return question;
+}
+
 }
 
 Prompt::Answer Prompt::Answer::pressed(QMessageBox::StandardButton which)
@@ -119,18 +129,14 @@ Prompt::Answer Prompt::Answer::pressed(QMessageBox::StandardButton which)
 
 Prompt::Answer Prompt::Answer::typed(const QString& text)
 {
-    Answer answer;
-    answer.button = QMessageBox::Ok;
-    answer.accepted = true;
+    Answer answer = pressed(QMessageBox::Ok);
     answer.text = text;
     return answer;
 }
 
 Prompt::Answer Prompt::Answer::chosen(const QStringList& paths)
 {
-    Answer answer;
-    answer.button = QMessageBox::Ok;
-    answer.accepted = true;
+    Answer answer = pressed(QMessageBox::Ok);
     answer.paths = paths;
     return answer;
 }
@@ -162,12 +168,9 @@ Prompt::Answer Prompt::askReal(const Question& question)
 }
 
 Prompt::Override::Override(Handler handler)
-    : m_previous(installedHandler())
+    : HandlerOverride(installedHandler(), std::move(handler))
 {
-    installedHandler() = std::move(handler);
 }
-
-Prompt::Override::~Override() { installedHandler() = std::move(m_previous); }
 
 QMessageBox::StandardButton Prompt::message(QWidget* parent, QMessageBox::Icon icon, const QString& title,
     const QString& text, QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
@@ -201,33 +204,21 @@ QString Prompt::textLine(QWidget* parent, const QString& title, const QString& l
 
 QString Prompt::folder(QWidget* parent, const QString& title, const QString& startFolder, QFileDialog::Options options)
 {
-    Question question;
-    question.kind = Folder;
-    question.parent = parent;
-    question.title = title;
-    question.value = startFolder;
+    Question question = chooser(Folder, parent, title, startFolder);
     question.options = options;
     return firstPath(ask(question));
 }
 
 QString Prompt::openFile(QWidget* parent, const QString& title, const QString& startPath, const QString& filter)
 {
-    Question question;
-    question.kind = OpenFile;
-    question.parent = parent;
-    question.title = title;
-    question.value = startPath;
+    Question question = chooser(OpenFile, parent, title, startPath);
     question.filter = filter;
     return firstPath(ask(question));
 }
 
 QStringList Prompt::openFiles(QWidget* parent, const QString& title, const QString& startPath, const QString& filter)
 {
-    Question question;
-    question.kind = OpenFiles;
-    question.parent = parent;
-    question.title = title;
-    question.value = startPath;
+    Question question = chooser(OpenFiles, parent, title, startPath);
     question.filter = filter;
     const Answer answer = ask(question);
     return answer.accepted ? answer.paths : QStringList();
@@ -235,11 +226,7 @@ QStringList Prompt::openFiles(QWidget* parent, const QString& title, const QStri
 
 QString Prompt::saveFile(QWidget* parent, const QString& title, const QString& startPath, const QString& filter)
 {
-    Question question;
-    question.kind = SaveFile;
-    question.parent = parent;
-    question.title = title;
-    question.value = startPath;
+    Question question = chooser(SaveFile, parent, title, startPath);
     question.filter = filter;
     return firstPath(ask(question));
 }
