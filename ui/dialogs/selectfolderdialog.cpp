@@ -33,18 +33,15 @@ SelectFolderDialog::Runner& currentRunner()
     return runner;
 }
 
-// The picker's own texts are translated in the context its messages always had.
-QString qdialogTr(const char* text) { return QCoreApplication::translate("QDialog", text); }
-
 } // namespace
 
 SelectFolderDialog::RunnerOverride::RunnerOverride(Runner runner)
-    : m_previous(currentRunner())
+    : HandlerOverride(currentRunner(), std::move(runner))
 {
-    currentRunner() = std::move(runner);
 }
 
-SelectFolderDialog::RunnerOverride::~RunnerOverride() { currentRunner() = m_previous; }
+// The picker's own texts are translated in the context its messages always had.
+QString SelectFolderDialog::qdialogTr(const char* text) { return QCoreApplication::translate("QDialog", text); }
 
 int SelectFolderDialog::retryDelayMs() { return retryDelay; }
 
