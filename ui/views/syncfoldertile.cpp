@@ -61,6 +61,26 @@ const QSize buttonSize(16, 16);
 
 QPixmap buttonPixmap(const QString& name) { return Utility::getPixmap(buttonFolder + name); }
 
+// A rounded tile filled with a shading and framed by a pen.
+void drawShadedFrame(QPainter* painter, const QRectF& outer, const QBrush& shading, const QPen& frame)
+{
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(shading);
+    painter->drawRoundedRect(outer, 5, 5);
+    painter->setPen(frame);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRoundedRect(outer, 5, 5);
+}
+
+// A bar under the mouse is drawn opaque and shows the pointing hand; any other bar is dimmed.
+Qt::CursorShape hoverBar(QPainter* painter, const QRect& bar, QPoint mouse)
+{
+    const bool under = bar.contains(mouse);
+    painter->setOpacity(under ? 1 : 0.6);
+    painter->setPen(Qt::NoPen);
+    return under ? Qt::PointingHandCursor : Qt::ArrowCursor;
+}
+
 void drawCentredIn(QPainter* painter, const QRect& area, const QPixmap& pixmap)
 {
     if (pixmap.isNull())
@@ -241,12 +261,7 @@ void SyncFolderTile::paintBackground(SyncFolder* folder, QPainter* painter, cons
         QRadialGradient shading(QPointF(x1 / 2 + x2 / 2 + 1, y1 / 2 + y2 / 2 + 1), 50);
         shading.setColorAt(0.5, Qt::white);
         shading.setColorAt(1, QColor(186, 228, 255, 111));
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(shading);
-        painter->drawRoundedRect(outer, 5, 5);
-        painter->setPen(frame);
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(outer, 5, 5);
+        drawShadedFrame(painter, outer, shading, frame);
     }
     const bool hovered = state & QStyle::State_MouseOver;
     if (hovered) {
@@ -260,12 +275,7 @@ void SyncFolderTile::paintBackground(SyncFolder* folder, QPainter* painter, cons
         shading.setColorAt(0, Qt::white);
         shading.setColorAt(1, QColor(0, 0, 0, 111));
         shading.setSpread(QGradient::PadSpread);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(shading);
-        painter->drawRoundedRect(outer, 5, 5);
-        painter->setPen(frame);
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(outer, 5, 5);
+        drawShadedFrame(painter, outer, shading, frame);
     } else if (!hovered && dimmed) {
         painter->setPen(QPen(frameGrey, 1, Qt::DashLine));
         painter->setBrush(Qt::NoBrush);
@@ -370,14 +380,7 @@ Qt::CursorShape SyncFolderTile::paintTopBarFrameFollow(
     if (!hovered)
         return Qt::ArrowCursor;
     painter->setFont(StyleFont::tahoma(9, true));
-    Qt::CursorShape shape = Qt::ArrowCursor;
-    if (bar.contains(mouse)) {
-        shape = Qt::PointingHandCursor;
-        painter->setOpacity(1);
-    } else {
-        painter->setOpacity(0.6);
-    }
-    painter->setPen(Qt::NoPen);
+    const Qt::CursorShape shape = hoverBar(painter, bar, mouse);
     if (folder->isInactivated()) {
         painter->setBrush(buttonBlue);
         painter->drawRoundedRect(bar, 5, 5);
@@ -405,14 +408,7 @@ Qt::CursorShape SyncFolderTile::paintTopBarFrame(
     }
     if (!otherDevice)
         return Qt::ArrowCursor;
-    Qt::CursorShape shape = Qt::ArrowCursor;
-    if (bar.contains(mouse)) {
-        shape = Qt::PointingHandCursor;
-        painter->setOpacity(1);
-    } else {
-        painter->setOpacity(0.6);
-    }
-    painter->setPen(Qt::NoPen);
+    const Qt::CursorShape shape = hoverBar(painter, bar, mouse);
     painter->setBrush(buttonBlue);
     painter->drawRoundedRect(bar, 5, 5);
     painter->setOpacity(1);
