@@ -24,6 +24,7 @@
 #include "ui/views/loadingwidget.h"
 #include "ui/views/progressspinner.h"
 #include "ui/views/tabcontroller.h"
+#include "ui/views/utility_style.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -86,23 +87,18 @@ SyncManager::SyncManager(bool start, const QString& baseAddress, QTranslator* tr
     if (!QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::DataLocation)))
         qDebug() << "Couldn't create path to settings!";
 
-    auto tahoma = [](int px) {
-        QFont font(QStringLiteral("Tahoma"));
-        font.setPixelSize(px);
-        return font;
-    };
-    setFont(tahoma(13));
+    setFont(StyleFont::tahoma(13));
     for (QWidget* w : { static_cast<QWidget*>(m_ui->mainPageTab), static_cast<QWidget*>(m_ui->btnCompName),
              static_cast<QWidget*>(m_ui->btnAbortSync), static_cast<QWidget*>(m_ui->lblSignUpInfomative),
              static_cast<QWidget*>(m_ui->lblPopMessageRecieved) })
-        w->setFont(tahoma(11));
+        w->setFont(StyleFont::tahoma(11));
     for (QWidget* w : { static_cast<QWidget*>(m_ui->btnAddFolder), static_cast<QWidget*>(m_ui->btnFollowWebShare),
              static_cast<QWidget*>(m_ui->btnShareFolder), static_cast<QWidget*>(m_ui->btnOnlineHelp),
              static_cast<QWidget*>(m_ui->btnOpenVellumo), static_cast<QWidget*>(m_ui->btnViewSyncFolders) })
-        w->setFont(tahoma(13));
-    m_ui->lblLoginStatus->setFont(tahoma(17));
-    m_ui->recoverPassword->setFont(tahoma(9));
-    m_ui->lblSignUp->setFont(tahoma(15));
+        w->setFont(StyleFont::tahoma(13));
+    m_ui->lblLoginStatus->setFont(StyleFont::tahoma(17));
+    m_ui->recoverPassword->setFont(StyleFont::tahoma(9));
+    m_ui->lblSignUp->setFont(StyleFont::tahoma(15));
 
     m_language = m_settings.value(QStringLiteral("language")).toString();
     setLanguage(m_language);

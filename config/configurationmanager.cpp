@@ -1,4 +1,5 @@
 #include "config/configurationmanager.h"
+#include "config/configurationmanager_p.h"
 
 #include "core/clouddrive.h"
 #include "core/cloudfileinfo.h"
@@ -20,6 +21,8 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+using namespace ConfigurationHelpers;
+
 namespace {
 
 const QString listTag = QStringLiteral("0");
@@ -27,22 +30,11 @@ const QString saveTag = QStringLiteral("1");
 const QString removeTag = QStringLiteral("2");
 const QString nameCheckTag = QStringLiteral("3");
 const QString afterRemovalTag = QStringLiteral("4");
-const QString preinstallName = QStringLiteral("preinstall_sync.xml");
 const int pageSize = 1000;
-
-void log(const QString& line) { qDebug().noquote() << line; }
 
 QString tagOf(const SnapshotEntry* entry)
 {
     return entry ? const_cast<SnapshotEntry*>(entry)->getFavoriteHref() : QString();
-}
-
-// Only the scheme, in any case: "http://" inside a value of the link stays as it is.
-QString secureLink(QString link)
-{
-    if (link.startsWith(QLatin1String("http://"), Qt::CaseInsensitive))
-        link.replace(0, 7, QStringLiteral("https://"));
-    return link;
 }
 
 }

@@ -178,6 +178,10 @@ private:
     void takeUpFolder(SyncFolder* folder, const QString& localPath, bool active);
     void takeUpForPictures(QPointer<SyncFolder> folder, const QString& cloudPath);
     void takeUpFromWeb(QPointer<SyncFolder> folder, const QString& cloudPath);
+    // A folder of another device moved into the user's pictures folder under its cloud name. With askFirst the
+    // answer decides whether it syncs; otherwise it syncs at once and a No only inactivates it.
+    void takeUpIntoPictures(
+        QPointer<SyncFolder> folder, const QString& cloudPath, bool askFirst, QString title, QString message);
     void removeListed(const QList<QPointer<SyncFolder>>& removals, QString* lastRemovedName);
     bool* cameraOffer(const QString& name);
     void offerPicturesFolder(const QDomElement& element);

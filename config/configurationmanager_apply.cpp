@@ -1,6 +1,7 @@
 // Documents from the web pages applied to this device, changes of device documents made elsewhere, and the
 // removal of a locally removed folder from every device's document.
 #include "config/configurationmanager.h"
+#include "config/configurationmanager_p.h"
 #include "config/devicedocument.h"
 
 #include "core/cloudfileinfo.h"
@@ -23,20 +24,11 @@
 
 #include <memory>
 
+using namespace ConfigurationHelpers;
+
 namespace {
 
-const QString preinstallName = QStringLiteral("preinstall_sync.xml");
-const QString rootFolderPath = QStringLiteral("quilm://Documents/Vellumo");
 const QString homeFolderName = QStringLiteral("Vellumo");
-
-void log(const QString& line) { qDebug().noquote() << line; }
-
-bool isTrue(const QString& value) { return value == QLatin1String("true"); }
-
-QString snapshotIdOf(const SyncFolder* folder)
-{
-    return folder->getSnapshot() ? folder->getSnapshot()->getFolderId() : QString();
-}
 
 }
 
@@ -49,9 +41,7 @@ void ConfigurationManager::onConfigurationXmlChanged(CloudFileInfo* file)
     const QString name = file->getName();
     const QString action = file->getAction();
     log(QStringLiteral("onConfigurationXmlChanged: ") + name);
-    QString link = file->getHref();
-    if (link.startsWith(QLatin1String("http://"), Qt::CaseInsensitive))
-        link.replace(0, 7, QStringLiteral("https://"));
+    const QString link = secureLink(file->getHref());
     if (action == QLatin1String("replaceEntry") || (action == QLatin1String("addEntry") && name != preinstallName)) {
         adopt(client->getRequest(QStringLiteral("getAllConfigXml"), link, name));
     } else if (action == QLatin1String("addEntry")) {
@@ -190,20 +180,8 @@ void ConfigurationManager::onGetConfigXmlRequestLoaded(QByteArray byteArray, QSt
 
 void ConfigurationManager::takeUpFromWeb(QPointer<SyncFolder> folder, const QString& cloudPath)
 {
-    const QString localPath = DeviceDocument::picturesPath(DeviceDocument::lastSegment(cloudPath));
-    if (localPath.isEmpty()) {
-        log(QStringLiteral("Not taken up, no safe local name: ") + cloudPath);
-        return;
-    }
-    QString message = tr("A new folder will be created in your 'Pictures' folder");
-    QString title = tr("Do you want to add '%1' as a sync folder?").arg(folder->getName());
-    QString currentPath = folder->getPath();
-    const QPointer<ConfigurationManager> self(this);
-    const bool accepted = openRemoteDialog(language, message, title, currentPath, true, folder->getName(), false);
-    if (!self || !folder)
-        return;
-    takeUpFolder(folder, localPath, accepted);
-    emit folderAdded(folder, true);
+    takeUpIntoPictures(folder, cloudPath, true, tr("Do you want to add '%1' as a sync folder?").arg(folder->getName()),
+        tr("A new folder will be created in your 'Pictures' folder"));
 }
 
 int ConfigurationManager::addRequestedFolders(QList<QDomElement>& addList, QList<QPointer<SyncFolder>>* syncNowList,

@@ -1,6 +1,7 @@
 // Device documents fetched from "Devices": other devices' folders shown as theirs, this device's own document
 // taking folders up, and folders a document no longer lists removed.
 #include "config/configurationmanager.h"
+#include "config/configurationmanager_p.h"
 #include "config/devicedocument.h"
 
 #include "core/utility.h"
@@ -16,16 +17,12 @@
 #include <QDebug>
 #include <QMutexLocker>
 
+using namespace ConfigurationHelpers;
+
 namespace {
 
-const QString preinstallName = QStringLiteral("preinstall_sync.xml");
-const QString rootFolderPath = QStringLiteral("quilm://Documents/Vellumo");
 const QString newCampaignFolder = QStringLiteral("newCampaignFolder");
 const QString campaignId = QStringLiteral("campaign");
-
-void log(const QString& line) { qDebug().noquote() << line; }
-
-bool isTrue(const QString& value) { return value == QLatin1String("true"); }
 
 }
 
@@ -144,7 +141,7 @@ void ConfigurationManager::onGetAllConfigXmlRequestLoaded(QByteArray response, Q
                     return;
                 continue;
             }
-            const QString snapshotId = folder->getSnapshot() ? folder->getSnapshot()->getFolderId() : QString();
+            const QString snapshotId = snapshotIdOf(folder);
             if (sameCloudPath && (snapshotId == folderId || snapshotId == campaignId)) {
                 QMutexLocker lock(&mutex);
                 folder->setFolderNotSyncedToXml(false);
@@ -164,7 +161,7 @@ void ConfigurationManager::onGetAllConfigXmlRequestLoaded(QByteArray response, Q
         SyncFolder* folder = user->getFolder(i);
         if (!folder)
             continue;
-        const QString snapshotId = folder->getSnapshot() ? folder->getSnapshot()->getFolderId() : QString();
+        const QString snapshotId = snapshotIdOf(folder);
         bool stays = false;
         for (const QDomElement& element : elements) {
             const QString cloudPath = element.attribute(QStringLiteral("cloudPath"));
@@ -216,26 +213,34 @@ void ConfigurationManager::onGetAllConfigXmlRequestLoaded(QByteArray response, Q
 
 void ConfigurationManager::takeUpForPictures(QPointer<SyncFolder> folder, const QString& cloudPath)
 {
+    takeUpIntoPictures(folder, cloudPath, false, tr("Syncing the folder %1").arg(folder->getName()),
+        tr("The synchronization has started, click Cancel to inactivate the folder"));
+}
+
+void ConfigurationManager::takeUpIntoPictures(
+    QPointer<SyncFolder> folder, const QString& cloudPath, bool askFirst, QString title, QString message)
+{
     const QString localPath = DeviceDocument::picturesPath(DeviceDocument::lastSegment(cloudPath));
     if (localPath.isEmpty()) {
         log(QStringLiteral("Not taken up, no safe local name: ") + cloudPath);
         return;
     }
-    QString title = tr("Syncing the folder %1").arg(folder->getName());
-    QString message = tr("The synchronization has started, click Cancel to inactivate the folder");
     QString previousPath = folder->getPath();
     const QString name = folder->getName();
-    takeUpFolder(folder, localPath, true);
+    if (!askFirst)
+        takeUpFolder(folder, localPath, true);
     const QPointer<ConfigurationManager> self(this);
     const bool accepted = openRemoteDialog(language, message, title, previousPath, true, name, false);
     if (!self || !folder)
         return;
-    if (accepted) {
-        emit folderAdded(folder, true);
-    } else {
+    if (askFirst) {
+        takeUpFolder(folder, localPath, accepted);
+    } else if (!accepted) {
         QMutexLocker lock(&mutex);
         SyncFolderManager::setInactivated(folder, true);
+        return;
     }
+    emit folderAdded(folder, true);
 }
 
 void ConfigurationManager::offerPicturesFolder(const QDomElement& element)

@@ -167,7 +167,7 @@ private slots:
         QCOMPARE(label->text(), message);
         QCOMPARE(label->textFormat(), Qt::PlainText);
         QVERIFY(widgetshots::save(&dialog, QStringLiteral("drive_notice")));
-        clickLink(dialog.linkLabel());
+        clickLink(dialog.findChild<QLabel*>("linkLabel"));
         QCOMPARE(catcher.urls, QList<QUrl> { QUrl(QStringLiteral("https://www.example.org/en/pricing?o=cs_s_b")) });
         QVERIFY(dialog.isVisible());
         QCOMPARE(dialog.findChild<QPushButton*>("btnOK")->text(), QStringLiteral("OK"));

@@ -2,11 +2,13 @@
 #include "tests/common/screenshot.h"
 #include "tests/common/testsupport.h"
 #include "ui/views/shadowtextstyle.h"
+#include "ui/views/utility_style.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
+#include <QLabel>
 #include <QListView>
 #include <QMessageBox>
 #include <QPainter>
@@ -72,6 +74,8 @@ private slots:
     void styleMessageBox();
     void shadowText_data();
     void shadowText();
+    void tahomaFont_data();
+    void tahomaFont();
 };
 
 void TestStyleHelpers::styleButton_data()
@@ -362,6 +366,39 @@ void TestStyleHelpers::shadowText()
 
     QCOMPARE(colourCount(image, QColor(Qt::blue).rgb()) > 0, mainColour);
     QCOMPARE(colourCount(image, QColor(Qt::red).rgb()) > 0, shadowColour);
+}
+
+void TestStyleHelpers::tahomaFont_data()
+{
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("italic");
+    QTest::newRow("plain") << false << false;
+    QTest::newRow("bold") << true << false;
+    QTest::newRow("italic") << false << true;
+}
+
+// Weight and slant are set only when asked for; a label given a plain one keeps what its window's font says.
+void TestStyleHelpers::tahomaFont()
+{
+    QFETCH(bool, bold);
+    QFETCH(bool, italic);
+    const QFont font = StyleFont::tahoma(12, bold, italic);
+    QCOMPARE(font.family(), QStringLiteral("Tahoma"));
+    QCOMPARE(font.pixelSize(), 12);
+    QCOMPARE(font.bold(), bold);
+    QCOMPARE(font.italic(), italic);
+
+    QWidget window;
+    QFont heavy = window.font();
+    heavy.setBold(true);
+    heavy.setItalic(true);
+    window.setFont(heavy);
+    auto* label = new QLabel(&window);
+    label->setFont(font);
+    QCOMPARE(label->font().family(), QStringLiteral("Tahoma"));
+    QCOMPARE(label->font().pixelSize(), 12);
+    QVERIFY(label->font().bold());
+    QVERIFY(label->font().italic());
 }
 
 QTEST_MAIN(TestStyleHelpers)

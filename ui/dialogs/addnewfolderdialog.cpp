@@ -5,6 +5,7 @@
 #include "ui/dialogs/ui_addnewfolderdialog.h"
 #include "ui/views/appheader.h"
 #include "ui/views/prompt.h"
+#include "ui/views/utility_style.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -39,10 +40,7 @@ AddNewFolderDialog::AddNewFolderDialog(User* user, SyncFolder* folder, QWidget* 
     m_ui->headerLayout->addWidget(m_header, 0, 0);
     m_ui->stackedWidget->setCurrentIndex(1);
 
-    QFont informativeFont(QStringLiteral("Tahoma"));
-    informativeFont.setPixelSize(15);
-    informativeFont.setWeight(75);
-    m_ui->lblInformative->setFont(informativeFont);
+    m_ui->lblInformative->setFont(StyleFont::tahoma(15, true));
 
     for (QPushButton* button : { m_ui->btnOk, m_ui->btnCancel, m_ui->btnBrowse }) {
         Utility::styleButton(button, Utility::FlatBlueButton);

@@ -15,16 +15,16 @@ DriveAlmostFullDialog::DriveAlmostFullDialog(
     m_ui->label->setWordWrap(true);
     m_ui->label->setText(text);
 
-    m_linkLabel = new QLabel(m_ui->verticalLayoutWidget);
-    m_linkLabel->setObjectName(QStringLiteral("linkLabel"));
-    m_linkLabel->setTextFormat(Qt::RichText);
-    m_linkLabel->setText(linkText);
-    m_linkLabel->setOpenExternalLinks(true);
-    m_linkLabel->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    auto* linkLabel = new QLabel(m_ui->verticalLayoutWidget);
+    linkLabel->setObjectName(QStringLiteral("linkLabel"));
+    linkLabel->setTextFormat(Qt::RichText);
+    linkLabel->setText(linkText);
+    linkLabel->setOpenExternalLinks(true);
+    linkLabel->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
 
     Utility::styleButton(m_ui->btnOK, Utility::FlatBlueButton);
     connect(m_ui->btnOK, &QPushButton::clicked, this, &DriveAlmostFullDialog::okClicked);
-    m_ui->verticalLayout->addWidget(m_linkLabel);
+    m_ui->verticalLayout->addWidget(linkLabel);
 }
 
 DriveAlmostFullDialog::~DriveAlmostFullDialog() { delete m_ui; }

@@ -4,7 +4,6 @@
 #include <QDialog>
 #include <QString>
 
-class QLabel;
 class Ui_DriveAlmostFullDialog;
 
 // A small notice with one "OK" button: the caller's title, a message shown as plain text (it names sizes and
@@ -15,14 +14,11 @@ public:
     DriveAlmostFullDialog(QWidget* parent, const QString& title, const QString& text, const QString& linkText);
     ~DriveAlmostFullDialog() override;
 
-    QLabel* linkLabel() const { return m_linkLabel; }
-
 protected slots:
     void okClicked();
 
 private:
     Ui_DriveAlmostFullDialog* m_ui;
-    QLabel* m_linkLabel;
 };
 
 #endif // VELLUMO_UI_DIALOGS_DRIVEALMOSTFULLDIALOG_H

@@ -5,22 +5,9 @@
 #include "ui/dialogs/selectfolderdialog.h"
 #include "ui/dialogs/ui_foldersettingsdialog.h"
 #include "ui/views/prompt.h"
+#include "ui/views/utility_style.h"
 
 #include <QDebug>
-
-namespace {
-
-QFont tahoma(int pixels, bool bold = false, bool italic = false)
-{
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(pixels);
-    if (bold)
-        font.setWeight(75);
-    font.setItalic(italic);
-    return font;
-}
-
-} // namespace
 
 FolderSettingsDialog::FolderSettingsDialog(
     SyncFolder* folder, VellumoUnthreaded* client, User* user, bool justAdded, QWidget* parent)
@@ -72,15 +59,15 @@ FolderSettingsDialog::FolderSettingsDialog(
     Utility::styleButton(m_ui->btnOk, Utility::FlatBlueButton);
     Utility::styleButton(m_ui->btnCancel, Utility::FlatBlueButton);
 
-    setFont(tahoma(11));
+    setFont(StyleFont::tahoma(11));
     for (QWidget* widget : std::initializer_list<QWidget*> { m_ui->label_3, m_ui->chkboxActivated, m_ui->btnBidir,
              m_ui->btnUpload, m_ui->btnDownload, m_ui->btnAutomatic, m_ui->btnScheduled, m_ui->label_2, m_ui->label_7 })
-        widget->setFont(tahoma(11));
+        widget->setFont(StyleFont::tahoma(11));
     for (QWidget* widget :
         std::initializer_list<QWidget*> { m_ui->title, m_ui->label, m_ui->modeLabel, m_ui->syncingLabel })
-        widget->setFont(tahoma(14, true));
-    m_ui->leLocalPath->setFont(tahoma(11, false, true));
-    m_ui->leCloudPath->setFont(tahoma(11, false, true));
+        widget->setFont(StyleFont::tahoma(14, true));
+    m_ui->leLocalPath->setFont(StyleFont::tahoma(11, false, true));
+    m_ui->leCloudPath->setFont(StyleFont::tahoma(11, false, true));
 
     resize(0, 0);
 }

@@ -2,6 +2,7 @@
 
 #include "core/utility.h"
 #include "ui/dialogs/ui_helpdialog.h"
+#include "ui/views/utility_style.h"
 #include "ui/views/webaddress.h"
 
 #include <QCoreApplication>
@@ -18,14 +19,9 @@ HelpDialog::HelpDialog(
     initDialogResources();
     m_ui->setupUi(this);
 
-    QFont textFont(QStringLiteral("Tahoma"));
-    textFont.setPixelSize(11);
     for (QLabel* label : { m_ui->helpLabel, m_ui->label, m_ui->versionLabel, m_ui->linkLabel })
-        label->setFont(textFont);
-    QFont nameFont(QStringLiteral("Tahoma"));
-    nameFont.setPixelSize(13);
-    nameFont.setWeight(75);
-    m_ui->productNameLabel->setFont(nameFont);
+        label->setFont(StyleFont::tahoma(11));
+    m_ui->productNameLabel->setFont(StyleFont::tahoma(13, true));
     // The caller's texts may come from anywhere; none of them is read as markup.
     for (QLabel* label : { m_ui->productNameLabel, m_ui->versionLabel, m_ui->helpLabel, m_ui->label })
         label->setTextFormat(Qt::PlainText);

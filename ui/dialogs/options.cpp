@@ -9,6 +9,7 @@
 #include "ui/dialogs/ui_options.h"
 #include "ui/views/prompt.h"
 #include "ui/views/transferprogress.h"
+#include "ui/views/utility_style.h"
 #include "ui/views/webaddress.h"
 
 #include <QDesktopServices>
@@ -39,14 +40,6 @@ QPoint onScreen(const QRect& frame, const QWidget* anchor)
     return QPoint(x, y);
 }
 
-QFont tahoma(int pixels, bool bold = false)
-{
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-
 }
 
 Options::Options(VellumoUnthreaded* client, FiletypeRatio* ratio, const QString& appFolder, QWidget* parent)
@@ -65,24 +58,24 @@ Options::Options(VellumoUnthreaded* client, FiletypeRatio* ratio, const QString&
         move(onScreen(QRect(QPoint(centre.x() - 250, centre.y() - 250), size()), parent));
     }
 
-    m_ui->headerLabel->setFont(tahoma(11));
-    m_ui->btnAddStorage->setFont(tahoma(14));
+    m_ui->headerLabel->setFont(StyleFont::tahoma(11));
+    m_ui->btnAddStorage->setFont(StyleFont::tahoma(14));
     m_ui->btnAddStorage->setStyleSheet(
         QStringLiteral("QToolButton {color: white; border: none; background: transparent;}\n"
                        "QToolButton:hover {text-decoration: underline;}"));
     m_ui->btnAddStorage->setIconSize(QPixmap(QStringLiteral(":/resources/add_white.png")).size());
-    m_ui->statisticsLabel->setFont(tahoma(12, true));
-    m_ui->driveSpaceLabel->setFont(tahoma(11));
-    m_ui->computernumberLabel->setFont(tahoma(11));
+    m_ui->statisticsLabel->setFont(StyleFont::tahoma(12, true));
+    m_ui->driveSpaceLabel->setFont(StyleFont::tahoma(11));
+    m_ui->computernumberLabel->setFont(StyleFont::tahoma(11));
     for (QLabel* title : { m_ui->labelScheduler, m_ui->labelMax, m_ui->labelAutostart, m_ui->lblAutomaticUpdates,
              m_ui->labelNotification })
-        title->setFont(tahoma(13, true));
+        title->setFont(StyleFont::tahoma(13, true));
     for (QWidget* control : std::initializer_list<QWidget*> { m_ui->localeCombo, m_ui->defaultSpeedRadio,
              m_ui->maxSpeedRadio, m_ui->customSpeedRadio, m_ui->customSpeedEdit, m_ui->labelKbps,
              m_ui->labelSchedulerDesc, m_ui->useSchedulerCheckbox, m_ui->dailyRadio, m_ui->dailyTimeCombo,
              m_ui->weeklyRadio, m_ui->weeklyDayCombo, m_ui->weeklyTimeCombo, m_ui->automaticRadio, m_ui->notifyRadio,
              m_ui->autostartCheck, m_ui->balloonHiddenCheckbox, m_ui->applyButton, m_ui->cancelButton })
-        control->setFont(tahoma(11));
+        control->setFont(StyleFont::tahoma(11));
 
     m_storageBar->setParent(this);
     m_ui->driveSpaceProgressLayout->addWidget(m_storageBar);

@@ -53,8 +53,10 @@ public:
     // Counts the documents of the library drive's "Devices" folder through the client; nothing calls it, as the
     // owner supplies the count itself.
     void updateDeviceList();
-    QString getDevicesFolderPath() const { return m_devicesFolderPath; }
     FiletypeRatio* getRatio() const { return m_ratio; }
+
+    // The test seam: the folder updateDeviceList lists, and the bar that shows the drive's space.
+    QString getDevicesFolderPath() const { return m_devicesFolderPath; }
     TransferProgress* storageBar() const { return m_storageBar; }
 
 public slots:

@@ -11,6 +11,7 @@
 #include "ui/dialogs/filefoldertreeitem.h"
 #include "ui/dialogs/ui_selectfolderdialog.h"
 #include "ui/views/prompt.h"
+#include "ui/views/utility_style.h"
 
 #include <QDebug>
 #include <QDir>
@@ -32,25 +33,15 @@ SelectFolderDialog::Runner& currentRunner()
     return runner;
 }
 
-// The picker's own texts are translated in the context its messages always had.
-QString qdialogTr(const char* text) { return QCoreApplication::translate("QDialog", text); }
-
-QFont tahomaPixels(int pixels)
-{
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(pixels);
-    return font;
-}
-
 } // namespace
 
 SelectFolderDialog::RunnerOverride::RunnerOverride(Runner runner)
-    : m_previous(currentRunner())
+    : HandlerOverride(currentRunner(), std::move(runner))
 {
-    currentRunner() = std::move(runner);
 }
 
-SelectFolderDialog::RunnerOverride::~RunnerOverride() { currentRunner() = m_previous; }
+// The picker's own texts are translated in the context its messages always had.
+QString SelectFolderDialog::qdialogTr(const char* text) { return QCoreApplication::translate("QDialog", text); }
 
 int SelectFolderDialog::retryDelayMs() { return retryDelay; }
 
@@ -84,9 +75,9 @@ SelectFolderDialog::SelectFolderDialog(int mode, VellumoUnthreaded* client, User
         Utility::styleButton(button, Utility::FlatBlueButton);
 
     for (QLabel* label : { m_ui->cloudPathLabel, m_ui->localPathLabel, m_ui->label, m_ui->label_2 })
-        label->setFont(tahomaPixels(11));
-    m_ui->headerLabel->setFont(tahomaPixels(13));
-    m_ui->remoteLoadingLabel->setFont(tahomaPixels(13));
+        label->setFont(StyleFont::tahoma(11));
+    m_ui->headerLabel->setFont(StyleFont::tahoma(13));
+    m_ui->remoteLoadingLabel->setFont(StyleFont::tahoma(13));
 
     QTreeWidget* tree = m_ui->treeWidgetFileList;
     connect(tree, &QTreeWidget::itemExpanded, this, &SelectFolderDialog::onExpanding);

@@ -2,6 +2,7 @@
 #define VELLUMO_UI_DIALOGS_SELECTFOLDERDIALOG_H
 
 #include "ui/dialogs/loadingthread.h"
+#include "ui/views/handleroverride.h"
 
 #include <QDialog>
 #include <QList>
@@ -36,19 +37,6 @@ class SelectFolderDialog : public QDialog {
     Q_OBJECT
 
 public:
-    // Runs a picker modally and answers its result; tests put their own in place of exec() while it lives.
-    using Runner = std::function<int(SelectFolderDialog*)>;
-    class RunnerOverride {
-    public:
-        explicit RunnerOverride(Runner runner);
-        ~RunnerOverride();
-        RunnerOverride(const RunnerOverride&) = delete;
-        RunnerOverride& operator=(const RunnerOverride&) = delete;
-
-    private:
-        Runner m_previous;
-    };
-
     SelectFolderDialog(int mode, VellumoUnthreaded* client, User* user, QString localPath, QString remotePath,
         QString language, QWidget* parent);
     ~SelectFolderDialog() override;
@@ -65,8 +53,14 @@ public:
     QString getSharingUsername() const;
     QString getUniqueName(const QString& name, const QString& parentPath);
 
-    // The delay before a failed load or a failed creation is tried again.
-    static int retryDelayMs();
+    // The test seam. While a RunnerOverride lives, run() hands the picker to the test's runner instead of exec()
+    // and answers what the runner returns. setRetryDelayMs changes the wait before a failed load or a failed
+    // creation is tried again (5 s unless a test sets it).
+    using Runner = std::function<int(SelectFolderDialog*)>;
+    class RunnerOverride : public HandlerOverride<Runner> {
+    public:
+        explicit RunnerOverride(Runner runner);
+    };
     static void setRetryDelayMs(int ms);
 
 public slots:
@@ -98,6 +92,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    static int retryDelayMs();
+    static QString qdialogTr(const char* text);
+    static bool askName(const QString& title, QString* name);
     FileFolderTreeItem* getItem(const QString& path) const;
     void loadFavorites();
     void requestFolder(FileFolderTreeItem* item);

@@ -22,8 +22,6 @@
 
 namespace {
 
-QString qdialogTr(const char* text) { return QCoreApplication::translate("QDialog", text); }
-
 const char* againText = QT_TRANSLATE_NOOP("QDialog", "Failed to create a new folder on Vellumo,\nplease try again. ");
 const char* noConnectionText = QT_TRANSLATE_NOOP(
     "QDialog", "Failed to create a new folder on Vellumo,\nno internet connection found,\nplease try again. ");
@@ -36,14 +34,14 @@ bool isSafeFolderName(const QString& name, bool cloud)
         && (!cloud || (Utility::isValidVellumoName(name) && !name.endsWith(QLatin1Char('\\'))));
 }
 
-bool askName(const QString& title, QString* name)
+} // namespace
+
+bool SelectFolderDialog::askName(const QString& title, QString* name)
 {
     bool ok = false;
     *name = Prompt::textLine(nullptr, title, qdialogTr("Enter a new folder name"), QLineEdit::Normal, QString(), &ok);
     return ok;
 }
-
-} // namespace
 
 void SelectFolderDialog::onNewRemoteFolder()
 {

@@ -5,6 +5,7 @@
 #include "service/vellumounthreaded.h"
 #include "ui/dialogs/ui_updatedialog.h"
 #include "ui/views/transferprogress.h"
+#include "ui/views/utility_style.h"
 #include "ui/views/webaddress.h"
 
 #include <QCryptographicHash>
@@ -19,13 +20,6 @@
 static void initDialogResources() { Q_INIT_RESOURCE(dialogs); }
 
 namespace {
-
-QFont tahomaPixels(int pixels)
-{
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(pixels);
-    return font;
-}
 
 // The folder of an installer is all the file browser is shown; nothing of the file itself is run.
 void showInFileBrowser(const QString& installerPath)
@@ -156,8 +150,8 @@ void Updatedialog::onUpdateButton()
 
 void Updatedialog::onUpdate()
 {
-    m_ui->label->setFont(tahomaPixels(11));
-    m_ui->openDownloadLink->setFont(tahomaPixels(11));
+    m_ui->label->setFont(StyleFont::tahoma(11));
+    m_ui->openDownloadLink->setFont(StyleFont::tahoma(11));
     m_ui->frame->hide();
     m_state = Downloading;
     m_percent = 0;
@@ -205,8 +199,8 @@ void Updatedialog::showNotStarted()
 void Updatedialog::showFailed()
 {
     m_state = Failed;
-    m_ui->label->setFont(tahomaPixels(13));
-    m_ui->openDownloadLink->setFont(tahomaPixels(13));
+    m_ui->label->setFont(StyleFont::tahoma(13));
+    m_ui->openDownloadLink->setFont(StyleFont::tahoma(13));
     m_progress->hide();
     m_ui->updateButton->show();
     showState();

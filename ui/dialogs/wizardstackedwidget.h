@@ -26,6 +26,8 @@ public:
     // The index of the last page: 4 for the five welcome pages, -1 without pages.
     int getPageCount() const;
     void updateTexts();
+
+    // The test seam: whether a slide is running, and the helper that built the pages.
     bool isBusy() const { return m_busy; }
     WizardWidgetHelper* getHelper() const { return m_helper; }
 

@@ -17,7 +17,6 @@ public:
     WizardWidget(
         WIZARDPAGE page, QLabel* heading, QLabel* body, QLabel* third, QPushButton* button, QWidget* parent = nullptr);
 
-    int getPage() const { return m_page; }
     // Sets the texts again, so that a change of language reaches a page already built.
     void updateTexts();
 

@@ -30,10 +30,10 @@ public:
 
     bool hasCheckedLearnMoreAboutFolders() const;
 
-    // The system language the language box preselects; QLocale::system() unless a test sets another.
+    // The test seam: the system language the language box preselects (QLocale::system() until a test sets
+    // another, and again after a reset), and the pages' controls that a test reads and presses.
     static void setSystemLocale(const QLocale& locale);
     static void resetSystemLocale();
-
     QLineEdit* deviceNameField() const { return m_deviceName; }
     QComboBox* languageBox() const { return m_language; }
     QLabel* rootPathLabel() const { return m_rootPath; }
@@ -41,10 +41,7 @@ public:
     QPushButton* openButton() const { return m_open; }
     QLabel* photosStatus() const { return m_photosStatus; }
     QLabel* musicStatus() const { return m_musicStatus; }
-    QLabel* moviesStatus() const { return m_moviesStatus; }
     QToolButton* photosPathButton() const { return m_photosPath; }
-    QToolButton* musicPathButton() const { return m_musicPath; }
-    QToolButton* moviesPathButton() const { return m_moviesPath; }
     QPushButton* photosButton() const { return m_photosButton; }
     QPushButton* musicButton() const { return m_musicButton; }
     QPushButton* moviesButton() const { return m_moviesButton; }

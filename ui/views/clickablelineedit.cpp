@@ -1,13 +1,23 @@
 #include "ui/views/clickablelineedit.h"
 
-#include "ui/views/clickablespacelineedit.h"
-
+#include <QFocusEvent>
 #include <QKeyEvent>
 
 ClickableLineEdit::ClickableLineEdit(QWidget* parent)
     : QLineEdit(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
+}
+
+bool ClickableLineEdit::leavesField(QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        return static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab;
+    }
+    if (event->type() == QEvent::FocusOut) {
+        return static_cast<QFocusEvent*>(event)->reason() != Qt::TabFocusReason;
+    }
+    return false;
 }
 
 void ClickableLineEdit::mousePressEvent(QMouseEvent* event)
@@ -33,7 +43,7 @@ void ClickableLineEdit::keyPressEvent(QKeyEvent* event)
 
 bool ClickableLineEdit::event(QEvent* event)
 {
-    if (ClickableSpaceLineEdit::leavesField(event)) {
+    if (leavesField(event)) {
         emit onTabPressed();
     }
     return QLineEdit::event(event);

@@ -10,6 +10,10 @@ class ClickableLineEdit : public QLineEdit {
 public:
     explicit ClickableLineEdit(QWidget* parent = nullptr);
 
+    // A Tab key press, or a focus loss for a reason other than Tab: the user leaves the field. (A Tab press moves
+    // the focus with the Tab reason, so leaving by Tab counts once.)
+    static bool leavesField(QEvent* event);
+
 signals:
     void onMouseClicked();
     void onEnterPressed();

@@ -29,12 +29,9 @@ int DialogRunner::run(QDialog* dialog)
 }
 
 DialogRunner::Override::Override(Handler handler)
-    : m_previous(current())
+    : HandlerOverride(current(), std::move(handler))
 {
-    current() = std::move(handler);
 }
-
-DialogRunner::Override::~Override() { current() = std::move(m_previous); }
 
 QAction* MenuRunner::run(QMenu* menu, const QPoint& at)
 {
@@ -46,9 +43,6 @@ QAction* MenuRunner::run(QMenu* menu, const QPoint& at)
 }
 
 MenuRunner::Override::Override(Handler handler)
-    : m_previous(currentMenu())
+    : HandlerOverride(currentMenu(), std::move(handler))
 {
-    currentMenu() = std::move(handler);
 }
-
-MenuRunner::Override::~Override() { currentMenu() = std::move(m_previous); }

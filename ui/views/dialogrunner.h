@@ -1,6 +1,8 @@
 #ifndef VELLUMO_UI_VIEWS_DIALOGRUNNER_H
 #define VELLUMO_UI_VIEWS_DIALOGRUNNER_H
 
+#include "ui/views/handleroverride.h"
+
 #include <QPoint>
 
 #include <functional>
@@ -26,15 +28,9 @@ public:
 
     static int run(QDialog* dialog);
 
-    class Override {
+    class Override : public HandlerOverride<Handler> {
     public:
         explicit Override(Handler handler);
-        ~Override();
-        Override(const Override&) = delete;
-        Override& operator=(const Override&) = delete;
-
-    private:
-        Handler m_previous;
     };
 };
 
@@ -46,15 +42,9 @@ public:
 
     static QAction* run(QMenu* menu, const QPoint& at);
 
-    class Override {
+    class Override : public HandlerOverride<Handler> {
     public:
         explicit Override(Handler handler);
-        ~Override();
-        Override(const Override&) = delete;
-        Override& operator=(const Override&) = delete;
-
-    private:
-        Handler m_previous;
     };
 };
 

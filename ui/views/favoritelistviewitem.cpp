@@ -3,6 +3,7 @@
 #include "core/cloudfavoritefolder.h"
 #include "core/utility.h"
 #include "ui/views/syncfoldertile.h"
+#include "ui/views/utility_style.h"
 
 #include <QIcon>
 #include <QPainter>
@@ -10,14 +11,6 @@
 namespace {
 
 const QString iconFolder = QStringLiteral(":/vellumo/resources/Icons for Vellumo/");
-
-QFont tahoma(int pixels, bool bold)
-{
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
 
 } // namespace
 
@@ -81,13 +74,13 @@ void ListViewFavoriteDelegate::paint(
     if (!icon.isNull())
         painter->drawPixmap(QPoint(x + 7, y + 5), icon.pixmap(35, 35));
 
-    painter->setFont(tahoma(12, true));
+    painter->setFont(StyleFont::tahoma(12, true));
     painter->setPen(QColor(QStringLiteral("black")));
     const int nameWidth = right - x - 169;
     painter->drawText(QRect(x + 55, y + 3, qMax(0, nameWidth), 18), Qt::AlignLeft | Qt::AlignTop,
         Utility::shortenText(index.data(FavoriteListViewItem::NameRole).toString(), nameWidth, painter));
 
-    painter->setFont(tahoma(11, false));
+    painter->setFont(StyleFont::tahoma(11));
     painter->setPen(QColor(QStringLiteral("#666")));
     const int textWidth = right - x - 59;
     painter->drawText(QRect(x + 55, y + 20, qMax(0, textWidth), 16), Qt::AlignLeft | Qt::AlignTop,
@@ -104,7 +97,7 @@ void ListViewFavoriteDelegate::paint(
         painter->setPen(Qt::NoPen);
         painter->setBrush(fill);
         painter->drawRoundedRect(badge, 8, 8);
-        painter->setFont(tahoma(12, true));
+        painter->setFont(StyleFont::tahoma(12, true));
         painter->setPen(QColor(QStringLiteral("White")));
         painter->drawText(badge, Qt::AlignCenter, ListViewFavoriteDelegate::tr("Already Synced"));
     } else {

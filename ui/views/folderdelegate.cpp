@@ -82,16 +82,16 @@ bool FolderDelegate::editorEvent(
         emit folderShare(folder);
         break;
     case 2:
-        emit folderSync(folder);
+        emit folderSync(actionFolder(folder));
         break;
     case 3:
-        emit folderInactivate(folder);
+        emit folderInactivate(actionFolder(folder));
         break;
     case 4:
-        emit folderSettings(folder);
+        emit folderSettings(actionFolder(folder));
         break;
     case 5:
-        emit folderActivate(folder);
+        emit folderActivate(actionFolder(folder));
         break;
     case 6:
         emit folderSyncFavorite(folder);
@@ -123,37 +123,7 @@ SyncFolder* FolderDelegateFollow::getFolder(int position) const { return m_model
 
 SyncFolder* FolderDelegateFollow::getFolder(int row, int column) const { return m_model->getFolder(row, column); }
 
-bool FolderDelegateFollow::editorEvent(
-    QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index)
+SyncFolder* FolderDelegateFollow::actionFolder(SyncFolder* tileFolder) const
 {
-    if (event->type() != QEvent::MouseButtonRelease)
-        return false;
-    int code = -1;
-    SyncFolder* folder = hitFolder(event, model, option, index, &code);
-    if (!folder)
-        return true;
-    SyncFolder* synced = m_user->getFavoriteFolder(folder->getFavoriteId());
-    switch (code) {
-    case 0:
-        emit folderShare(folder);
-        break;
-    case 6:
-        emit folderSyncFavorite(folder);
-        break;
-    case 2:
-        emit folderSync(synced);
-        break;
-    case 3:
-        emit folderInactivate(synced);
-        break;
-    case 4:
-        emit folderSettings(synced);
-        break;
-    case 5:
-        emit folderActivate(synced);
-        break;
-    default:
-        break;
-    }
-    return true;
+    return m_user->getFavoriteFolder(tileFolder->getFavoriteId());
 }

@@ -40,6 +40,8 @@ protected:
     // The folder of a released cell and the tile's click code, or null and -1.
     SyncFolder* hitFolder(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
         const QModelIndex& index, int* code) const;
+    // The folder that the tile's sync, inactivate, settings and activate buttons act on: the tile's own here.
+    virtual SyncFolder* actionFolder(SyncFolder* tileFolder) const { return tileFolder; }
 };
 
 // The grid of the user's own sync folders.
@@ -66,8 +68,9 @@ public:
 
     SyncFolder* getFolder(int position) const override;
     SyncFolder* getFolder(int row, int column) const override;
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-        const QModelIndex& index) override;
+
+protected:
+    SyncFolder* actionFolder(SyncFolder* tileFolder) const override;
 
 private:
     User* m_user = nullptr;

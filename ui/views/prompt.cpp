@@ -107,6 +107,17 @@ QString firstPath(const Prompt::Answer& answer)
     return answer.accepted && !answer.paths.isEmpty() ? answer.paths.first() : QString();
 }
 
+// What every shorthand fills in; value is a text line's first text or the place a chooser starts at.
+Prompt::Question titled(Prompt::Kind kind, QWidget* parent, const QString& title, const QString& value = QString())
+{
+    Prompt::Question question;
+    question.kind = kind;
+    question.parent = parent;
+    question.title = title;
+    question.value = value;
+    return question;
+}
+
 }
 
 Prompt::Answer Prompt::Answer::pressed(QMessageBox::StandardButton which)
@@ -119,18 +130,14 @@ Prompt::Answer Prompt::Answer::pressed(QMessageBox::StandardButton which)
 
 Prompt::Answer Prompt::Answer::typed(const QString& text)
 {
-    Answer answer;
-    answer.button = QMessageBox::Ok;
-    answer.accepted = true;
+    Answer answer = pressed(QMessageBox::Ok);
     answer.text = text;
     return answer;
 }
 
 Prompt::Answer Prompt::Answer::chosen(const QStringList& paths)
 {
-    Answer answer;
-    answer.button = QMessageBox::Ok;
-    answer.accepted = true;
+    Answer answer = pressed(QMessageBox::Ok);
     answer.paths = paths;
     return answer;
 }
@@ -162,20 +169,15 @@ Prompt::Answer Prompt::askReal(const Question& question)
 }
 
 Prompt::Override::Override(Handler handler)
-    : m_previous(installedHandler())
+    : HandlerOverride(installedHandler(), std::move(handler))
 {
-    installedHandler() = std::move(handler);
 }
-
-Prompt::Override::~Override() { installedHandler() = std::move(m_previous); }
 
 QMessageBox::StandardButton Prompt::message(QWidget* parent, QMessageBox::Icon icon, const QString& title,
     const QString& text, QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
 {
-    Question question;
-    question.parent = parent;
+    Question question = titled(Message, parent, title);
     question.icon = icon;
-    question.title = title;
     question.text = text;
     question.buttons = buttons;
     question.defaultButton = defaultButton;
@@ -185,13 +187,9 @@ QMessageBox::StandardButton Prompt::message(QWidget* parent, QMessageBox::Icon i
 QString Prompt::textLine(QWidget* parent, const QString& title, const QString& label, QLineEdit::EchoMode echoMode,
     const QString& text, bool* ok)
 {
-    Question question;
-    question.kind = TextLine;
-    question.parent = parent;
-    question.title = title;
+    Question question = titled(TextLine, parent, title, text);
     question.text = label;
     question.echoMode = echoMode;
-    question.value = text;
     const Answer answer = ask(question);
     if (ok) {
         *ok = answer.accepted;
@@ -201,33 +199,21 @@ QString Prompt::textLine(QWidget* parent, const QString& title, const QString& l
 
 QString Prompt::folder(QWidget* parent, const QString& title, const QString& startFolder, QFileDialog::Options options)
 {
-    Question question;
-    question.kind = Folder;
-    question.parent = parent;
-    question.title = title;
-    question.value = startFolder;
+    Question question = titled(Folder, parent, title, startFolder);
     question.options = options;
     return firstPath(ask(question));
 }
 
 QString Prompt::openFile(QWidget* parent, const QString& title, const QString& startPath, const QString& filter)
 {
-    Question question;
-    question.kind = OpenFile;
-    question.parent = parent;
-    question.title = title;
-    question.value = startPath;
+    Question question = titled(OpenFile, parent, title, startPath);
     question.filter = filter;
     return firstPath(ask(question));
 }
 
 QStringList Prompt::openFiles(QWidget* parent, const QString& title, const QString& startPath, const QString& filter)
 {
-    Question question;
-    question.kind = OpenFiles;
-    question.parent = parent;
-    question.title = title;
-    question.value = startPath;
+    Question question = titled(OpenFiles, parent, title, startPath);
     question.filter = filter;
     const Answer answer = ask(question);
     return answer.accepted ? answer.paths : QStringList();
@@ -235,11 +221,7 @@ QStringList Prompt::openFiles(QWidget* parent, const QString& title, const QStri
 
 QString Prompt::saveFile(QWidget* parent, const QString& title, const QString& startPath, const QString& filter)
 {
-    Question question;
-    question.kind = SaveFile;
-    question.parent = parent;
-    question.title = title;
-    question.value = startPath;
+    Question question = titled(SaveFile, parent, title, startPath);
     question.filter = filter;
     return firstPath(ask(question));
 }

@@ -1,6 +1,8 @@
 #ifndef VELLUMO_UI_VIEWS_PROMPT_H
 #define VELLUMO_UI_VIEWS_PROMPT_H
 
+#include "ui/views/handleroverride.h"
+
 #include <QFileDialog>
 #include <QHash>
 #include <QLineEdit>
@@ -82,15 +84,9 @@ public:
     static Answer askReal(const Question& question);
 
     // Replaces the real boxes while it lives; overrides nest.
-    class Override {
+    class Override : public HandlerOverride<Handler> {
     public:
         explicit Override(Handler handler);
-        ~Override();
-        Override(const Override&) = delete;
-        Override& operator=(const Override&) = delete;
-
-    private:
-        Handler m_previous;
     };
 
     // Shorthands for the usual questions.

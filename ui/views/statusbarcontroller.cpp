@@ -2,6 +2,7 @@
 
 #include "core/utility.h"
 #include "ui/views/transferprogress.h"
+#include "ui/views/utility_style.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -15,13 +16,6 @@ QLabel* plainLabel(QWidget* parent)
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     return label;
-}
-
-QFont tahoma(int pixelSize)
-{
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(pixelSize);
-    return font;
 }
 
 } // namespace
@@ -39,9 +33,9 @@ StatusBarController::StatusBarController(QWidget* normalRow, QWidget* progressRo
     m_leftLabel = plainLabel(progressRow);
     m_rightLabel = plainLabel(progressRow);
     m_progress = new TransferProgress(false, false, progressRow);
-    m_leftLabel->setFont(tahoma(11));
-    m_elapsedLabel->setFont(tahoma(11));
-    m_rightLabel->setFont(tahoma(10));
+    m_leftLabel->setFont(StyleFont::tahoma(11));
+    m_elapsedLabel->setFont(StyleFont::tahoma(11));
+    m_rightLabel->setFont(StyleFont::tahoma(10));
     m_rightLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_rightLabel->setMinimumWidth(100);
     m_rightLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);

@@ -4,6 +4,7 @@
 #include "core/utility.h"
 #include "store/snapshot.h"
 #include "sync/syncfolder.h"
+#include "ui/views/utility_style.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -37,16 +38,6 @@ bool isBusy(const SyncFolder* folder)
 
 bool isDimmed(const SyncFolder* folder) { return folder->isInactivated() || folder->isOtherDeviceFolder(); }
 
-QFont tahoma(int pixels, bool bold = false, bool italic = false)
-{
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(pixels);
-    if (bold)
-        font.setWeight(QFont::Bold);
-    font.setItalic(italic);
-    return font;
-}
-
 qreal iconOpacity(const SyncFolder* folder)
 {
     if (isBusy(folder))
@@ -69,6 +60,26 @@ QRect square(const QRect& bar, int x, int width, int height)
 const QSize buttonSize(16, 16);
 
 QPixmap buttonPixmap(const QString& name) { return Utility::getPixmap(buttonFolder + name); }
+
+// A rounded tile filled with a shading and framed by a pen.
+void drawShadedFrame(QPainter* painter, const QRectF& outer, const QBrush& shading, const QPen& frame)
+{
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(shading);
+    painter->drawRoundedRect(outer, 5, 5);
+    painter->setPen(frame);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRoundedRect(outer, 5, 5);
+}
+
+// A bar under the mouse is drawn opaque and shows the pointing hand; any other bar is dimmed.
+Qt::CursorShape hoverBar(QPainter* painter, const QRect& bar, QPoint mouse)
+{
+    const bool under = bar.contains(mouse);
+    painter->setOpacity(under ? 1 : 0.6);
+    painter->setPen(Qt::NoPen);
+    return under ? Qt::PointingHandCursor : Qt::ArrowCursor;
+}
 
 void drawCentredIn(QPainter* painter, const QRect& area, const QPixmap& pixmap)
 {
@@ -250,12 +261,7 @@ void SyncFolderTile::paintBackground(SyncFolder* folder, QPainter* painter, cons
         QRadialGradient shading(QPointF(x1 / 2 + x2 / 2 + 1, y1 / 2 + y2 / 2 + 1), 50);
         shading.setColorAt(0.5, Qt::white);
         shading.setColorAt(1, QColor(186, 228, 255, 111));
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(shading);
-        painter->drawRoundedRect(outer, 5, 5);
-        painter->setPen(frame);
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(outer, 5, 5);
+        drawShadedFrame(painter, outer, shading, frame);
     }
     const bool hovered = state & QStyle::State_MouseOver;
     if (hovered) {
@@ -269,12 +275,7 @@ void SyncFolderTile::paintBackground(SyncFolder* folder, QPainter* painter, cons
         shading.setColorAt(0, Qt::white);
         shading.setColorAt(1, QColor(0, 0, 0, 111));
         shading.setSpread(QGradient::PadSpread);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(shading);
-        painter->drawRoundedRect(outer, 5, 5);
-        painter->setPen(frame);
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(outer, 5, 5);
+        drawShadedFrame(painter, outer, shading, frame);
     } else if (!hovered && dimmed) {
         painter->setPen(QPen(frameGrey, 1, Qt::DashLine));
         painter->setBrush(Qt::NoBrush);
@@ -308,7 +309,7 @@ void SyncFolderTile::paintError(SyncFolder* folder, QPainter* painter, const QRe
         else if (drive->isWriteLocked())
             text = QObject::tr("write-locked");
     }
-    painter->setFont(tahoma(11, false, true));
+    painter->setFont(StyleFont::tahoma(11, false, true));
     painter->drawText(
         corners(rect.left() + 6, rect.top() + 6, rect.right(), rect.bottom()), Qt::AlignHCenter | Qt::AlignTop, text);
 }
@@ -317,7 +318,7 @@ void SyncFolderTile::paintName(SyncFolder* folder, QPainter* painter, const QRec
 {
     if (state & QStyle::State_Off)
         return;
-    painter->setFont(tahoma(11));
+    painter->setFont(StyleFont::tahoma(11));
     painter->setOpacity((state & QStyle::State_MouseOver) ? 1.0 : iconOpacity(folder));
     painter->setPen(folder->hasLockedFiles() ? QColor(QStringLiteral("Red")) : QColor(Qt::black));
     const int w = rect.right() - rect.left();
@@ -331,7 +332,7 @@ void SyncFolderTile::paintStatusStringMain(SyncFolder* folder, QPainter* painter
     const QString text = statusWord(folder);
     if (text.isEmpty())
         return;
-    painter->setFont(tahoma(9, true));
+    painter->setFont(StyleFont::tahoma(9, true));
     const bool busy = isBusy(folder);
     const QColor colour(busy ? QStringLiteral("#fff") : QStringLiteral("#000"));
     painter->setPen(colour);
@@ -361,7 +362,7 @@ void SyncFolderTile::paintSyncProgress(SyncFolder* folder, QPainter* painter, co
     }
     if (!folder->hasActiveSyncRequests())
         return;
-    painter->setFont(tahoma(10, true));
+    painter->setFont(StyleFont::tahoma(10, true));
     const QString percent = percentageText(folder->getActiveSyncSizeTotal(), folder->getActiveSyncSizeRemaining());
     if (!percent.isEmpty()) {
         painter->setPen(QColor(255, 255, 255, 255 * 11 / 12));
@@ -378,15 +379,8 @@ Qt::CursorShape SyncFolderTile::paintTopBarFrameFollow(
 {
     if (!hovered)
         return Qt::ArrowCursor;
-    painter->setFont(tahoma(9, true));
-    Qt::CursorShape shape = Qt::ArrowCursor;
-    if (bar.contains(mouse)) {
-        shape = Qt::PointingHandCursor;
-        painter->setOpacity(1);
-    } else {
-        painter->setOpacity(0.6);
-    }
-    painter->setPen(Qt::NoPen);
+    painter->setFont(StyleFont::tahoma(9, true));
+    const Qt::CursorShape shape = hoverBar(painter, bar, mouse);
     if (folder->isInactivated()) {
         painter->setBrush(buttonBlue);
         painter->drawRoundedRect(bar, 5, 5);
@@ -402,7 +396,7 @@ Qt::CursorShape SyncFolderTile::paintTopBarFrame(
     const bool otherDevice = folder->isOtherDeviceFolder();
     if (!folder->isInactivated() && !otherDevice)
         return Qt::ArrowCursor;
-    painter->setFont(tahoma(9, true));
+    painter->setFont(StyleFont::tahoma(9, true));
     if (!hovered) {
         painter->setOpacity(0.5);
         painter->setPen(Qt::NoPen);
@@ -414,14 +408,7 @@ Qt::CursorShape SyncFolderTile::paintTopBarFrame(
     }
     if (!otherDevice)
         return Qt::ArrowCursor;
-    Qt::CursorShape shape = Qt::ArrowCursor;
-    if (bar.contains(mouse)) {
-        shape = Qt::PointingHandCursor;
-        painter->setOpacity(1);
-    } else {
-        painter->setOpacity(0.6);
-    }
-    painter->setPen(Qt::NoPen);
+    const Qt::CursorShape shape = hoverBar(painter, bar, mouse);
     painter->setBrush(buttonBlue);
     painter->drawRoundedRect(bar, 5, 5);
     painter->setOpacity(1);
@@ -596,10 +583,10 @@ void SyncFolderTile::paintHorizontalSync(
 
     const int width = x2 - x1 - 119;
     painter->setPen(QColor(Qt::black));
-    painter->setFont(tahoma(11, true));
+    painter->setFont(StyleFont::tahoma(11, true));
     painter->drawText(QRect(x1 + 56, y1 + 3, width, 16), Qt::AlignLeft | Qt::AlignTop,
         Utility::shortenText(folder->getName(), width, painter));
-    painter->setFont(tahoma(10));
+    painter->setFont(StyleFont::tahoma(10));
     painter->drawText(
         QRect(x1 + 56, y1 + 16, width, 14), Qt::AlignLeft | Qt::AlignTop, Utility::shortenText(status, width, painter));
 
@@ -607,7 +594,7 @@ void SyncFolderTile::paintHorizontalSync(
         painter->setPen(Qt::NoPen);
         painter->setBrush(QColor(0, 0, 0, hovered ? 40 : 90));
         painter->drawRoundedRect(rect.adjusted(1, 1, -1, -1), 5, 5);
-        painter->setFont(tahoma(12, true));
+        painter->setFont(StyleFont::tahoma(12, true));
         const QString text = !hovered && syncState == SyncFolder::STATE_REMOVING ? QObject::tr("Removing folder...")
                                                                                  : QObject::tr("Click To Activate");
         if (hovered) {

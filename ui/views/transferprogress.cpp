@@ -1,6 +1,7 @@
 #include "ui/views/transferprogress.h"
 
 #include "core/utility.h"
+#include "ui/views/utility_style.h"
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -151,10 +152,7 @@ void TransferProgress::paintEvent(QPaintEvent*)
     const QString text = displayText();
     if (text.isEmpty())
         return;
-    QFont font(QStringLiteral("Tahoma"));
-    font.setItalic(true);
-    font.setPixelSize(m_big ? 9 : 7);
-    painter.setFont(font);
+    painter.setFont(StyleFont::tahoma(m_big ? 9 : 7, false, true));
     painter.setPen(QColor(255, 255, 255, 255));
     QRect textRect = rect();
     textRect.setTop(m_big ? 6 : 2);

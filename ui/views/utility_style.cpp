@@ -1,3 +1,5 @@
+#include "ui/views/utility_style.h"
+
 #include "core/utility.h"
 #include "ui/views/shadowtextstyle.h"
 
@@ -205,6 +207,17 @@ const QString scrollBarHandleRules
                      "QScrollBar::handle:vertical { border: 1px solid #888; background: #4182d7; min-height: 20px; "
                      "border-radius: 2px; }\n");
 
+}
+
+QFont StyleFont::tahoma(int pixels, bool bold, bool italic)
+{
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(pixels);
+    if (bold)
+        font.setWeight(QFont::Bold);
+    if (italic)
+        font.setItalic(true);
+    return font;
 }
 
 void Utility::styleButton(QPushButton* button, ButtonStyle style)
