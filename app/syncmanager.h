@@ -106,7 +106,6 @@ public:
     void setupSyncThread();
     void setupSyncThreadInfo();
     void startWorkerThread();
-    SyncController* syncController() const { return m_syncController; }
     QThread* syncThread() { return &m_syncThread; }
     VellumoUnthreaded* client() { return &m_client; }
 
@@ -174,14 +173,19 @@ public:
     QToolButton* helpTabButton() const { return m_helpButton; }
     bool isMessageBarVisible() const { return m_messageBarVisible; }
     FolderModelSync* folderModel() const { return m_folderModel; }
+    StatusBarController* statusBar() const { return m_statusBar; }
+    Utility::GlobalStates appState() const { return m_appState; }
+    // Sets the state alone, as a report would leave it; nothing else follows.
+    void setGlobalState(Utility::GlobalStates state) { m_appState = state; }
+    Utility::GlobalLaunchStates launchState() const { return m_launchState; }
     SystemTrayIcon* trayIcon() const { return m_trayIcon; }
     QString trayIconName() const { return m_trayIconName; }
-    StatusBarController* statusBar() const { return m_statusBar; }
     Scheduler* syncScheduler() { return &m_scheduler; }
     int initiateCount() const { return m_initiateCount; }
     void setServiceMessageInterval(int ms) { m_serviceMessageInterval = ms; }
     bool isServiceMessageCheckPending() const { return m_serviceMessageTimer.isActive(); }
     int serviceMessageChecks() const { return m_serviceMessageChecks; }
+    SyncController* syncController() const { return m_syncController; }
     QThread* pollThread() const { return m_pollThread; }
     PollThread* poll() const { return m_poll; }
     bool isClosing() const { return m_closing; }
@@ -189,6 +193,13 @@ public:
     Updatedialog* updateDialog() const { return m_updateDialog; }
     QWidget* updateNotice() const { return m_updateNotice; }
     int versionChecks() const { return m_versionChecks; }
+    bool isSyncCompleted() const { return m_syncCompleted; }
+    QString statusText() const { return m_statusText; }
+    ConnectionKeeper* connectionKeeper() const { return m_connection; }
+    // The pause between a wake and the resume that follows it (ms).
+    void setWakeDelay(int ms) { m_wakeDelay = ms; }
+    bool isWaking() const { return m_waking; }
+    QMessageBox* failedUploadsBox() const;
     // The login's waits (ms): retry after a lost connection and after a TLS failure, the silent re-login
     // interval and its wait while the connection is down.
     void setLoginTimings(int lostRetryMs, int tlsRetryMs, int touchMs, int touchWhileDownMs);
@@ -201,24 +212,13 @@ public:
     bool isLoggedIn() const { return m_loggedIn; }
     QTimer* elapsedTimer() const { return m_elapsedTimer; }
     bool isRenamingDevice() const { return m_nameRenameMode; }
-    Utility::GlobalStates appState() const { return m_appState; }
-    // Sets the state alone, as a report would leave it; nothing else follows.
-    void setGlobalState(Utility::GlobalStates state) { m_appState = state; }
-    Utility::GlobalLaunchStates launchState() const { return m_launchState; }
-    bool isSyncCompleted() const { return m_syncCompleted; }
-    QString statusText() const { return m_statusText; }
-    // The pause between a wake and the resume that follows it (ms).
-    void setWakeDelay(int ms) { m_wakeDelay = ms; }
-    bool isWaking() const { return m_waking; }
-    ConnectionKeeper* connectionKeeper() const { return m_connection; }
-    QMessageBox* failedUploadsBox() const;
     ShareDialog* shareWindow() const;
     FollowWebshareDialog* followWindow() const;
     FollowWebshareDialog* inviteWindow() const;
-    bool isOpeningWeb() const { return m_openingWeb; }
     Options* optionsWindow() const;
     bool isUsernameAvailable() const { return m_usernameAvailable; }
     VellumoRequest* createAccountRequest() const;
+    bool isOpeningWeb() const { return m_openingWeb; }
     TabControllerFollowing* followingTabController() const { return m_followingController; }
     FolderDelegateSync* folderDelegate() const { return m_folderDelegate; }
     WizardStackedWidget* welcomeWizard() const;
