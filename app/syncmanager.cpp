@@ -48,10 +48,11 @@ SyncManager::SyncManager(bool start, const QString& baseAddress, QTranslator* tr
     QString reserved, QWidget* parent)
     : QMainWindow(parent)
     , m_ui(new Ui_SyncManager)
-    , m_storageBar(false, true)
     , m_settings(QStringLiteral("Vellumo"), QStringLiteral("Sync"))
 {
     Q_UNUSED(start)
+    Q_UNUSED(autoPlay)
+    Q_UNUSED(uploadNowList)
     Q_UNUSED(sharePaths)
     Q_UNUSED(reserved)
     m_ui->setupUi(this);
@@ -80,9 +81,7 @@ SyncManager::SyncManager(bool start, const QString& baseAddress, QTranslator* tr
     m_client.setWebAddress(s_addresses.web());
     m_loadingThread.setAppFolderAbsPath(m_appFolder);
 
-    m_autoPlay = autoPlay;
     m_addFolderList = addFolderList;
-    m_uploadNowList = uploadNowList;
 
     if (!QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::DataLocation)))
         qDebug() << "Couldn't create path to settings!";
@@ -266,7 +265,6 @@ void SyncManager::setupWidgets()
     m_spinner->setColor(QColor(52, 121, 195, 255));
     m_loadingWidget = new LoadingWidget(m_ui->centralWidget);
     m_loadingWidget->hide();
-    m_storageBar.setIsStorageProgress(true);
 }
 
 void SyncManager::setupMessagingService()
@@ -301,8 +299,6 @@ void SyncManager::setMessageBarShown(bool shown)
         adjustSize();
     }
 }
-
-void SyncManager::on_btnLogin_clicked() { }
 
 void SyncManager::on_btnShareFolder_clicked() { onTrayShareFolder(); }
 
@@ -356,10 +352,7 @@ void SyncManager::setStackedWidgetPage(Pages page)
     if (page == MainPage) {
         if (m_header)
             m_header->showButtons();
-        if (m_tabControllerSynced)
-            m_tabControllerSynced->update();
-        if (m_ui->mainPageTab->currentIndex() != 1)
-            m_ui->mainPageTab->setCurrentIndex(1);
+        showSyncedTab();
         m_ui->lblLoginStatus->hide();
     } else {
         if (m_header)
@@ -378,19 +371,15 @@ void SyncManager::setStackedWidgetPage(Pages page)
 void SyncManager::resetLoginPage()
 {
     m_loginCancelled = false;
-    m_ui->txtUser->setEnabled(true);
-    m_ui->txtPass->setEnabled(true);
+    setLoginFieldsEnabled(true);
     m_ui->txtUser->selectAll();
     m_ui->txtUser->setFocus();
     m_ui->btnCompNameCancel->hide();
-    m_ui->signupLabel->setEnabled(true);
-    m_ui->undersignupLabel->setEnabled(true);
     m_ui->btnFinishWizard->setEnabled(true);
     m_ui->lblLoginStatus->setText(tr("Sign in with your account"));
     m_ui->lblLoginError->clear();
     m_ui->lblLoginInfo->clear();
-    m_ui->btnLogin->setText(tr("Login"));
-    m_ui->btnLogin->setEnabled(true);
+    setLoginButton(LoginButton::Login);
     m_ui->chbHideAfterLogin->setChecked(false);
     m_ui->chbInactivateBlueFolder->setChecked(false);
 }

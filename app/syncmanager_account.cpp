@@ -98,29 +98,24 @@ void SyncManager::resetCAErrorLabels()
         label->clear();
 }
 
-bool SyncManager::checkCAFirstName()
+bool SyncManager::checkCANamePart(QLineEdit* field)
 {
-    const bool valid = !m_ui->txtCAFirstName->text().isEmpty();
+    const bool valid = !field->text().isEmpty();
     if (valid)
         m_ui->lblCAFullNameError->clear();
     else
         m_ui->lblCAFullNameError->setText(tr("Required fields"));
-    setCAInvalid(m_ui->txtCAFirstName, !valid);
+    setCAInvalid(field, !valid);
     m_ui->btnCreateAccountNow->setEnabled(m_ui->chbCAAcceptAgreement->isChecked());
     return valid;
 }
 
+bool SyncManager::checkCAFirstName() { return checkCANamePart(m_ui->txtCAFirstName); }
+
 bool SyncManager::checkCALastName()
 {
     checkCAFirstName();
-    const bool valid = !m_ui->txtCALastName->text().isEmpty();
-    if (valid)
-        m_ui->lblCAFullNameError->clear();
-    else
-        m_ui->lblCAFullNameError->setText(tr("Required fields"));
-    setCAInvalid(m_ui->txtCALastName, !valid);
-    m_ui->btnCreateAccountNow->setEnabled(m_ui->chbCAAcceptAgreement->isChecked());
-    return valid;
+    return checkCANamePart(m_ui->txtCALastName);
 }
 
 bool SyncManager::checkCAUsername(bool sendRequest)
@@ -320,10 +315,7 @@ void SyncManager::onCreateAccountCancel()
         return;
     }
     setCAInputsEnabled(true);
-    m_ui->btnLogin->setEnabled(true);
-    disconnect(m_ui->btnLogin, SIGNAL(clicked()), this, SLOT(onLoginRequest()));
-    disconnect(m_ui->btnLogin, SIGNAL(clicked()), this, SLOT(onLoginCancel()));
-    connect(m_ui->btnLogin, SIGNAL(clicked()), this, SLOT(onLoginRequest()));
+    setLoginButton(LoginButton::Login);
     setStackedWidgetPage(Login);
 }
 

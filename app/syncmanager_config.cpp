@@ -1,6 +1,7 @@
 #include "app/syncmanager.h"
 
 #include "app/devicenamecheck.h"
+#include "app/displaynames.h"
 #include "app/keyfilter.h"
 #include "app/platform/passwordstore.h"
 #include "app/ui_syncmanager.h"
@@ -221,10 +222,9 @@ void SyncManager::onTypedDeviceNameAccepted(const QString& name, bool renaming)
 {
     m_ui->lblcompNameError->clear();
     m_ui->txtComputerName->setStyleSheet(QString());
-    const QString shown = name.size() >= 16 ? name.left(15) + QStringLiteral("...") : name;
     if (m_header)
         m_header->updateTextsNow();
-    m_ui->btnCompName->setText(tr("for computer %1").arg(shown));
+    m_ui->btnCompName->setText(tr("for computer %1").arg(DisplayNames::shortened(name)));
     if (m_appState == Utility::Idle && m_launchState == Utility::LaunchNone)
         m_syncCompleted = true;
     UserManager::updateUser(&m_user);
@@ -263,8 +263,6 @@ void SyncManager::onFolderDeviceList(CloudFolder* folder, int totalResult)
         options->setDeviceCount(m_deviceCount);
 }
 
-void SyncManager::onGetConfigXmlId(QString id) { m_configXmlId = id; }
-
 void SyncManager::onCancelCompName()
 {
     // An answer that comes after the cancel must not rename the device after all.
@@ -283,8 +281,6 @@ void SyncManager::onKeyPressedCompNamePage(int key)
     if (key == Qt::Key_Return)
         onTourCompleted();
 }
-
-void SyncManager::onKeyReleased(int key) { Q_UNUSED(key) }
 
 void SyncManager::onEditingFinished()
 {

@@ -1,6 +1,7 @@
 #include "app/syncmanager.h"
 
 #include "app/connectionkeeper.h"
+#include "app/displaynames.h"
 #include "app/ui_syncmanager.h"
 #include "config/configurationmanager.h"
 #include "core/clouddrive.h"
@@ -48,8 +49,21 @@ QString whiteStyle() { return QStringLiteral("QMessageBox {background-color: whi
 
 QString organization() { return QCoreApplication::organizationName(); }
 
-// The last "/"-separated segment of a cloud path: the name a followed share is known by.
-QString lastSegment(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
+// The drive questions, in front of the window; the flag is up while one is open, so that the next report of the
+// same kind is dropped rather than stacked on it.
+Prompt::Answer askAboutDrive(QWidget* window, bool& boxOpen, Prompt::Question q)
+{
+    q.parent = window;
+    q.textFormat = Qt::RichText;
+    q.styled = true;
+    window->show();
+    const QPointer<QWidget> alive(window);
+    boxOpen = true;
+    const Prompt::Answer answer = Prompt::ask(q);
+    if (alive)
+        boxOpen = false;
+    return answer;
+}
 
 CloudDrive* driveOrMain(CloudDrive* drive)
 {
@@ -204,12 +218,9 @@ void SyncManager::onDriveIsWriteLocked(CloudDrive* drive, SyncFolder* folder)
     if (!folder || m_driveBoxOpen)
         return;
     Prompt::Question q;
-    q.parent = this;
-    q.textFormat = Qt::RichText;
-    q.styled = true;
     if (folder->getFolderType() == SyncFolder::FavoriteFolder) {
         const QString owner = folder->getFavoriteSharingUser();
-        const QString share = lastSegment(folder->getVellumoPath());
+        const QString share = DisplayNames::lastSegment(folder->getVellumoPath());
         updateSpaceLeftProgress();
         q.title = tr("The owner %1's drive of this share is full").arg(owner);
         q.text = tr("The drive of the owner to the share %1 is full!<br>Uploading of files has been cancelled until "
@@ -217,10 +228,7 @@ void SyncManager::onDriveIsWriteLocked(CloudDrive* drive, SyncFolder* folder)
                      .arg(share.toHtmlEscaped())
             + tr("Please notify the owner of the share.");
         q.icon = QMessageBox::Critical;
-        show();
-        m_driveBoxOpen = true;
-        Prompt::ask(q);
-        m_driveBoxOpen = false;
+        askAboutDrive(this, m_driveBoxOpen, q);
         return;
     }
     if (!driveOrMain(drive))
@@ -236,10 +244,7 @@ void SyncManager::onDriveIsWriteLocked(CloudDrive* drive, SyncFolder* folder)
     q.buttonTexts.insert(QMessageBox::Ok, QStringLiteral("Renew"));
     q.iconPixmap = QPixmap(QStringLiteral(":/vellumo/resources/Icons for Vellumo/cloud_drive_forbidden2.png"));
     showRemoteMessageInfo(QString());
-    show();
-    m_driveBoxOpen = true;
-    const Prompt::Answer answer = Prompt::ask(q);
-    m_driveBoxOpen = false;
+    const Prompt::Answer answer = askAboutDrive(this, m_driveBoxOpen, q);
     if (answer.button == QMessageBox::Ok)
         QDesktopServices::openUrl(QUrl(pricingAddress(QStringLiteral("/pricing?o=cs_df_b"))));
     m_ui->btnSyncNow->setText(QStringLiteral("Check Now"));
@@ -252,9 +257,6 @@ void SyncManager::onDriveIsFull(CloudDrive* drive, SyncFolder* folder)
     if (!folder || m_driveBoxOpen)
         return;
     Prompt::Question q;
-    q.parent = this;
-    q.textFormat = Qt::RichText;
-    q.styled = true;
     q.icon = QMessageBox::Critical;
     if (folder->getFolderType() == SyncFolder::FavoriteFolder) {
         const QString owner = folder->getFavoriteSharingUser().toHtmlEscaped();
@@ -282,10 +284,7 @@ void SyncManager::onDriveIsFull(CloudDrive* drive, SyncFolder* folder)
             + tr("Click this link to add more storage:<br>%1").arg(link);
         showRemoteMessageInfo(tr("Your drive is full, uploads has been paused!"));
     }
-    show();
-    m_driveBoxOpen = true;
-    Prompt::ask(q);
-    m_driveBoxOpen = false;
+    askAboutDrive(this, m_driveBoxOpen, q);
 }
 
 void SyncManager::onDriveWillBeFull(CloudDrive* drive, SyncFolder* folder, qint64 freeSpace, qint64 requiredSpace)
@@ -357,7 +356,7 @@ void SyncManager::onFavoriteAuthenticationFailure(QString favoriteId, QString er
     QPointer<SyncFolder> guard(folder);
     if (folder->isActive())
         m_syncController->StopFolder(folder);
-    const QString share = lastSegment(folder->getVellumoPath());
+    const QString share = DisplayNames::lastSegment(folder->getVellumoPath());
     auto* dialog = new PasswordInputDialog(&m_client, favoriteId, share, folder->getFavoriteSharingUser(), true, this);
     Prompt::Question q;
     q.kind = Prompt::Dialog;
@@ -410,7 +409,6 @@ void SyncManager::updateSpaceLeftProgress()
     m_driveQuota = quota;
     m_driveUsed = used;
     m_driveFree = free;
-    m_storageBar.setValues(quota, used);
     if (m_header) {
         m_header->updateValues(quota, used);
         m_header->setValueText(

@@ -29,7 +29,6 @@ void SyncManager::onShowNameDevice()
     m_nameRenameMode = false;
     if (m_ui->stackedWidget->currentIndex() == MainPage) {
         m_nameRenameMode = true;
-        m_previousDeviceName = m_user.getDeviceName();
         m_ui->btnCompNameCancel->show();
     }
     const QString name = m_user.getDeviceName();

@@ -1,5 +1,6 @@
 #include "app/syncmanager.h"
 
+#include "app/displaynames.h"
 #include "app/platform/passwordstore.h"
 #include "app/ui_syncmanager.h"
 #include "config/configurationmanager.h"
@@ -134,9 +135,7 @@ void SyncManager::onLoggedIn(bool firstLogin)
 
 bool SyncManager::setLoggedinUserLabel()
 {
-    QString label = m_user.getDeviceName();
-    if (label.size() > 15)
-        label = label.left(15) + QStringLiteral("...");
+    const QString label = DisplayNames::shortened(m_user.getDeviceName());
     m_ui->btnCompName->setText(tr("for computer %1").arg(label));
     bool shown = false;
     if (m_user.getDeviceName().isEmpty()) {
@@ -166,10 +165,7 @@ void SyncManager::checkIfAddFolderFromExplorer()
             + cloudPath;
     if (SyncFolder* folder = m_folderModel->addSyncFolder(localPath, cloudPath, false))
         takeNewFolder(folder);
-    if (m_tabControllerSynced)
-        m_tabControllerSynced->update();
-    if (m_ui->mainPageTab->currentIndex() != 1)
-        m_ui->mainPageTab->setCurrentIndex(1);
+    showSyncedTab();
     onTrayShow();
 }
 
@@ -214,7 +210,6 @@ void SyncManager::startElapsedTimeCounter()
 void SyncManager::initiateIndexSynchronization()
 {
     setLoggedinUserLabel();
-    doNextAutodrive();
     if (m_user.useScheduler()) {
         m_scheduler.start();
         qDebug() << "Next scheduled sync is at " << m_scheduler.getNextEventTime();
@@ -235,29 +230,11 @@ void SyncManager::initiateIndexSynchronization()
     } else if (home) {
         home->update();
     }
-    handleAppMessage(m_pendingAppMessage);
     checkForServiceMessage();
     if (ConfigurationManager* manager = configurationManager())
         manager->executeUpdateDeviceList(false, QString(), QString());
     adoptRequest(m_client.getLifeStream());
     getAllFavorites();
-}
-
-void SyncManager::doNextAutodrive()
-{
-    while (m_driveLetters.size() == 1 && m_ui->stackedWidget->currentIndex() == MainPage) {
-        const QString letter = m_driveLetters.takeFirst();
-        Q_UNUSED(letter)
-        // Drive letters have no meaning here and nothing fills the list.
-    }
-}
-
-void SyncManager::checkSyncMode()
-{
-    if (m_appState == Utility::Syncing)
-        return;
-    if (TabControllerHome* home = homeTabController())
-        home->update();
 }
 
 void SyncManager::handleAppMessage(QString message)
@@ -281,7 +258,6 @@ void SyncManager::handleAppMessage(QString message)
         // Sharing a path from a message needs the share dialogs, which only the tray and the tabs open here.
         qWarning() << "handleAppMessage: a SharePaths message is not acted on";
     }
-    m_pendingAppMessage.clear();
     if (shared || message.isEmpty())
         return;
     if (message.contains(QLatin1String("focusWindow")) && isVisible() && !isMinimized())

@@ -1,5 +1,6 @@
 #include "app/syncmanager.h"
 
+#include "app/displaynames.h"
 #include "app/ui_syncmanager.h"
 #include "config/configurationmanager.h"
 #include "core/pathnesting.h"
@@ -14,8 +15,6 @@
 #include <QTabWidget>
 
 namespace {
-
-QString lastSegment(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
 
 const QString favoritesPrefix = QStringLiteral("Favorites://");
 
@@ -34,7 +33,7 @@ void SyncManager::onAddFolder(QString sourceFolder)
     const bool followed = dialog.onIsFavoriteFolder();
     // The picker already names a followed share below its "Favorites://" root.
     const QString followedPath = remotePath.startsWith(favoritesPrefix) ? remotePath : favoritesPrefix + remotePath;
-    if (!validateAddSyncFolder(localPath, followed ? followedPath : lastSegment(remotePath), false))
+    if (!validateAddSyncFolder(localPath, followed ? followedPath : DisplayNames::lastSegment(remotePath), false))
         return;
 
     SyncFolder* folder = nullptr;
@@ -60,10 +59,7 @@ void SyncManager::onAddFolder(QString sourceFolder)
         return;
     }
     onFolderAdded(folder);
-    if (m_tabControllerSynced)
-        m_tabControllerSynced->update();
-    if (m_ui->mainPageTab->currentIndex() != 1)
-        m_ui->mainPageTab->setCurrentIndex(1);
+    showSyncedTab();
     onTrayShow();
 }
 

@@ -121,7 +121,7 @@ bool SyncManager::checkUserAutomaticLogin()
                 return;
             // As a start without a stored password would have left it.
             m_ui->chbHideAfterLogin->setChecked(false);
-            idleLoginButton();
+            idleLoginPage();
             if (m_ui->lblLoginStatus->text() == tr("Connecting..."))
                 m_ui->lblLoginStatus->setText(tr("Sign in with your account"));
             onTrayShow();
@@ -193,15 +193,8 @@ void SyncManager::onLoginRequest()
     ++m_loginAttempt;
     m_loginCancelled = false;
     m_accountLock.setAccountLock(userName, true);
-    m_ui->txtUser->setEnabled(false);
-    m_ui->txtPass->setEnabled(false);
-    disconnect(m_ui->btnLogin, SIGNAL(clicked()), this, SLOT(onLoginRequest()));
-    disconnect(m_ui->btnLogin, SIGNAL(clicked()), this, SLOT(onLoginCancel()));
-    connect(m_ui->btnLogin, SIGNAL(clicked()), this, SLOT(onLoginCancel()));
-    m_ui->signupLabel->setEnabled(false);
-    m_ui->undersignupLabel->setEnabled(false);
-    m_ui->btnLogin->setEnabled(true);
-    m_ui->btnLogin->setText(tr("Cancel"));
+    setLoginFieldsEnabled(false);
+    setLoginButton(LoginButton::Cancel);
     m_user.setUsername(userName);
     m_user.setPassword(digest);
     m_settings.setValue(QStringLiteral("startup/me"), userName);
@@ -241,17 +234,30 @@ void SyncManager::onConnectionStatusChange(int status)
     }
 }
 
-void SyncManager::idleLoginButton()
+void SyncManager::setLoginButton(LoginButton action)
 {
-    m_ui->btnLogin->setText(tr("Login"));
+    disconnect(m_ui->btnLogin, &QPushButton::clicked, this, &SyncManager::onLoginRequest);
+    disconnect(m_ui->btnLogin, &QPushButton::clicked, this, &SyncManager::onLoginCancel);
+    if (action == LoginButton::Cancel)
+        connect(m_ui->btnLogin, &QPushButton::clicked, this, &SyncManager::onLoginCancel);
+    else
+        connect(m_ui->btnLogin, &QPushButton::clicked, this, &SyncManager::onLoginRequest);
+    m_ui->btnLogin->setText(action == LoginButton::Cancel ? tr("Cancel") : tr("Login"));
     m_ui->btnLogin->setEnabled(true);
-    disconnect(m_ui->btnLogin, SIGNAL(clicked()), this, SLOT(onLoginRequest()));
-    disconnect(m_ui->btnLogin, SIGNAL(clicked()), this, SLOT(onLoginCancel()));
-    connect(m_ui->btnLogin, SIGNAL(clicked()), this, SLOT(onLoginRequest()));
-    m_ui->txtUser->setEnabled(true);
-    m_ui->txtPass->setEnabled(true);
-    m_ui->signupLabel->setEnabled(true);
-    m_ui->undersignupLabel->setEnabled(true);
+}
+
+void SyncManager::setLoginFieldsEnabled(bool enabled)
+{
+    m_ui->txtUser->setEnabled(enabled);
+    m_ui->txtPass->setEnabled(enabled);
+    m_ui->signupLabel->setEnabled(enabled);
+    m_ui->undersignupLabel->setEnabled(enabled);
+}
+
+void SyncManager::idleLoginPage()
+{
+    setLoginButton(LoginButton::Login);
+    setLoginFieldsEnabled(true);
     m_ui->txtPass->selectAll();
     m_ui->txtPass->setFocus(Qt::OtherFocusReason);
 }
@@ -268,7 +274,7 @@ void SyncManager::onLoginCancel()
     // The user is at the window now: a later login from here must not hide it.
     m_ui->chbHideAfterLogin->setChecked(false);
     m_ui->chbHideAfterLogin->setEnabled(false);
-    idleLoginButton();
+    idleLoginPage();
     if (m_trayIcon)
         m_trayIcon->updateMenu(m_appState);
     m_ui->lblLoginStatus->setText(tr("Sign in with your account"));
@@ -293,7 +299,7 @@ void SyncManager::onLoginFailed(bool internetConnectionLost, QString errorCode, 
     }
     m_loginInProgress = false;
     m_accountLock.setAccountLock(m_user.getUsername(), false);
-    idleLoginButton();
+    idleLoginPage();
     if (m_trayIcon)
         m_trayIcon->updateMenu(Utility::NotLoggedIn);
     m_ui->lblLoginStatus->setText(tr("Login Failed."));
@@ -355,18 +361,4 @@ void SyncManager::doTouchLogin()
     qDebug() << "touchLogin";
     m_touchLoginTimer->stop();
     m_touchRequest = adoptRequest(m_client.login(m_user.getUsername(), m_user.getPassword(), QStringLiteral("true")));
-}
-
-void SyncManager::showLoginPage()
-{
-    m_ui->btnLogin->setEnabled(true);
-    disconnect(m_ui->btnLogin, SIGNAL(clicked()), this, SLOT(onLoginRequest()));
-    disconnect(m_ui->btnLogin, SIGNAL(clicked()), this, SLOT(onLoginCancel()));
-    connect(m_ui->btnLogin, SIGNAL(clicked()), this, SLOT(onLoginRequest()));
-    setStackedWidgetPage(Login);
-}
-
-void SyncManager::onForgotPassword()
-{
-    QDesktopServices::openUrl(QUrl(s_addresses.web() + QStringLiteral("recover/?")));
 }

@@ -124,10 +124,7 @@ void SyncManager::onLogoutComplete()
     m_logoutPending = false;
 
     m_ui->chbHideAfterLogin->setChecked(false);
-    m_ui->btnLogin->setEnabled(true);
-    disconnect(m_ui->btnLogin, SIGNAL(clicked()), this, SLOT(onLoginRequest()));
-    disconnect(m_ui->btnLogin, SIGNAL(clicked()), this, SLOT(onLoginCancel()));
-    connect(m_ui->btnLogin, SIGNAL(clicked()), this, SLOT(onLoginRequest()));
+    setLoginButton(LoginButton::Login);
     setStackedWidgetPage(Login);
     // A logout the program made on its own says why, where the user is asked to log in again.
     if (!m_logoutReason.isEmpty()) {

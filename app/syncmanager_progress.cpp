@@ -79,11 +79,7 @@ void SyncManager::onUpdateFolder(SyncFolder* folder)
 {
     if (!folder)
         return;
-    SyncFolder::SyncState state;
-    {
-        QMutexLocker lock(&m_folderMutex);
-        state = folder->getFolderState();
-    }
+    const SyncFolder::SyncState state = folder->getFolderState();
     const bool running = state == SyncFolder::STATE_ANALYZING || state == SyncFolder::STATE_SYNCING;
     if (running && m_appState != Utility::Syncing && m_appState != Utility::Paused
         && m_appState != Utility::ConnectionDown)

@@ -55,6 +55,14 @@ void SyncManager::setupTabControllers()
     m_folderDelegate = new FolderDelegateSync(&m_user, this);
 }
 
+void SyncManager::showSyncedTab()
+{
+    if (m_tabControllerSynced)
+        m_tabControllerSynced->update();
+    if (m_ui->mainPageTab->currentIndex() != 1)
+        m_ui->mainPageTab->setCurrentIndex(1);
+}
+
 TabController* SyncManager::tabController(int index) const
 {
     switch (index) {

@@ -157,8 +157,6 @@ void SyncManager::onTrayExit()
     QCoreApplication::quit();
 }
 
-void SyncManager::hardExit() { QCoreApplication::quit(); }
-
 void SyncManager::onAboutToQuit()
 {
     m_closing = true;
@@ -204,11 +202,12 @@ void SyncManager::waitForPollThread()
     m_pollThread->quit();
     // A connection-down report that was on its way when the stop came blocks the poll thread until this thread
     // has answered it, so the wait keeps answering such calls; it also ends after a limit.
-    QDeadlineTimer deadline(m_pollWaitLimit);
+    constexpr int pollWaitLimitMs = 5000;
+    QDeadlineTimer deadline(pollWaitLimitMs);
     while (!m_pollThread->wait(20)) {
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
         if (deadline.hasExpired()) {
-            qWarning() << "The poll thread did not end in" << m_pollWaitLimit << "ms";
+            qWarning() << "The poll thread did not end in" << pollWaitLimitMs << "ms";
             return;
         }
     }

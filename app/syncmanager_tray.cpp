@@ -61,5 +61,3 @@ void SyncManager::onOpenWebsite()
     QDesktopServices::openUrl(QUrl(url, QUrl::TolerantMode));
     m_openingWeb = false;
 }
-
-void SyncManager::updateTrayMenu() { }

@@ -1,5 +1,6 @@
 #include "app/syncmanager.h"
 
+#include "app/displaynames.h"
 #include "app/focusermac.h"
 #include "app/keyfilter.h"
 #include "app/ui_syncmanager.h"
@@ -28,10 +29,6 @@
 #include <QToolButton>
 #include <QTranslator>
 
-void SyncManager::setTitle(bool) { setWindowTitle(tr("Vellumo Sync")); }
-
-void SyncManager::handleNewAutodrive(const QString&) { }
-
 void SyncManager::setLanguage(QString locale)
 {
     m_settings.setValue(QStringLiteral("language"), locale);
@@ -59,10 +56,7 @@ void SyncManager::setLanguage(QString locale)
     if (m_categoryChart)
         m_categoryChart->retranslateUI();
 
-    QString device = m_user.getDeviceName();
-    if (device.size() > 15)
-        device = device.left(15) + QStringLiteral("...");
-    m_ui->btnCompName->setText(tr("for computer %1").arg(device));
+    m_ui->btnCompName->setText(tr("for computer %1").arg(DisplayNames::shortened(m_user.getDeviceName())));
 
     if (m_header)
         m_header->updateTextsNow();
@@ -194,22 +188,13 @@ void SyncManager::initiateSettings()
     if (!automatic) {
         // Without a tray there is no other way to the window, so it is always shown here.
         onTrayShow();
-        m_ui->btnLogin->setEnabled(true);
-        disconnect(m_ui->btnLogin, SIGNAL(clicked()), this, SLOT(onLoginRequest()));
-        disconnect(m_ui->btnLogin, SIGNAL(clicked()), this, SLOT(onLoginCancel()));
-        connect(m_ui->btnLogin, SIGNAL(clicked()), this, SLOT(onLoginRequest()));
+        setLoginButton(LoginButton::Login);
         setStackedWidgetPage(Login);
         return;
     }
     m_ui->chbHideAfterLogin->setChecked(true);
-    m_ui->txtUser->setEnabled(false);
-    m_ui->txtPass->setEnabled(false);
-    disconnect(m_ui->btnLogin, SIGNAL(clicked()), this, SLOT(onLoginRequest()));
-    connect(m_ui->btnLogin, SIGNAL(clicked()), this, SLOT(onLoginCancel()));
-    m_ui->signupLabel->setEnabled(false);
-    m_ui->undersignupLabel->setEnabled(false);
-    m_ui->btnLogin->setEnabled(true);
-    m_ui->btnLogin->setText(tr("Cancel"));
+    setLoginFieldsEnabled(false);
+    setLoginButton(LoginButton::Cancel);
     onConnectionStatusChange(1);
 }
 
