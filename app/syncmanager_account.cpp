@@ -2,6 +2,7 @@
 
 #include "app/ui_syncmanager.h"
 #include "service/vellumorequest.h"
+#include "ui/views/webaddress.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,7 +39,7 @@ void SyncManager::onSignup()
 
 void SyncManager::onPasswordRecover()
 {
-    QDesktopServices::openUrl(QUrl(m_client.getWebAddress() + QStringLiteral("recover")));
+    QDesktopServices::openUrl(QUrl(WebAddress::root(&m_client) + QStringLiteral("recover")));
 }
 
 void SyncManager::setCAInvalid(QLineEdit* field, bool invalid)
@@ -74,7 +75,7 @@ void SyncManager::showCreateAccount()
     for (QLabel* label : { m_ui->lblCAEmailError, m_ui->lblCAFullNameError, m_ui->lblCAPasswordError,
              m_ui->lblCAPasswordRepeatError, m_ui->lblCAUsernameError, m_ui->lblCreateAccountText })
         label->setTextFormat(Qt::PlainText);
-    const QString eula = m_client.getWebAddress() + QStringLiteral("eula");
+    const QString eula = WebAddress::root(&m_client) + QStringLiteral("eula");
     m_ui->lblCAAcceptAgreement->setTextFormat(Qt::RichText);
     m_ui->lblCAAcceptAgreement->setText(
         QStringLiteral("(<a href=\"%1\">%2</a>)").arg(eula.toHtmlEscaped(), tr("View").toHtmlEscaped()));

@@ -3,6 +3,7 @@
 #include "app/ui_syncmanager.h"
 #include "ui/dialogs/helpdialog.h"
 #include "ui/views/dialogrunner.h"
+#include "ui/views/webaddress.h"
 #include "ui/views/signedinpage.h"
 #include "ui/views/tabcontrollerhome.h"
 
@@ -38,7 +39,7 @@ void SyncManager::onAbout()
 
 QString SyncManager::webLink(const QString& path) const
 {
-    return m_client.getWebAddress() + m_settings.value(QStringLiteral("language")).toString() + path;
+    return WebAddress::root(&m_client) + m_settings.value(QStringLiteral("language")).toString() + path;
 }
 
 void SyncManager::onHelp() { QDesktopServices::openUrl(QUrl(webLink(QStringLiteral("/sync/help")))); }
@@ -57,7 +58,7 @@ void SyncManager::onOpenWebsite()
     const QString url
         = SignedInPage::address(&m_client, m_user.getUsername(), language + QStringLiteral("/%1%2"), QString());
     // The query carries a sign-in token, which never reaches the log.
-    qDebug().noquote() << "openURL: " << m_client.getWebAddress() + language + QLatin1Char('/');
+    qDebug().noquote() << "openURL: " << WebAddress::root(&m_client) + language + QLatin1Char('/');
     QDesktopServices::openUrl(QUrl(url, QUrl::TolerantMode));
     m_openingWeb = false;
 }

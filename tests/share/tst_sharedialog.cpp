@@ -464,6 +464,37 @@ private slots:
         }
     }
 
+    // Two windows on one client: each takes only the answer to its own creation, whichever comes first.
+    void eachWindowTakesOnlyItsOwnCreation()
+    {
+        SyncFolder* one = m_fixture->addSyncFolder(m_fixture->home("One"), "One");
+        SyncFolder* two = m_fixture->addSyncFolder(m_fixture->home("Two"), "Two");
+        m_dialog.reset(m_fixture->newDialog());
+        std::unique_ptr<ShareDialog> second(m_fixture->newDialog());
+        d()->shareLocalPath(one->getPath());
+        second->shareLocalPath(two->getPath());
+        QTRY_COMPARE(page(d()), int(ShareDialog::SharePage));
+        QTRY_COMPARE(page(second.get()), int(ShareDialog::SharePage));
+        DevService& service = m_fixture->service().service();
+        QSignalSpy held(&service, &DevService::requestHeld);
+        service.inject(DevMatch::rest("POST", "/v1/users/*/webshares/"), DevFault::held(), 2);
+        child<QPushButton>(second.get(), "btnNext")->click();
+        QVERIFY(held.wait(5000));
+        child<QPushButton>(d(), "btnNext")->click();
+        QTRY_COMPARE(held.count(), 2);
+
+        QVERIFY(service.release(held.at(1).first().toInt()));
+        QTRY_COMPARE(page(d()), int(ShareDialog::GetLinkPage));
+        QCOMPARE(d()->getCurrentShare()->getWebShareName(), QStringLiteral("One"));
+        QCOMPARE(page(second.get()), int(ShareDialog::SharePage));
+        QVERIFY(second->getCurrentShare()->getWebShareId().isEmpty());
+
+        QVERIFY(service.release(held.at(0).first().toInt()));
+        QTRY_COMPARE(page(second.get()), int(ShareDialog::GetLinkPage));
+        QCOMPARE(second->getCurrentShare()->getWebShareName(), QStringLiteral("Two"));
+        QCOMPARE(d()->getCurrentShare()->getWebShareName(), QStringLiteral("One"));
+    }
+
     // A window opened from a tile has no folder model: it shares the sync folder's own cloud folder.
     void syncFolderFromATile()
     {

@@ -16,6 +16,7 @@
 #include "ui/views/progressspinner.h"
 #include "ui/views/prompt.h"
 #include "ui/views/transferprogress.h"
+#include "ui/views/webaddress.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -650,9 +651,7 @@ void ShareDialog::createFailed(bool internetConnectionDown)
 
 QString ShareDialog::buildLink() const
 {
-    QString base = m_client->getWebAddress();
-    if (!base.endsWith(QLatin1Char('/')))
-        base += QLatin1Char('/');
+    const QString base = WebAddress::root(m_client);
     QString link = base + m_currentShare->getSharingUserName() + QLatin1Char('/') + m_currentShare->getWebShareName();
     link.replace(QLatin1Char(' '), QStringLiteral("%20"));
     return link;
@@ -704,9 +703,7 @@ void ShareDialog::copyWebShare(const Utility::ZozEdeda& ws)
 
 QString ShareDialog::pricingAddress() const
 {
-    QString base = m_client->getWebAddress();
-    if (!base.endsWith(QLatin1Char('/')))
-        base += QLatin1Char('/');
+    const QString base = WebAddress::root(m_client);
     return base + QSettings().value(QStringLiteral("language"), QStringLiteral("en")).toString()
         + QStringLiteral("/pricing?o=cs_s_b");
 }

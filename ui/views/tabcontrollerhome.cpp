@@ -6,6 +6,7 @@
 #include "sync/syncfolder.h"
 #include "ui/views/foldermodelsync.h"
 #include "ui/views/systemtrayicon.h"
+#include "ui/views/webaddress.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -153,7 +154,7 @@ void TabControllerHome::onBtnViewSyncFolders() { emit switchTab(1); }
 void TabControllerHome::onBtnOnlineHelp()
 {
     if (m_client)
-        openUrl(m_client->getWebAddress() + QStringLiteral("sync/help"));
+        openUrl(WebAddress::root(m_client) + QStringLiteral("sync/help"));
 }
 
 void TabControllerHome::onBtnDeviceName() { emit changeDeviceName(); }
