@@ -19,9 +19,12 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QMutexLocker>
 #include <QStorageInfo>
 #include <QWaitCondition>
+
+#include <sys/statvfs.h>
 
 namespace {
 
@@ -413,7 +416,7 @@ SyncRequestDownload* SyncAnalyzer::addDownload(SyncFolder* folder, SyncEvent* ev
             refused = false;
         if (!refused) {
             const qint64 available = freeSpace(folder->getPath());
-            if (available < event->getSize()) {
+            if (available >= 0 && available < event->getSize()) {
                 qWarning().noquote() << "addDownload: Drive free space: " + QString::number(available)
                         + ", file size: " + QString::number(event->getSize()) + ". Cannot download: " + path;
                 refused = true;
@@ -442,7 +445,15 @@ qint64 SyncAnalyzer::freeSpace(const QString& path) const
 {
     if (m_freeSpace)
         return m_freeSpace(path);
-    return QStorageInfo(path).bytesAvailable();
+    // QStorageInfo finds the volume in the mount table, which a chroot or a private mount namespace may not show;
+    // the file system itself still answers. Unknown (-1) refuses nothing: a full disk fails the download's write.
+    const QStorageInfo volume(path);
+    if (volume.isValid() && volume.isReady())
+        return volume.bytesAvailable();
+    struct statvfs fs;
+    if (::statvfs(QFile::encodeName(path).constData(), &fs) == 0)
+        return qint64(fs.f_bavail) * qint64(fs.f_frsize);
+    return -1;
 }
 
 void SyncAnalyzer::addCreateLocalFolder(SyncFolder* folder, SyncEvent* event)

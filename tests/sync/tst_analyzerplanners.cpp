@@ -307,6 +307,7 @@ void TestAnalyzerPlanners::downloads_data()
     QTest::newRow("upload-only folder") << 0 << "n.txt" << 5LL << 5LL << false << QStringList();
     QTest::newRow("exactly enough space") << 2 << "n.txt" << 5LL << 5LL << false << QStringList { "normal: n.txt" };
     QTest::newRow("one byte short") << 2 << "n.txt" << 5LL << 4LL << false << QStringList();
+    QTest::newRow("free space unknown") << 2 << "n.txt" << 5LL << -1LL << false << QStringList { "normal: n.txt" };
     QTest::newRow("leading slash dropped")
         << 2 << "/d/n.txt" << 5LL << 5LL << false << QStringList { "normal: d/n.txt" };
     QTest::newRow("live under the limit")
