@@ -10,12 +10,13 @@ void DevRequestLog::setLimit(int limit)
         m_records.removeFirst();
 }
 
-int DevRequestLog::append(const DevRequest& request, bool keepBody)
+int DevRequestLog::append(const DevRequest& request, bool keepBody, int status)
 {
     // Uploads may be as large as the service allows; the log keeps their head, enough to check what was sent.
     Record r;
     r.request = request;
     r.bodySize = request.body.size();
+    r.status = status;
     if (keepBody) {
         r.bodyMd5 = QCryptographicHash::hash(request.body, QCryptographicHash::Md5).toHex();
         r.request.body = request.body.left(bodyKept);

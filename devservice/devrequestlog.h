@@ -27,7 +27,8 @@ public:
     // Keeps at most `limit` records, dropping the oldest (limit < 0: keep all, as tests need).
     void setLimit(int limit);
     // Without keepBody the record has no body at all (requests without valid credentials).
-    int append(const DevRequest& request, bool keepBody = true);
+    // A challenged request is logged with its 401 at once, so that no reader takes it for one being answered.
+    int append(const DevRequest& request, bool keepBody = true, int status = 0);
     void setOutcome(int id, int status, const QString& userName);
 
     QList<Record> records() const;

@@ -396,11 +396,12 @@ void DevService::serve(int kind, const httplib::Request& req, httplib::Response&
     if (needsAuth)
         account = m_auth->check(r, &stale);
     // Anyone can send a body without credentials, so the log keeps none of it.
-    const int id = m_log.append(r, !needsAuth || account);
+    const bool challenged = needsAuth && !account;
+    const int id = m_log.append(r, !challenged, challenged ? 401 : 0);
     post(&DevService::requestReceived, id);
     std::optional<DevFault> fault;
     const DevReply reply
-        = needsAuth && !account ? m_auth->challenge(stale) : answer(r, route, captures, account, id, &fault);
+        = challenged ? m_auth->challenge(stale) : answer(r, route, captures, account, id, &fault);
     m_log.setOutcome(id, reply.status, account ? account->userName : QString());
     // The request object is the server's own, non-const one; the log has its headers as the client sent them.
     if (reply.bodyFile || reply.body.size() < compressionThreshold)

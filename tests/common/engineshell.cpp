@@ -83,7 +83,7 @@ bool EngineShell::login()
     connect(m_client, &VellumoUnthreaded::connectStatus, this, [&](int status) { loggedIn = loggedIn || status == 2; });
     CloudProfile::getInstance()->clear();
     VellumoRequest* request = m_client->login(m_peer.userName, m_peer.ha1, QString());
-    const bool answered = QTest::qWaitFor([&] { return loggedIn || !failed.isEmpty(); }, 20000);
+    const bool answered = QTest::qWaitFor([&] { return loggedIn || !failed.isEmpty(); }, loginWaitMs);
     disconnect(m_client, &VellumoUnthreaded::connectStatus, this, nullptr);
     // The caller owns the call; the client is done with it once it has answered.
     if (request && answered)
@@ -97,11 +97,11 @@ bool EngineShell::login()
 bool EngineShell::start()
 {
     if (!login())
-        return false;
+        return fail(QStringLiteral("the login got no answer or was refused"));
     const QString userId = CloudProfile::getInstance()->getProperty(CloudProfile::userid);
     CloudDrive* drive = CloudProfile::getInstance()->getDriveByName(QStringLiteral("quilm"));
     if (userId.isEmpty() || !drive)
-        return false;
+        return fail(QStringLiteral("the login loaded no user id or no home drive"));
     m_user = std::make_unique<User>();
     m_user->setUserId(userId);
     m_user->setUsername(m_peer.userName);
@@ -121,8 +121,8 @@ bool EngineShell::start()
     });
     // The folders stored on an earlier start come back from the database.
     m_controller->loadUserSettings();
-    if (!loaded.wait(20000))
-        return false;
+    if (!loaded.wait(loginWaitMs))
+        return fail(QStringLiteral("the controller loaded no user information"));
     onSyncThread([this] {
         for (SyncFolder* folder : m_user->getFolders()) {
             m_folders << folder;

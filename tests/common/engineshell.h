@@ -44,8 +44,10 @@ public:
     EngineShell(const Peer& peer, const QString& dataDir, int pollInterval = 1000);
     ~EngineShell() override;
 
-    // Logs in, makes the user (with the folders stored for it before), the controller and the poll.
+    // Logs in, makes the user (with the folders stored for it before), the controller and the poll; false, with
+    // failure() saying which step, when one of them gets no answer.
     bool start();
+    QString failure() const { return m_failure; }
     // A sync folder at localPath paired with the cloud folder cloudId at cloudPath, stored and added to the user.
     SyncFolder* addFolder(const QString& name, const QString& localPath, const QString& cloudPath,
         const QString& cloudId, SyncFolder::FolderMethod method = SyncFolder::ScheduledMethod,
@@ -73,6 +75,13 @@ private slots:
 private:
     bool quietNow();
     bool login();
+    bool fail(const QString& why)
+    {
+        m_failure = why;
+        return false;
+    }
+    // A limit for an answer of the local service; a machine busy with sanitized tests in parallel can take long.
+    static constexpr int loginWaitMs = 60000;
 
     Peer m_peer;
     QString m_dataDir;
@@ -89,6 +98,7 @@ private:
     // The window's own handling of a lost and a returned connection, so the engine tests check the program's.
     ConnectionKeeper m_keeper;
     int m_losses = 0;
+    QString m_failure;
 };
 
 #endif // VELLUMO_TESTS_COMMON_ENGINESHELL_H

@@ -57,8 +57,10 @@ int runEngine(int argc, char** argv)
     int result = 3;
     {
         EngineShell shell(peer, QFileInfo(root).absolutePath());
-        if (!shell.start())
+        if (!shell.start()) {
+            std::fprintf(stderr, "engine helper: %s\n", qPrintable(shell.failure()));
             return 4;
+        }
         if (shell.folders().isEmpty())
             shell.addFolder(QStringLiteral("Sync"), root, QStringLiteral("quilm://Sync"), env(childCloudId));
         if (shell.runToQuiescence())
@@ -151,7 +153,9 @@ private slots:
         e.holdCalls(match);
         QSignalSpy held(&e.service(), &DevService::requestHeld);
         QProcess* first = startEngine(peer, e, this);
-        QVERIFY2(held.wait(60000) || !held.isEmpty(), "the transfer was never started");
+        // The helper's own limits end it first when its start gets no answer; it then says which step.
+        QTest::qWaitFor([&] { return !held.isEmpty() || first->state() == QProcess::NotRunning; }, 180000);
+        QVERIFY2(!held.isEmpty(), "the transfer was never started");
         first->kill();
         QVERIFY(waitFinished(first, 20000));
         QCOMPARE(first->exitStatus(), QProcess::CrashExit);

@@ -112,7 +112,7 @@ class TestEngineScenarios : public QObject {
         SyncFolder::FolderMethod method = SyncFolder::ScheduledMethod)
     {
         m_shell = std::make_unique<EngineShell>(EngineShell::peerOf(*m_peer), m_dir->path());
-        QVERIFY(m_shell->start());
+        QVERIFY2(m_shell->start(), qPrintable(m_shell->failure()));
         m_folder = m_shell->addFolder(
             QStringLiteral("Sync"), m_e->localRoot(), m_e->cloudPath(), m_e->cloudRootId(), method, mode);
         QVERIFY(m_folder);
