@@ -23,6 +23,14 @@ bool PendingCall::isAnswering() const
     return m_request && m_client && m_client->getDispatchingRequest() == m_request;
 }
 
+bool PendingCall::takeAnswer()
+{
+    if (!isAnswering())
+        return false;
+    end();
+    return true;
+}
+
 void PendingCall::end()
 {
     if (!m_request)

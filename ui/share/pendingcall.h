@@ -24,6 +24,8 @@ public:
     VellumoRequest* request() const;
     // The client is answering this call now, not another one of the same kind.
     bool isAnswering() const;
+    // isAnswering(), and the wait ends with it: the answer is taken once.
+    bool takeAnswer();
     // Stops waiting: a call not being answered is aborted; one being answered is freed once the client is done
     // with it (it still reads it until its signal returns).
     void end();

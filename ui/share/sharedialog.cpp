@@ -333,9 +333,8 @@ void ShareDialog::loadWebShares()
 
 void ShareDialog::onLoadWebShares(QDomElement element)
 {
-    if (!m_loadCall.isAnswering())
+    if (!m_loadCall.takeAnswer())
         return;
-    m_loadCall.end();
     qDebug() << "onLoadWebShares: All webShares loaded";
 
     const QString folderId = m_currentShare->getSharedItemFolderId();
@@ -372,9 +371,8 @@ void ShareDialog::onLoadWebShares(QDomElement element)
 
 void ShareDialog::onLoadWebshareListFailed(bool, QString errorCode)
 {
-    if (!m_loadCall.isAnswering())
+    if (!m_loadCall.takeAnswer())
         return;
-    m_loadCall.end();
     qDebug().noquote() << QStringLiteral("onLoadWebshareListFailed: ") + errorCode;
     if (m_currentShare->isFolder())
         changePage(SharePage);
@@ -593,9 +591,8 @@ void ShareDialog::checkAndFixWebShareName()
 
 void ShareDialog::onCreateWebShareSuccess(QDomElement elem)
 {
-    if (!m_createCall.isAnswering())
+    if (!m_createCall.takeAnswer())
         return;
-    m_createCall.end();
     m_currentShare->setWebShareId(elem.attribute(QStringLiteral("id")));
     m_currentShare->setSharingUserName(m_user->getUsername());
     qDebug().noquote() << QStringLiteral("onCreateWebShareSuccess: ") + m_currentShare->getWebShareId();

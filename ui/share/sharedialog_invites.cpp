@@ -304,9 +304,8 @@ void ShareDialog::sendEmailInvites()
 
 void ShareDialog::onWebshareInviteSuccess(QDomElement)
 {
-    if (!m_inviteCall.isAnswering())
+    if (!m_inviteCall.takeAnswer())
         return;
-    m_inviteCall.end();
     qDebug().noquote() << QStringLiteral("onWebshareInviteSuccess: ") + m_localPath;
     // The window closes on its own: it says first that the invitations went out.
     m_ui->lblInviteError->hide();
@@ -322,9 +321,8 @@ void ShareDialog::onWebshareInviteSuccess(QDomElement)
 
 void ShareDialog::onWebshareInviteFailed(bool internetConnectionDown, QString errorCode)
 {
-    if (!m_inviteCall.isAnswering())
+    if (!m_inviteCall.takeAnswer())
         return;
-    m_inviteCall.end();
     m_ui->btnNext->setEnabled(true);
     qDebug().noquote() << QStringLiteral("onWebshareInviteFailed: ") + m_localPath;
     if (internetConnectionDown)

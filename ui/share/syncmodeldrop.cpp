@@ -87,6 +87,12 @@ SyncModelDrop::SyncModelDrop(User* user, VellumoUnthreaded* client, const QStrin
         &m_fileDB, &FileDB::traversedDirProgress, this, &SyncModelDrop::onDropLoadFilesProgress, Qt::QueuedConnection);
     // Every scan ends in one of the two reports; a stopped scan still hands its folder back.
     connect(&m_fileDB, &FileDB::traverseStopped, this, &SyncModelDrop::onTraverseStopped, Qt::QueuedConnection);
+    // Connected once: a unique connection cannot tell two lambdas apart, so one made per call would pile up.
+    if (m_client) {
+        auto answered = [this] { m_driveInfoCall.takeAnswer(); };
+        connect(m_client, &VellumoUnthreaded::driveInfoUpdated, this, answered);
+        connect(m_client, &VellumoUnthreaded::driveInfoFailed, this, answered);
+    }
 }
 
 SyncModelDrop::~SyncModelDrop()
@@ -298,12 +304,6 @@ void SyncModelDrop::requestDriveInfo(CloudDrive* drive)
 {
     if (!drive || !m_client || m_driveInfoCall)
         return;
-    auto answered = [this] {
-        if (m_driveInfoCall.isAnswering())
-            m_driveInfoCall.end();
-    };
-    connect(m_client, &VellumoUnthreaded::driveInfoUpdated, this, answered, Qt::UniqueConnection);
-    connect(m_client, &VellumoUnthreaded::driveInfoFailed, this, answered, Qt::UniqueConnection);
     m_driveInfoCall.start(m_client->getDriveInfo(drive->getId(), drive->getName(), QString()));
 }
 
