@@ -461,13 +461,18 @@ private slots:
             shown.contains(QStringLiteral("You are following 'Holiday'\nshared by '<img src=x>'")), qPrintable(shown));
         QVERIFY(!share->isInactivated());
         accept = false;
+        settle();
         w()->onFavoriteAuthenticationFailure(QStringLiteral("fav9"), QStringLiteral("401"));
         QVERIFY(share->isInactivated());
         QCOMPARE(started.count(), 1);
+        // The refusal stopped the running share; its stop, still on its way to the sync thread, would switch the
+        // share off again after the retry below switched it on.
+        settle();
 
         w()->onFavoriteNotFound(QStringLiteral("fav9"));
         QVERIFY(!share->isInactivated());
         QCOMPARE(share->getFailedSyncAttempts(), 1);
+        settle();
         share->setInactivated(true);
         w()->onFavoriteNotFound(QStringLiteral("fav9"));
         QVERIFY(share->isInactivated());

@@ -22,6 +22,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
+#include <memory>
+
 EngineShell::Peer EngineShell::peerOf(ServiceFixture& service)
 {
     return { service.service().baseUrl(), service.service().webUrl(), service.service().aliveUrl(),
@@ -110,7 +113,12 @@ bool EngineShell::start()
     m_controller->setListingRetryDelay(50);
     m_controller->moveToThread(ControllerFixture::syncThread());
     m_recorder = std::make_unique<ControllerRecorder>(m_controller, false);
-    QSignalSpy loaded(m_controller, &SyncController::loadUserInformationComplete);
+    // The controller answers on the sync thread, maybe before this thread starts waiting: a spy's wait() would
+    // miss an answer given before it began, so the answer is a flag this thread polls (shared, so that an answer
+    // given as the wait gives up still has its flag).
+    const auto loaded = std::make_shared<std::atomic<bool>>(false);
+    const QMetaObject::Connection loadedConnection = connect(m_controller,
+        &SyncController::loadUserInformationComplete, m_controller, [loaded] { *loaded = true; }, Qt::DirectConnection);
     onSyncThread([this] { m_controller->onSetup(); });
     m_controller->setVellumoInfo(m_peer.baseUrl.toString(), QStringLiteral("Vellumo Sync 1.11.9 MAC"), m_dataDir,
         m_peer.userName, m_peer.ha1, drive->getFolderId());
@@ -121,7 +129,9 @@ bool EngineShell::start()
     });
     // The folders stored on an earlier start come back from the database.
     m_controller->loadUserSettings();
-    if (!loaded.wait(loginWaitMs))
+    const bool answered = QTest::qWaitFor([loaded] { return loaded->load(); }, loginWaitMs);
+    disconnect(loadedConnection);
+    if (!answered)
         return fail(QStringLiteral("the controller loaded no user information"));
     onSyncThread([this] {
         for (SyncFolder* folder : m_user->getFolders()) {

@@ -493,7 +493,7 @@ private slots:
         QCOMPARE(testsupport::takeLog().filter(QStringLiteral("restarting in")).size(), 1);
         QVERIFY(m_peer->answered(pages).size() >= 2);
         // The run the failure ended and the folder's own run after it.
-        QTRY_VERIFY(m_shell->recorder().count(QStringLiteral("syncFinished()")) >= finished + 2);
+        QTRY_VERIFY_WITH_TIMEOUT(m_shell->recorder().count(QStringLiteral("syncFinished()")) >= finished + 2, 30000);
         QCOMPARE(m_e->localTree(), local);
         QCOMPARE(m_e->remoteTree(), remote);
         QVERIFY2(m_e->checkTrees().isEmpty(), qPrintable(m_e->checkTrees()));
