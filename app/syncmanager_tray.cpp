@@ -3,9 +3,9 @@
 #include "app/ui_syncmanager.h"
 #include "ui/dialogs/helpdialog.h"
 #include "ui/views/dialogrunner.h"
-#include "ui/views/webaddress.h"
 #include "ui/views/signedinpage.h"
 #include "ui/views/tabcontrollerhome.h"
+#include "ui/views/webaddress.h"
 
 #include <QDebug>
 #include <QDesktopServices>

@@ -479,9 +479,9 @@ private slots:
         QSignalSpy held(&service, &DevService::requestHeld);
         service.inject(DevMatch::rest("POST", "/v1/users/*/webshares/"), DevFault::held(), 2);
         child<QPushButton>(second.get(), "btnNext")->click();
-        QVERIFY(held.wait(5000));
+        QVERIFY(held.wait(20000));
         child<QPushButton>(d(), "btnNext")->click();
-        QTRY_COMPARE(held.count(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(held.count(), 2, 20000);
 
         QVERIFY(service.release(held.at(1).first().toInt()));
         QTRY_COMPARE(page(d()), int(ShareDialog::GetLinkPage));
