@@ -12,11 +12,15 @@
 #include "sync/syncfoldermanager.h"
 #include "tests/common/testsupport.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDir>
 #include <QSemaphore>
 #include <QThread>
 #include <QtTest>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -96,6 +100,28 @@ SyncThread& syncThreadData()
 
 QThread* ControllerFixture::syncThread() { return syncThreadData().thread; }
 
+void ControllerFixture::releaseOnSyncThread(const std::function<void()>& release)
+{
+    // The controller lets events in while it works (a hotsync pass does), and a call posted to the thread runs
+    // there too. The thread's own loop says when it is about to wait; a nested pass never does.
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(syncThread());
+    const auto ran = std::make_shared<std::atomic<bool>>(false);
+    const auto done = std::make_shared<QSemaphore>();
+    const QMetaObject::Connection connection = QObject::connect(
+        dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher,
+        [ran, done, &release] {
+            if (ran->exchange(true))
+                return;
+            release();
+            done->release();
+        },
+        Qt::DirectConnection);
+    // Wakes the thread should it be waiting already.
+    QMetaObject::invokeMethod(syncThreadData().context, [] {}, Qt::QueuedConnection);
+    done->acquire();
+    QObject::disconnect(connection);
+}
+
 ControllerFixture::ControllerFixture()
     : m_service(std::make_unique<ServiceFixture>())
 {
@@ -122,7 +148,7 @@ ControllerFixture::~ControllerFixture()
             delete folder.data();
     };
     if (c)
-        QMetaObject::invokeMethod(syncThreadData().context, release, Qt::BlockingQueuedConnection);
+        releaseOnSyncThread(release);
     else
         release();
     m_service.reset();

@@ -95,6 +95,9 @@ public:
     // Loads the profile from the service's model again (after a drive changed there).
     void reloadProfile();
     static QThread* syncThread();
+    // Runs the call on the sync thread between two of its events and waits for it: never inside a controller's
+    // own pass through the event loop, where a teardown would free what the interrupted call still uses.
+    static void releaseOnSyncThread(const std::function<void()>& release);
     // Isolates the test program in home, gives this device its client id and collects the messages
     // (testsupport::takeLog).
     static bool setUpProgram(const QTemporaryDir& home);

@@ -67,7 +67,7 @@ EngineShell::~EngineShell()
             delete folder.data();
     };
     if (c)
-        QMetaObject::invokeMethod(c, release, Qt::BlockingQueuedConnection);
+        ControllerFixture::releaseOnSyncThread(release);
     else
         release();
     delete m_client;

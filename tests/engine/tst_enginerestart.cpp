@@ -154,8 +154,9 @@ private slots:
         QSignalSpy held(&e.service(), &DevService::requestHeld);
         QProcess* first = startEngine(peer, e, this);
         // The helper's own limits end it first when its start gets no answer; it then says which step.
-        QTest::qWaitFor([&] { return !held.isEmpty() || first->state() == QProcess::NotRunning; }, 180000);
-        QVERIFY2(!held.isEmpty(), "the transfer was never started");
+        const bool ended
+            = QTest::qWaitFor([&] { return !held.isEmpty() || first->state() == QProcess::NotRunning; }, 180000);
+        QVERIFY2(ended && !held.isEmpty(), "the transfer was never started");
         first->kill();
         QVERIFY(waitFinished(first, 20000));
         QCOMPARE(first->exitStatus(), QProcess::CrashExit);
