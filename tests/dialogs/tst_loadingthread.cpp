@@ -13,7 +13,6 @@
 
 #include <atomic>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -222,11 +221,11 @@ private slots:
             thread->generateRemoveFolderIds(inHand, "N");
             QVERIFY(g_log->held.tryAcquire(1, 10000));
             thread->generateRemoveFolderIds(queued, "N");
-            // Let go from another thread while this one destroys: the job in hand completes, the queued one is
-            // dropped unworked.
-            std::thread releaser([] { g_log->release.release(); });
+            // The held job goes on only once the destructor has told the worker to end: let go any sooner and the
+            // worker may take the queued job first, which is as sound but not the case this row is about. The job
+            // in hand completes while the destructor waits; the queued one is dropped unworked.
+            const LoadingThread::StopOverride letGo([] { g_log->release.release(); });
             thread.reset();
-            releaser.join();
         }
         thread.reset();
         QCOMPARE(QFileInfo::exists(marker(inHand, "N")), state == QLatin1String("never"));

@@ -70,6 +70,21 @@ QFileSystemModel* LoadingRequest::getModel() const { return m_model; }
 
 User* LoadingRequest::getUser() const { return m_user; }
 
+namespace {
+
+LoadingThread::StopHook& stopHook()
+{
+    static LoadingThread::StopHook hook;
+    return hook;
+}
+
+} // namespace
+
+LoadingThread::StopOverride::StopOverride(StopHook hook)
+    : HandlerOverride(stopHook(), std::move(hook))
+{
+}
+
 LoadingThread::LoadingThread(QObject* parent)
     : QThread(parent)
 {
@@ -84,6 +99,8 @@ LoadingThread::~LoadingThread()
         m_requestQueue.clear();
         m_queueCondition.wakeOne();
     }
+    if (stopHook())
+        stopHook()();
     wait();
 }
 

@@ -1,6 +1,8 @@
 #ifndef VELLUMO_UI_DIALOGS_LOADINGTHREAD_H
 #define VELLUMO_UI_DIALOGS_LOADINGTHREAD_H
 
+#include "ui/views/handleroverride.h"
+
 #include <QByteArray>
 #include <QDomElement>
 #include <QList>
@@ -8,6 +10,8 @@
 #include <QString>
 #include <QThread>
 #include <QWaitCondition>
+
+#include <functional>
 
 class CloudFolder;
 class QFileSystemModel;
@@ -76,6 +80,15 @@ public:
 
     // The backup of a user file: every ".xml" becomes "_backup.xml".
     static QString backupPath(const QString& path);
+
+    // The test seam. While a StopOverride lives, the destructor calls its hook once it has told the worker to end
+    // and dropped the queued jobs, before it waits for the worker: a test can let a held job go at exactly that
+    // point.
+    using StopHook = std::function<void()>;
+    class StopOverride : public HandlerOverride<StopHook> {
+    public:
+        explicit StopOverride(StopHook hook);
+    };
 
 signals:
     // Declared for the main window's wiring; nothing emits it.
