@@ -115,8 +115,8 @@ void TestAnalyzeFolderDB::controlsAreIdempotent()
     // Pausing an aborted worker does nothing: the next request is not held at its first checkpoint.
     db.pauseAnalyze();
     db.generateAnalyze(AnalyzeFolderDB::LOCAL_FOLDER, folder.get(), folder->getSnapshot()->getRoot());
-    QVERIFY(finished.wait(5000));
-    QCOMPARE(finished.size(), 1);
+    // The worker reports on its own thread, maybe before a wait() would begin: poll the spy.
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 5000);
 }
 
 void TestAnalyzeFolderDB::requestAfterAbortRunsEverything()
