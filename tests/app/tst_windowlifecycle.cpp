@@ -22,12 +22,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSessionManager>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QtTest>
+
+#include <atomic>
 
 // The main window's life: what it builds, how its threads cross and end, closing, the language switch and the
 // update check. Real sync and poll threads against the development service, settings in a temporary home.
@@ -124,12 +127,17 @@ private slots:
         SyncManager window;
         QThread* pollThread = window.pollThread();
         PollThread* poll = window.poll();
-        bool returned = false;
-        QMetaObject::invokeMethod(poll, [poll, &returned] {
+        std::atomic<bool> returned { false };
+        QSemaphore reporting;
+        QMetaObject::invokeMethod(poll, [poll, &returned, &reporting] {
+            reporting.release();
             emit poll->ConnectionDown();
             returned = true;
         });
-        QTest::qWait(50); // the report is now waiting for this thread
+        // The poll thread is inside its report, which only this thread can answer; nothing answers it before the
+        // quit, as a wait that takes in events would.
+        QVERIFY(reporting.tryAcquire(1, 10000));
+        QVERIFY(!returned);
         QElapsedTimer clock;
         clock.start();
         window.onAboutToQuit();
