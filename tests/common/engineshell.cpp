@@ -41,14 +41,18 @@ EngineShell::EngineShell(const Peer& peer, const QString& dataDir, int pollInter
 
 EngineShell::~EngineShell()
 {
+    // A loss report blocks the poll thread until this thread answers it, so this thread must not block on the poll
+    // thread in turn: the poll is stopped and freed as its thread ends, and a report sent before the stop is
+    // answered (as a no-op) while this thread waits for that end.
+    m_closing = true;
     if (m_poll) {
-        PollThread* poll = m_poll;
+        m_poll->stopPoll();
+        connect(&m_pollThread, &QThread::finished, m_poll, &QObject::deleteLater);
         m_poll = nullptr;
-        QMetaObject::invokeMethod(
-            poll, [poll] { delete poll; }, Qt::BlockingQueuedConnection);
     }
     m_pollThread.quit();
-    m_pollThread.wait();
+    while (!m_pollThread.wait(20))
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     m_recorder.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // The folders and their watchers belong to the sync thread; so does the controller. The user's go with it.
@@ -205,7 +209,7 @@ void EngineShell::onSyncThread(const std::function<void()>& call)
 
 void EngineShell::onInternetConnectionDown()
 {
-    if (m_connectionLost)
+    if (m_closing || m_connectionLost)
         return;
     m_connectionLost = true;
     ++m_losses;
@@ -214,7 +218,7 @@ void EngineShell::onInternetConnectionDown()
 
 void EngineShell::onInternetConnectionUp()
 {
-    if (!m_connectionLost)
+    if (m_closing || !m_connectionLost)
         return;
     m_connectionLost = false;
     m_keeper.back();

@@ -95,6 +95,7 @@ private:
     PollThread* m_poll = nullptr;
     QThread m_pollThread;
     bool m_connectionLost = false;
+    bool m_closing = false; // from the destructor on, the poll's reports are answered and ignored
     // The window's own handling of a lost and a returned connection, so the engine tests check the program's.
     ConnectionKeeper m_keeper;
     int m_losses = 0;
