@@ -46,10 +46,10 @@ class VellumoRequest;
 // take pending events in while they (or the analyzer below them) hold folders, snapshot entries and requests, and
 // a logout, a removal, a stop or a reset of a folder's tree may run in such a pass. The rule: nothing the
 // controller lets go of is freed before the sync thread is back in its own loop with no controller call under way.
-// A removed or logged-out folder, a request taken off the queues, the objects a logout drops and the entries of a
-// reset tree leave every list and tree at once and are freed only then (release, releaseFolder, resetTree). A
-// caller coming out of a pass therefore holds live objects, and goes on with a folder only while shouldAbort lets
-// it (a released folder never does).
+// A removed or logged-out folder, a request taken off the queues, the objects a logout drops and the entries taken
+// out of a tree (a reset, a missing cloud item) leave every list and tree at once and are freed only then (release,
+// releaseFolder, resetTree). A caller coming out of a pass therefore holds live objects; the steps it goes on to
+// take ask shouldAbort, which stops at a released folder as at a stopped one.
 class SyncController : public QObject {
     Q_OBJECT
 

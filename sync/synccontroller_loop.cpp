@@ -641,8 +641,11 @@ void SyncController::onSyncRequestFailed(SyncRequest* request)
     case SyncRequest::SYNC_FILE_NOT_FOUND:
         qWarning() << "SYNC_FILE_NOT_FOUND-SYNC_FOLDER_NOT_FOUND: (" << int(request->getRequestType()) << ") " << path
                    << ":";
-        if (request->getEntry())
-            SnapshotEntryManager::removeChildEntryFromSnapshot(folder->getSnapshot(), request->getEntry());
+        if (request->getEntry()) {
+            SnapshotEntryManager::removeChildEntryFromSnapshot(
+                folder->getSnapshot(), request->getEntry(), &m_releasedEntries);
+            releaseHeld();
+        }
         break;
     case SyncRequest::SYNC_ID_NOT_FOUND:
         qWarning() << "SYNC_ID_NOT_FOUND: " << path;
