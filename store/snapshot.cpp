@@ -223,7 +223,7 @@ void Snapshot::removeEntriesNotUploaded()
     m_byteCount = m_root->getFileSize(true);
 }
 
-void Snapshot::resetSnapshot()
+void Snapshot::resetSnapshot(QList<SnapshotEntry*>* taken)
 {
     m_documentBytes = 0;
     m_pictureBytes = 0;
@@ -233,7 +233,12 @@ void Snapshot::resetSnapshot()
     m_fileCount = m_root->getFileCount(true);
     m_byteCount = m_root->getFileSize(true);
     SnapshotEntryManager::removeRootEntry(m_root);
-    m_root->removeAllChilds(m_root);
+    if (taken) {
+        while (m_root->getChildCount() > 0)
+            *taken << m_root->takeChild(m_root->getChild(m_root->getChildCount() - 1));
+    } else {
+        m_root->removeAllChilds(m_root);
+    }
     m_hasSynced = false;
 }
 

@@ -4,6 +4,7 @@
 #include "core/utility.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QMutex>
 #include <QString>
 #include <atomic>
@@ -56,7 +57,9 @@ public:
     SnapshotEntry* addEntry(const QString& path);
     bool removeEntry(const QString& path);
     void removeEntriesNotUploaded();
-    void resetSnapshot();
+    // Empties the tree (the root stays). With taken, the root's children are handed to the caller instead of
+    // being freed: someone may still hold them.
+    void resetSnapshot(QList<SnapshotEntry*>* taken = nullptr);
 
     QString toXML(QXmlStreamWriter* writer) const;
     QString toXMLString() const;

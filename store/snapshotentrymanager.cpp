@@ -294,7 +294,8 @@ void SnapshotEntryManager::removeChildFromParent(SnapshotEntry* parent, Snapshot
     }
 }
 
-void SnapshotEntryManager::removeChildEntryFromSnapshot(Snapshot* snapshot, SnapshotEntry* entry)
+void SnapshotEntryManager::removeChildEntryFromSnapshot(
+    Snapshot* snapshot, SnapshotEntry* entry, QList<SnapshotEntry*>* taken)
 {
     if (!snapshot || !entry)
         return;
@@ -331,7 +332,10 @@ void SnapshotEntryManager::removeChildEntryFromSnapshot(Snapshot* snapshot, Snap
         snapshot->decrementBytes(entry->getSize());
         snapshot->decrementFiles(1);
     }
-    parent->removeChild(entry);
+    if (taken)
+        *taken << parent->takeChild(entry);
+    else
+        parent->removeChild(entry);
 }
 
 void SnapshotEntryManager::removeAllChildrenFromDB(SnapshotEntry* entry)

@@ -1,6 +1,7 @@
 #ifndef VELLUMO_STORE_SNAPSHOTENTRYMANAGER_H
 #define VELLUMO_STORE_SNAPSHOTENTRYMANAGER_H
 
+#include <QList>
 #include <QString>
 
 class Snapshot;
@@ -28,7 +29,9 @@ public:
     static void removeChildFromParent(SnapshotEntry* parent, SnapshotEntry* child);
     // Deletes the entry's row, then detaches and deletes the entry itself (found by pointer, not by path, so a
     // renamed twin is never taken in its place) and updates the snapshot's totals.
-    static void removeChildEntryFromSnapshot(Snapshot* snapshot, SnapshotEntry* entry);
+    // With taken, the entry leaves the tree but is handed to the caller instead of being freed.
+    static void removeChildEntryFromSnapshot(
+        Snapshot* snapshot, SnapshotEntry* entry, QList<SnapshotEntry*>* taken = nullptr);
     // Deletes the folder row (and subtree rows) of an entry that has children; memory is not touched.
     static void removeAllChildrenFromDB(SnapshotEntry* entry);
 

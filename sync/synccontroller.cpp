@@ -65,6 +65,12 @@ SyncController::~SyncController()
     delete m_remoteManager;
     delete m_remoteWatcher;
     delete m_removeListingEntry;
+    // What waited for the end of a pass goes with us.
+    qDeleteAll(m_releasedEntries);
+    for (const QPointer<QObject>& object : qAsConst(m_releasedObjects)) {
+        if (object)
+            object->deleteLater();
+    }
 }
 
 QString SyncController::threadId()
@@ -142,8 +148,7 @@ void SyncController::setupFileWatcher()
 
 void SyncController::setupObjects()
 {
-    if (m_remoteManager)
-        m_remoteManager->deleteLater();
+    release(m_remoteManager);
     m_remoteManager = new SyncRemoteManager(m_client, this);
     m_remoteManager->setTouchCheck([this](SyncFolder* folder, const QString& path) {
         for (int i = 0; i < m_activeRequests.size(); ++i) {
@@ -261,17 +266,16 @@ void SyncController::logOut()
 
 void SyncController::onLogOut()
 {
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(this);
+    passEvents("onLogOut", AllThenOwnPosted);
     if (m_state != IDLE)
         onStop(true);
     if (m_remoteWatcher) {
         disconnect(m_remoteWatcher, nullptr, this, nullptr);
-        m_remoteWatcher->deleteLater();
+        release(m_remoteWatcher);
         m_remoteWatcher = nullptr;
     }
     if (m_remoteManager) {
-        m_remoteManager->deleteLater();
+        release(m_remoteManager);
         m_remoteManager = nullptr;
     }
     replaceAnalyzer(nullptr);
@@ -309,7 +313,10 @@ void SyncController::ClearSyncFolders()
     while (m_user && m_user->getFolderCount() > 0) {
         SyncFolder* folder = m_user->getFolder(0);
         m_user->removeFolder(0);
-        folder->deleteLater();
+        // A step that still holds it stops at its next look.
+        if (folder->getSnapshot())
+            folder->getSnapshot()->setAbort(true);
+        releaseFolder(folder);
     }
 }
 
@@ -479,8 +486,7 @@ void SyncController::replaceAnalyzer(SyncAnalyzer* analyzer)
         old = m_analyzer;
         m_analyzer = analyzer;
     }
-    if (old)
-        old->deleteLater();
+    release(old);
 }
 
 void SyncController::abortAnalyzer()

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 
 class CloudDrive;
 class CloudFileInfo;
@@ -40,6 +41,15 @@ class VellumoRequest;
 // the sync thread. m_mutex is not recursive: nothing that holds it calls a member that takes it, and nothing is
 // emitted while it is held (a directly connected GUI slot could call back in). Folder pointers are emitted from the
 // sync thread only, where folders are released: a GUI-thread caller hands its folders to announceFolders.
+//
+// Passes through the event loop: the hotsync analysis, the listed step, the request loop, the stops and the logout
+// take pending events in while they (or the analyzer below them) hold folders, snapshot entries and requests, and
+// a logout, a removal, a stop or a reset of a folder's tree may run in such a pass. The rule: nothing the
+// controller lets go of is freed before the sync thread is back in its own loop with no controller call under way.
+// A removed or logged-out folder, a request taken off the queues, the objects a logout drops and the entries taken
+// out of a tree (a reset, a missing cloud item) leave every list and tree at once and are freed only then (release,
+// releaseFolder, resetTree). A caller coming out of a pass therefore holds live objects; the steps it goes on to
+// take ask shouldAbort, which stops at a released folder as at a stopped one.
 class SyncController : public QObject {
     Q_OBJECT
 
@@ -89,6 +99,9 @@ public:
     void onElapsedTimeCounter();
     void onConnectionLost();
     void onConnectionUp();
+
+    // Tests, sync thread: called as each pass through the event loop begins, with the name of the call making it.
+    void setPassHook(std::function<void(const char* site)> hook) { m_passHook = std::move(hook); }
 
     // Intervals, for tests; set before the sync thread's set-up.
     void setProgressInterval(int ms) { m_progressInterval = ms; }
@@ -253,6 +266,20 @@ private:
     void startFolderAgain(SyncFolder* folder);
     // Before a folder is freed: takes it out of everything the controller and the end of the run reach.
     void forgetFolder(SyncFolder* folder);
+    // A pass through the event loop: every pending event, then (ownPosted) those posted to the controller.
+    enum PassKind { AllEvents, AllThenOwnPosted, OwnPostedOnly };
+    void passEvents(const char* site, PassKind kind = AllEvents);
+    // The rule of the class comment: freed once no controller call is under way. releaseFolder also makes every
+    // later step pass over the folder.
+    void release(QObject* object);
+    void releaseFolder(SyncFolder* folder);
+    bool isReleased(SyncFolder* folder) const;
+    // Empties the folder's tree; the entries are freed as release says.
+    void resetTree(SyncFolder* folder);
+    void releaseHeld();
+    // The folder's local directory is gone: it stops and is inactivated, and none of its requests is sent.
+    void stopForMissingRoot(SyncFolder* folder);
+    static bool rootMissing(SyncFolder* folder);
     // A remote name that may become a local name; logs and answers false otherwise.
     static bool acceptRemoteName(const QString& name, const char* where);
     // The folder entry of the folder's tree with that cloud id (the root first), or null. Within a feed batch the
@@ -311,6 +338,14 @@ private:
     // Folder creations answered "already exists" in a row, per folder: each restarts the folder with a reset, and
     // a good listing in between does not make the next one any less likely.
     QHash<SyncFolder*, int> m_creationConflicts;
+
+    // Passes under way on the sync thread, and what waits until none is (see the class comment).
+    int m_passDepth = 0;
+    bool m_releasePosted = false;
+    QList<QPointer<QObject>> m_releasedObjects;
+    QList<QPointer<SyncFolder>> m_releasedFolders;
+    QList<SnapshotEntry*> m_releasedEntries;
+    std::function<void(const char*)> m_passHook;
 
     int m_progressInterval = defaultProgressInterval;
     int m_lockedFilesRecheck = defaultLockedFilesRecheck;

@@ -212,6 +212,10 @@ void SyncController::onResume()
             continue;
         if (!m_activeRequests.contains(request))
             continue;
+        if (rootMissing(request->getSyncFolder())) {
+            stopForMissingRoot(request->getSyncFolder());
+            continue;
+        }
         if (m_remoteManager)
             m_remoteManager->noteRequestStarted(request);
         if (!request->execute())

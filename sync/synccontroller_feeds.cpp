@@ -347,7 +347,9 @@ void SyncController::onRemoteFolderChange(QList<CloudFolder*> folders)
             if (removal) {
                 qWarning() << "SyncFolder->removeFolder: " << name;
                 onStopFolder(folder, true, true);
-                folder->resetSnapshot();
+                if (isReleased(folder))
+                    continue;
+                resetTree(folder);
                 dropFolderIndexes();
                 inactivate(folder);
             } else if (acceptRemoteName(name, "onRemoteFolderChange")) {
@@ -471,9 +473,7 @@ void SyncController::onLocalFolderChange(QString syncFolderPath, LiveSyncMap fol
                 analyzeLocalHotsync(folder, entry);
         } else if (it.value() == 0 && isRoot) {
             // The sync folder's own directory is gone.
-            onStopFolder(folder, true, true);
-            folder->resetSnapshot();
-            inactivate(folder);
+            stopForMissingRoot(folder);
         }
     }
 }
@@ -504,7 +504,10 @@ bool SyncController::analyzeLocalHotsync(SyncFolder* folder, SnapshotEntry* entr
     qDebug() << "SyncModelSynchronous::AnalyzeLocal: " << folder->getPath() + "/" + entry->getPath(true);
     const bool planned = m_analyzer && m_analyzer->AnalyzeLocalHotsync(folder, entry);
     folder->decrementHotFoldersCount();
-    QCoreApplication::processEvents();
+    passEvents("analyzeLocalHotsync");
+    // A stop, removal or logout taken in above: the entry may have left the tree, the folder the user.
+    if (shouldAbort(folder))
+        return false;
     if (entry->isCheckAgain()) {
         entry->setCheckAgain(false);
         folder->addDirectoryChanged(folder->getPath() + QLatin1Char('/') + entry->getPath(true));

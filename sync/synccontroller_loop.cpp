@@ -81,7 +81,7 @@ void SyncController::takeNextSyncFolder()
     folder->setHotsyncState(SyncFolder::NORMAL);
     if (recreated) {
         // Everything is synchronised again into the new directory.
-        folder->resetSnapshot();
+        resetTree(folder);
     } else {
         folder->setHasLockedFiles(false);
         qDebug() << "takeNextSyncFolder: " << path;
@@ -129,9 +129,10 @@ void SyncController::onRemoteFetched(SyncFolder* folder, CloudFolder* cloudFolde
     if (!folder || shouldAbort(folder) || m_state == CONNECTION_LOST)
         return;
     m_analyzingFolder = folder;
-    QCoreApplication::processEvents();
+    passEvents("onRemoteFetched");
     qDebug() << "onRemoteFetched: " << folder->getPath();
-    if (entry && !entry->isDbLoaded())
+    // After a stop taken in above, the step's entry may have left the tree: analyze ends the step.
+    if (entry && !entry->isDbLoaded() && !shouldAbort(folder))
         SnapshotEntryManager::loadSnapshotEntry(entry);
     analyze(folder, cloudFolder, entry);
 }
@@ -155,7 +156,7 @@ void SyncController::analyze(SyncFolder* folder, CloudFolder* cloudFolder, Snaps
     qDebug() << "SyncModelSynchronous::analyze: " << folder->getPath() + (entry ? "/" + entry->getPath(true) : "");
     if (cloudFolder && entry && m_analyzer)
         m_analyzer->Analyze(folder, cloudFolder, entry);
-    QCoreApplication::processEvents();
+    passEvents("analyze");
     analysed();
     if (folder->getActiveFolderRequests() != 0 || folder->isRemoteComplete()) {
         qDebug() << "SyncModelSynchronous::analyze: getActiveSyncRequests != 0->TakeNext..";
@@ -236,6 +237,12 @@ void SyncController::sendRequest(SyncRequest* request, bool updateCountersNow)
         onPause();
         return;
     }
+    // Planned before the folder's directory went (a removal would take from the service what was only lost here),
+    // or before the watcher could tell: nothing of the folder is sent.
+    if (rootMissing(folder)) {
+        stopForMissingRoot(folder);
+        return;
+    }
     if (request->isDownloadType() && folder)
         folder->pauseWatcher();
     qDebug() << "sendRequest: request-name: " << request->getPath()
@@ -277,7 +284,7 @@ void SyncController::sendNextRequest(SyncFolder* folder, SnapshotEntry* entry)
         SyncFolder* current = checkFolderState(folder, entry);
         if (current && shouldAbort(current))
             return;
-        QCoreApplication::processEvents();
+        passEvents("sendNextRequest");
         if (!m_activeRequests.isEmpty())
             return;
         if (SyncRequestQueue* queue = nextQueue()) {
@@ -319,7 +326,7 @@ void SyncController::releaseParkedUploads(SyncFolder* folder)
         disconnectRequest(request);
         decrementRequestCounters(request->getSyncFolder(), request);
         request->abort(SyncRequest::SYNC_NO_ERROR);
-        request->deleteLater();
+        release(request);
     }
 }
 
@@ -458,6 +465,11 @@ bool SyncController::shouldAbort(SyncFolder* folder)
 {
     if (!folder)
         return false;
+    if (isReleased(folder)) {
+        // Removed or logged out while a pass ran: whatever planned for it since goes now.
+        forgetFolder(folder);
+        return true;
+    }
     {
         QMutexLocker lock(&m_mutex);
         if (!folder->getSnapshot() || !folder->getSnapshot()->shouldAbort())
@@ -543,7 +555,7 @@ void SyncController::onSyncRequestComplete(SyncRequest* request)
     }
     SnapshotEntry* parentEntry = request->getParentEntry();
     // The first request releases the rest of its chain with it.
-    head->deleteLater();
+    release(head);
     sendNextRequest(folder, parentEntry);
 }
 
@@ -615,7 +627,7 @@ void SyncController::onSyncRequestFailed(SyncRequest* request)
             onStopFolder(folder, true, false);
         else
             onStopFolder(folder, false, true);
-        folder->resetSnapshot();
+        resetTree(folder);
         if (failures >= listingFailureLimit) {
             qWarning() << "Folder creation in" << folder->getPath() << "found an existing folder" << failures
                        << "times in a row; the folder is stopped for this run";
@@ -629,8 +641,11 @@ void SyncController::onSyncRequestFailed(SyncRequest* request)
     case SyncRequest::SYNC_FILE_NOT_FOUND:
         qWarning() << "SYNC_FILE_NOT_FOUND-SYNC_FOLDER_NOT_FOUND: (" << int(request->getRequestType()) << ") " << path
                    << ":";
-        if (request->getEntry())
-            SnapshotEntryManager::removeChildEntryFromSnapshot(folder->getSnapshot(), request->getEntry());
+        if (request->getEntry()) {
+            SnapshotEntryManager::removeChildEntryFromSnapshot(
+                folder->getSnapshot(), request->getEntry(), &m_releasedEntries);
+            releaseHeld();
+        }
         break;
     case SyncRequest::SYNC_ID_NOT_FOUND:
         qWarning() << "SYNC_ID_NOT_FOUND: " << path;
@@ -681,7 +696,7 @@ void SyncController::onSyncRequestFailed(SyncRequest* request)
     if (!parked && stillOurs) {
         decrementRequestCounters(folder, head);
         folder->incrementFailedRequests();
-        head->deleteLater();
+        release(head);
     }
     qDebug() << "onSyncRequestFailed: requestsLeft: " << requestsLeft();
     sendNextRequest(folder, parentEntry);
@@ -707,7 +722,7 @@ void SyncController::onRemoteFetchFailed(SyncFolder* folder, bool internetconnec
             {
                 QMutexLocker lock(&m_mutex);
                 folder->resetToPreviousRemoteFolder();
-                folder->resetSnapshot();
+                resetTree(folder);
             }
             SyncFolderManager::addSyncFolder(folder);
             if (m_remoteManager)
@@ -849,5 +864,5 @@ void SyncController::onDecrementCountersAndDelete(SyncRequest* request)
         folder->decrementSyncRequests(true);
         folder->decrementSyncSizeRemaining(request->getSize(), true);
     }
-    request->deleteLater();
+    release(request);
 }

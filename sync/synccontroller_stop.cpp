@@ -18,7 +18,10 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFileInfo>
 #include <QMutexLocker>
+
+#include <utility>
 
 void SyncController::setSyncAbort()
 {
@@ -55,7 +58,7 @@ void SyncController::abortQueue(SyncRequestQueue& queue)
         SyncRequest* request = queue.takeFirst();
         disconnectRequest(request);
         request->abort(SyncRequest::SYNC_NO_ERROR);
-        request->deleteLater();
+        release(request);
     }
 }
 
@@ -108,8 +111,7 @@ void SyncController::onStop(bool logout, bool skipInactivate)
         m_state = IDLE;
         m_pausing = false;
     }
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(this);
+    passEvents("onStop", AllThenOwnPosted);
 }
 
 bool SyncController::StopFolder(SyncFolder* folder)
@@ -137,7 +139,7 @@ void SyncController::removeFolderRequests(SyncRequestQueue& queue, SyncFolder* f
         queue.removeOne(request);
         disconnectRequest(request);
         request->abort(SyncRequest::SYNC_NO_ERROR);
-        request->deleteLater();
+        release(request);
     }
 }
 
@@ -247,7 +249,7 @@ void SyncController::onRemoveFolder(SyncFolder* folder)
     onStopFolder(folder, true, true);
     if (m_remoteManager)
         m_remoteManager->removeFolder(folder);
-    QCoreApplication::sendPostedEvents(this);
+    passEvents("onRemoveFolder", OwnPostedOnly);
     folder->deleteFileWatcher();
     forgetFolder(folder);
     const QString path = folder->getPath();
@@ -291,7 +293,7 @@ void SyncController::onRemoveFolder(SyncFolder* folder)
     SnapshotEntryManager::removeRootEntry(folder->getSnapshot()->getRoot());
     SyncFolderManager::removeSyncFolder(folder);
     qDebug() << "onRemoveFolder->Completed, freeing memory!";
-    folder->deleteLater();
+    releaseFolder(folder);
     emit folderRemovedSuccess(cloudPath, folderId);
 }
 
@@ -391,4 +393,103 @@ void SyncController::onCheckFolderMemory(SyncFolder* folder)
         qDebug() << "SyncController->onMemoryFreeing " << folder->getPath();
         folder->deleteFileWatcher();
     }
+}
+
+// ---- Passes through the event loop, and what they must not free ----
+
+void SyncController::passEvents(const char* site, PassKind kind)
+{
+    if (m_passHook)
+        m_passHook(site);
+    ++m_passDepth;
+    if (kind != OwnPostedOnly)
+        QCoreApplication::processEvents();
+    if (kind != AllEvents)
+        QCoreApplication::sendPostedEvents(this);
+    --m_passDepth;
+    if (m_passDepth == 0)
+        releaseHeld();
+}
+
+void SyncController::release(QObject* object)
+{
+    if (!object)
+        return;
+    for (const QPointer<QObject>& held : qAsConst(m_releasedObjects)) {
+        if (held == object)
+            return;
+    }
+    m_releasedObjects << object;
+    releaseHeld();
+}
+
+void SyncController::releaseFolder(SyncFolder* folder)
+{
+    if (!folder)
+        return;
+    if (!isReleased(folder))
+        m_releasedFolders << folder;
+    release(folder);
+}
+
+bool SyncController::isReleased(SyncFolder* folder) const
+{
+    for (const QPointer<SyncFolder>& held : m_releasedFolders) {
+        if (held && held == folder)
+            return true;
+    }
+    return false;
+}
+
+void SyncController::resetTree(SyncFolder* folder)
+{
+    QList<SnapshotEntry*> taken;
+    folder->resetSnapshot(&taken);
+    m_releasedEntries += taken;
+    releaseHeld();
+}
+
+void SyncController::releaseHeld()
+{
+    if (m_releasedObjects.isEmpty() && m_releasedEntries.isEmpty())
+        return;
+    // From the thread's own loop: a call this one runs inside, or a pass, would still hold what goes. Whatever a
+    // pass delivers it to waits for the end of that pass, which posts it again.
+    if (m_passDepth == 0 && !m_releasePosted) {
+        m_releasePosted = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_releasePosted = false;
+                if (m_passDepth > 0)
+                    return;
+                const QList<SnapshotEntry*> entries = std::exchange(m_releasedEntries, {});
+                const QList<QPointer<SyncFolder>> folders = std::exchange(m_releasedFolders, {});
+                const QList<QPointer<QObject>> objects = std::exchange(m_releasedObjects, {});
+                qDeleteAll(entries);
+                // Whatever took a released folder up again meanwhile lets go of it now.
+                for (const QPointer<SyncFolder>& folder : folders) {
+                    if (folder)
+                        forgetFolder(folder);
+                }
+                for (const QPointer<QObject>& object : objects) {
+                    if (object)
+                        object->deleteLater();
+                }
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+bool SyncController::rootMissing(SyncFolder* folder) { return folder && !QFileInfo(folder->getPath()).isDir(); }
+
+void SyncController::stopForMissingRoot(SyncFolder* folder)
+{
+    qWarning() << "The local folder is gone; it stops and is inactivated:" << folder->getPath();
+    onStopFolder(folder, true, true);
+    if (isReleased(folder))
+        return;
+    resetTree(folder);
+    dropFolderIndexes();
+    inactivate(folder);
 }

@@ -2004,12 +2004,12 @@ void SyncFolder::setupFileWatcher()
         m_watcher->setRootPath(m_path);
 }
 
-void SyncFolder::resetSnapshot()
+void SyncFolder::resetSnapshot(QList<SnapshotEntry*>* taken)
 {
     QMutexLocker lock(&m_mutex);
     clearEventLists();
     if (m_snapshot)
-        m_snapshot->resetSnapshot();
+        m_snapshot->resetSnapshot(taken);
 }
 
 void SyncFolder::ResetCache()

@@ -377,8 +377,8 @@ public:
     void setupFileWatcher();
     void ResetCache();
     // Empties the stored tree. Every reset of a folder's tree goes through here: the waiting changes point into it
-    // and go first.
-    void resetSnapshot();
+    // and go first. With taken, the entries leave the tree without being freed (Snapshot::resetSnapshot).
+    void resetSnapshot(QList<SnapshotEntry*>* taken = nullptr);
     void deleteFileWatcher();
     void addWatchedPath(const QString& path, bool withChildren);
     void removeWatchedPath(const QString& path, bool isFile, bool withChildren);

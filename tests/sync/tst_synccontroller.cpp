@@ -934,7 +934,8 @@ private slots:
             c()->setSyncAbort();
         QTRY_VERIFY(done);
         m_f->flush();
-        QVERIFY((removed == a ? pa : pb).isNull());
+        // Freed once the sync thread is back in its own loop, not inside the controller's call that announced it.
+        QTRY_VERIFY((removed == a ? pa : pb).isNull());
         QVERIFY(!seen.isEmpty());
     }
 
