@@ -23,6 +23,9 @@ public:
     void setMime(const QString& value);
     void setHref(const QString& value);
     void setFolderId(const QString& value);
+    // Remote: the listing's "dc:md5", of the whole document; in an upload's reply, of the bytes sent. Local: of
+    // the whole local file. First stream: what the service keeps for the document's first stream, which names it
+    // in an append; in an upload's reply, that stream's as the upload left it.
     void setRemoteChecksum(QString value);
     void setLocalChecksum(QString value);
     void setFirstStreamChecksum(QString value);

@@ -686,6 +686,8 @@ QString SnapshotEntry::getFirstStreamChecksum() const
 }
 
 void SnapshotEntry::setFirstStreamChecksum(QString checksum) { m_firstStreamChecksum = checksum; }
+QString SnapshotEntry::getAppendChecksum() const { return m_appendChecksum; }
+void SnapshotEntry::setAppendChecksum(QString checksum) { m_appendChecksum = checksum; }
 QString SnapshotEntry::getVellumoDocumentId() const { return m_vellumoDocumentId; }
 void SnapshotEntry::setVellumoDocumentId(const QString& id) { m_vellumoDocumentId = id; }
 QString SnapshotEntry::getVellumoFolderId() const { return m_vellumoFolderId; }

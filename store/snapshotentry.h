@@ -108,8 +108,15 @@ public:
     void setVellumoModified(const QDateTime& modified);
     QString getChecksum() const;
     void setChecksum(QString checksum);
+    // The checksum the service lists for the whole document ("dc:md5") as this computer last left it: what tells
+    // a change there. Stored with the document; empty falls back to the local checksum.
     QString getFirstStreamChecksum() const;
     void setFirstStreamChecksum(QString checksum);
+    // The checksum the service keeps for the document's first stream, which an append names; it differs from the
+    // whole document's once the document has several streams. Empty when not known (not stored: a lookup before
+    // an upload learns it again from a document of one stream).
+    QString getAppendChecksum() const;
+    void setAppendChecksum(QString checksum);
     QString getVellumoDocumentId() const;
     void setVellumoDocumentId(const QString& id);
     QString getVellumoFolderId() const;
@@ -165,6 +172,7 @@ private:
     long long m_vellumoSize = -1;
     QString m_checksum;
     QString m_firstStreamChecksum;
+    QString m_appendChecksum;
     QDateTime m_modified;
     QDateTime m_created;
     QDateTime m_vellumoModified;

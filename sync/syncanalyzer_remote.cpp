@@ -186,7 +186,9 @@ bool SyncAnalyzer::analyzeRemoteFolders(SyncFolder* folder, SnapshotEntry* entry
                     SyncEvent::Rename, childPath, documentId, child->getVellumoFolderId(), match, child));
                 continue;
             }
-            const bool changed = child->getFirstStreamChecksum() != match->getRemoteChecksum()
+            // What this computer last synchronised is no change there, whatever the stored record says.
+            const QString listed = match->getRemoteChecksum();
+            const bool changed = (child->getFirstStreamChecksum() != listed && child->getChecksum() != listed)
                 || (child->getSize() == 0 && match->getSize() != 0);
             if (changed)
                 append(remoteFileEvent(

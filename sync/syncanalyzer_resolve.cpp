@@ -332,9 +332,14 @@ bool SyncAnalyzer::resolveSameItem(SyncFolder* folder, SyncEvent* localEvent, Sy
                 + "!=" + remoteEvent->getChecksum();
         return resolveStandardConflict(folder, localEvent, remoteEvent, type);
     }
-    // The same content on both sides: only the record is brought up to date.
+    // The same content on both sides: only the record is brought up to date, all of it, as a transfer leaves it.
     if (SnapshotEntry* entry = folder->getEntryByFilePath(path)) {
         entry->setChecksum(remoteEvent->getChecksum());
+        entry->setFirstStreamChecksum(remoteEvent->getChecksum());
+        if (localEvent->getModified().isValid()) {
+            entry->setSize(localEvent->getSize());
+            entry->setModified(localEvent->getModified());
+        }
         SnapshotEntryManager::updateSnapshotEntry(entry, QString());
         return false;
     }

@@ -212,6 +212,8 @@ void SyncRequestDownload::onDownloadSuccess(QString checksum, bool renameFailed)
         m_entry->setChecksum(checksum);
         m_entry->setEncrypt(m_encrypt);
         m_entry->setFirstStreamChecksum(m_cloudChecksum);
+        // The listing gives the whole document's checksum; of several streams, the first one's stays unknown.
+        m_entry->setAppendChecksum(m_streamCount <= 1 ? m_cloudChecksum : QString());
         qDebug().noquote() << "onDownloadSuccess, lModified: "
                 + file.lastModified().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
         qDebug().noquote() << "onDownloadSuccess, eModified: "

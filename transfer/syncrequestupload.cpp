@@ -173,20 +173,30 @@ void SyncRequestUpload::onDocumentsFound(VellumoRequest* request, CloudFilePage*
         onFailed(SYNC_UNKNOWN_ERROR, true);
         return;
     }
-    // The same test the listing makes for a change there: the first stream's checksum against the stored one. A
-    // document of the name under another id with the stored content loses nothing when replaced.
+    // The same test the listing makes for a change there: the whole document's checksum against the stored one,
+    // or against what this computer last synchronised. A document of the name under another id with that content
+    // loses nothing when replaced.
     const QString storedId = m_entry->getVellumoDocumentId();
     const QString stored = m_entry->getFirstStreamChecksum();
+    const QString synced = m_entry->getChecksum();
     CloudFileInfo* theirs = nullptr;
     for (CloudFileInfo* found : page->records()) {
         if (!found)
             continue;
+        const QString checksum = found->getRemoteChecksum();
+        const bool known = checksum == stored || (!synced.isEmpty() && checksum == synced);
         const bool sameDocument = found->getId() == storedId;
-        const bool differs = sameDocument ? !stored.isEmpty() && found->getRemoteChecksum() != stored
-                                          : stored.isEmpty() || found->getRemoteChecksum() != stored;
+        const bool differs = sameDocument ? !stored.isEmpty() && !known : stored.isEmpty() || !known;
         if (differs) {
             theirs = found;
             break;
+        }
+        if (sameDocument) {
+            m_entry->setFirstStreamChecksum(checksum);
+            // Of one stream, the whole document's checksum is its first stream's; of several, only this
+            // computer's own append told it.
+            if (found->getStreamCount() <= 1)
+                m_entry->setAppendChecksum(checksum);
         }
     }
     bool started = false;
@@ -306,8 +316,8 @@ bool SyncRequestUpload::executeOrdinaryUpload(const QString& localPath, const QS
                 }
             }
             info->setIsReplacing(replacing);
-            info->setRemoteChecksum(m_entry->getChecksum());
-            info->setFirstStreamChecksum(m_entry->getFirstStreamChecksum());
+            info->setRemoteChecksum(m_entry->getFirstStreamChecksum());
+            info->setFirstStreamChecksum(m_entry->getAppendChecksum());
             info->setName(m_entry->getName());
             info->setId(m_entry->getVellumoDocumentId());
             info->setSize(m_entry->getSize());
@@ -374,7 +384,10 @@ void SyncRequestUpload::onUploadSuccess(CloudFileInfo* info)
         m_entry->setVellumoModified(info->getUpdated());
         m_entry->setVellumoName(info->getName());
         m_entry->setVellumoSize(info->getSize());
-        m_entry->setFirstStreamChecksum(info->getRemoteChecksum());
+        // The service now lists the whole local file's checksum, also after an append, which sent only its end.
+        m_entry->setFirstStreamChecksum(info->getLocalChecksum());
+        m_entry->setAppendChecksum(
+            info->getFirstStreamChecksum().isEmpty() ? info->getLocalChecksum() : info->getFirstStreamChecksum());
     }
     m_syncFolder->addWatchedPath(m_entry->getPath(true), false);
     // A first upload of many files finishes one every millisecond or two: each record committed on its own would

@@ -151,7 +151,8 @@ void UploadManager::analyzeUpload(VellumoUploadRequest* request, CloudFileInfo* 
 {
     const qint64 cloudSize = info->getSize();
     const QString cloudChecksum = info->getRemoteChecksum();
-    if (cloudChecksum.isEmpty())
+    // An append is addressed by the first stream's checksum: without it, the whole file goes.
+    if (cloudChecksum.isEmpty() || info->getFirstStreamChecksum().isEmpty())
         return;
     qDebug() << "AnalyzeUpload before checksum!";
     QString full;
@@ -466,6 +467,9 @@ void UploadManager::handleUploadComplete(VellumoUploadRequest* request, QNetwork
     info->setRemoteChecksum(remote);
     info->setLocalChecksum(request->getLocalChecksum().isEmpty() ? remote : request->getLocalChecksum());
     request->setLocalChecksum(info->getLocalChecksum());
+    // An append leaves the first stream as it was; anything else made the bytes sent the only one.
+    const CloudFileInfo* sent = request->getFileInfo();
+    info->setFirstStreamChecksum(request->isStreamUpload() && sent ? sent->getFirstStreamChecksum() : remote);
     request->deleteData();
     request->close();
     request->nullReply();
@@ -526,6 +530,16 @@ void UploadManager::handleErrorOnRequest(VellumoRequest* base, QNetworkReply* re
     // token, as long as the request may restart.
     if (sessionForgotten(request, reply) && restartUpload(request))
         return;
+    // The service knows the first stream by another checksum (the document was replaced since this computer
+    // learnt it): the whole file goes instead, as it would have without the append.
+    if (request->isStreamUpload() && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 409
+        && request->restart(newSessionId())) {
+        qDebug().noquote() << "UploadManager: the append was refused, sending the whole file:"
+                           << request->getFilepath();
+        if (!uploadFileAdvanced(request))
+            failUpload(request, false, false, false, QStringLiteral("Next segment failure"));
+        return;
+    }
     const QString text = getSOAPError(reply);
     switch (error) {
     case QNetworkReply::ConnectionRefusedError:

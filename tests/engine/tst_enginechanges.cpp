@@ -1,3 +1,4 @@
+#include "store/snapshotentry.h"
 #include "store/user.h"
 #include "sync/synccontroller.h"
 #include "sync/syncfolder.h"
@@ -52,6 +53,41 @@ std::function<bool(EngineFixture&)> remoteMoved(const QString& path, const QStri
     return [=](EngineFixture& e) { return e.remoteMove(path, toFolder); };
 }
 
+// Bytes added at the end of a file, here or by the second device (which makes them a stream of their own).
+std::function<bool(EngineFixture&)> localAppended(const QString& path, const QByteArray& tail)
+{
+    return [=](EngineFixture& e) {
+        QFile file(e.localRoot() + QLatin1Char('/') + path);
+        return file.open(QIODevice::Append) && file.write(tail) == tail.size();
+    };
+}
+
+std::function<bool(EngineFixture&)> remoteAppended(const QString& path, const QByteArray& tail)
+{
+    return [=](EngineFixture& e) {
+        DevModel::ChangeOrigin origin(EngineFixture::otherDevice, e.service().baseUrl().toString());
+        const std::optional<DevModel::Document> d = e.model().documentByName(e.cloudRootId(), path);
+        return d && e.model().appendStream(d->id, tail);
+    };
+}
+
+// Bytes written over in place, as dd conv=notrunc does: the size stays, so the file was written long before.
+std::function<bool(EngineFixture&)> localOverwritten(const QString& path, qint64 at, const QByteArray& bytes)
+{
+    return [=](EngineFixture& e) {
+        QFile file(e.localRoot() + QLatin1Char('/') + path);
+        return file.open(QIODevice::ReadWrite) && file.seek(at) && file.write(bytes) == bytes.size();
+    };
+}
+
+QByteArray numberLines()
+{
+    QByteArray lines;
+    for (int i = 1; i <= 1000; ++i)
+        lines += QByteArray::number(i) + '\n';
+    return lines;
+}
+
 Steps seedFiles(const QStringList& paths)
 {
     // An hour old, so that an edit made within the second of a run still shows in the file's time.
@@ -67,6 +103,7 @@ Steps seedFiles(const QStringList& paths)
 } // namespace
 
 Q_DECLARE_METATYPE(Steps)
+Q_DECLARE_METATYPE(QList<Steps>)
 
 // Changes made on this disk and by a second device between two runs of a two-way folder: conflicts of every
 // kind the comparison can pair, renames and moves on either side. The folder is first brought in step from
@@ -130,6 +167,34 @@ class TestEngineChanges : public QObject {
                 lines << line;
         }
         return lines;
+    }
+
+    // A scheduled two-way folder on a new engine; runs happen when a test asks for them.
+    SyncFolder* startFolder()
+    {
+        m_fx = std::make_unique<ControllerFixture>();
+        if (!m_fx->start())
+            return nullptr;
+        m_fx->user()->setDeviceName(QStringLiteral("Desk"));
+        SyncFolder* folder
+            = m_fx->addFolder(QStringLiteral("Sync"), SyncFolder::ScheduledMethod, SyncFolder::BidirectionalMode);
+        m_e = std::make_unique<EngineFixture>(m_fx->fixture(), m_fx->dir());
+        return m_e->start(false) && m_e->localRoot() == folder->getPath() ? folder : nullptr;
+    }
+
+    // The changes, then one run, after which disk, service and stored snapshot agree.
+    bool inStepAfter(const Steps& changes)
+    {
+        for (const auto& step : changes) {
+            if (!step(*m_e))
+                return false;
+        }
+        if (!runToQuiescence())
+            return false;
+        const QString report = m_e->checkTrees();
+        if (!report.isEmpty())
+            qWarning().noquote() << report;
+        return report.isEmpty();
     }
 
 private slots:
@@ -354,6 +419,83 @@ private slots:
         report = m_e->checkTrees();
         QVERIFY2(report.isEmpty(), qPrintable(report));
         QVERIFY(m_e->sentinelUntouched());
+    }
+
+    void appends_data()
+    {
+        QTest::addColumn<QList<Steps>>("rounds");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::addColumn<int>("appends");
+
+        // Big enough to go in segments, which is where an append is possible.
+        const QByteArray lines = numberLines();
+        const QString f = QStringLiteral("f.txt");
+        QByteArray overwritten = lines;
+        overwritten.replace(lines.size() / 2, 4, "XXXX");
+
+        QTest::newRow("appended twice") << QList<Steps> {
+            { localFile(f, lines) }, { localAppended(f, "app1\n") }, { localAppended(f, "app2\n") }
+        } << lines + "app1\napp2\n" << 2;
+        QTest::newRow("overwritten in the middle, then appended twice") << QList<Steps> {
+            { [=](EngineFixture& e) { return e.localWrite(f, lines, QDateTime::currentDateTime().addSecs(-3600)); } },
+            { localOverwritten(f, lines.size() / 2, "XXXX") }, { localAppended(f, "app1\n") },
+            { localAppended(f, "app2\n") }
+        } << overwritten + "app1\napp2\n" << 2;
+        QTest::newRow("made there, appended here twice")
+            << QList<Steps> { { remoteFile(f, lines) }, { localAppended(f, "app1\n") }, { localAppended(f, "app2\n") } }
+            << lines + "app1\napp2\n"
+            << 2;
+        // The download tells the whole document's checksum, not its first stream's: the file goes whole.
+        QTest::newRow("appended there, then here") << QList<Steps> {
+            { remoteFile(f, lines) }, { remoteAppended(f, "there\n") }, { localAppended(f, "app1\n") }
+        } << lines + "there\napp1\n" << 0;
+    }
+
+    // Each round's changes, then a run: an append of this computer is no change there, and one the service
+    // cannot take as an append goes whole. No conflict copy, nothing failed, nothing older over the newest.
+    void appends()
+    {
+        QFETCH(QList<Steps>, rounds);
+        QFETCH(QByteArray, expected);
+        QFETCH(int, appends);
+
+        QVERIFY(startFolder());
+        for (const Steps& round : rounds)
+            QVERIFY(inStepAfter(round));
+        QCOMPARE(contentTree(), QStringList { QStringLiteral("f.txt=") + QString::fromUtf8(expected) });
+
+        int appended = 0;
+        for (const DevRequestLog::Record& r :
+            m_fx->fixture().answered(DevMatch::rest(QStringLiteral("POST"), QStringLiteral("/v1/upload/*")))) {
+            QVERIFY2(r.status == 200 || r.status == 201, qPrintable(r.request.path + QString::number(r.status)));
+            // upload/FOLDER/DOC/FIRSTSTREAMMD5
+            if (r.status == 200 && r.request.path.count(QLatin1Char('/')) == 5)
+                ++appended;
+        }
+        QCOMPARE(appended, appends);
+
+        m_fx->service().clearRequests();
+        QVERIFY(runToQuiescence());
+        QCOMPARE(transfers(), QStringList());
+        QVERIFY(m_e->sentinelUntouched());
+    }
+
+    // A record left by an earlier version after an append (the checksum of the appended bytes where the whole
+    // document's belongs) makes no conflict of this computer's own content at its next change.
+    void recordOfAnEarlierAppend()
+    {
+        SyncFolder* folder = startFolder();
+        QVERIFY(folder);
+        const QByteArray lines = numberLines();
+        QVERIFY(inStepAfter({ localFile(QStringLiteral("f.txt"), lines) }));
+        QVERIFY(inStepAfter({ localAppended(QStringLiteral("f.txt"), "app1\n") }));
+        m_fx->onSyncThread([folder] {
+            if (SnapshotEntry* entry = folder->getEntryByFilePath(QStringLiteral("f.txt")))
+                entry->setFirstStreamChecksum(
+                    QString::fromLatin1(QCryptographicHash::hash("app1\n", QCryptographicHash::Md5).toHex()));
+        });
+        QVERIFY(inStepAfter({ localAppended(QStringLiteral("f.txt"), "app2\n") }));
+        QCOMPARE(contentTree(), QStringList { QStringLiteral("f.txt=") + QString::fromUtf8(lines + "app1\napp2\n") });
     }
 };
 

@@ -32,6 +32,7 @@ struct Outcome {
     bool succeeded = false;
     QString documentId;
     QString remoteChecksum;
+    QString firstStreamChecksum;
     QList<QVariant> failure;
 };
 
@@ -50,6 +51,7 @@ Outcome runUpload(VellumoRequest* request, bool waitForEnd = true)
         out.succeeded = true;
         out.documentId = info->getId();
         out.remoteChecksum = info->getRemoteChecksum();
+        out.firstStreamChecksum = info->getFirstStreamChecksum();
         delete info;
     } else {
         out.failure = failed.first();
@@ -212,17 +214,27 @@ private slots:
     void replacing_data()
     {
         QTest::addColumn<int>("cloudBytes");
+        QTest::addColumn<QString>("firstStream");
         QTest::addColumn<bool>("appended");
-        QTest::newRow("cloud copy is a prefix: only the rest, appended") << 3000 << true;
-        QTest::newRow("unchanged file: whole file again") << 5000 << false;
+        QTest::addColumn<bool>("refused");
+        const QString first = TransferFixture::md5(TransferFixture::pattern(5000).left(3000));
+        QTest::newRow("cloud copy is a prefix: only the rest, appended") << 3000 << first << true << false;
+        QTest::newRow("unchanged file: whole file again")
+            << 5000 << TransferFixture::md5(TransferFixture::pattern(5000)) << false << false;
+        QTest::newRow("first stream not known: whole file") << 3000 << QString() << false << false;
+        QTest::newRow("first stream refused: whole file again")
+            << 3000 << TransferFixture::md5("another first stream") << false << true;
     }
 
     // Replacing a document whose cloud copy is the start of the local file sends only the rest, to the
-    // document's append address, with ranges counted within that rest.
+    // document's append address named by its first stream, with ranges counted within that rest. An append the
+    // service refuses for that checksum goes again as the whole file.
     void replacing()
     {
         QFETCH(int, cloudBytes);
+        QFETCH(QString, firstStream);
         QFETCH(bool, appended);
+        QFETCH(bool, refused);
         manager()->setSegmentSize(1000);
         const QByteArray content = TransferFixture::pattern(5000);
         const QString docId
@@ -234,25 +246,29 @@ private slots:
         info->setId(docId);
         info->setSize(cloudBytes);
         info->setRemoteChecksum(TransferFixture::md5(content.left(cloudBytes)));
-        info->setFirstStreamChecksum(before.streams.first().md5);
+        info->setFirstStreamChecksum(firstStream);
         const Outcome out = runUpload(manager()->createNewRequest(path, QStringLiteral("r.bin"), m_f->rootId(), info));
         QVERIFY2(out.succeeded, qPrintable(out.failure.value(3).toString()));
 
         const QList<DevRequestLog::Record> posts
-            = m_f->service().requests(DevMatch::rest(QStringLiteral("POST"), uploadPath));
+            = m_f->fixture().answered(DevMatch::rest(QStringLiteral("POST"), uploadPath));
         QVERIFY(!posts.isEmpty());
+        const QString appendAddress = QStringLiteral("/v1/upload/%1/%2/%3").arg(m_f->rootId(), docId, firstStream);
+        const QString wholeAddress = QStringLiteral("/v1/upload/%1/").arg(m_f->rootId());
+        QCOMPARE(posts.first().request.path, appended || refused ? appendAddress : wholeAddress);
+        QCOMPARE(posts.first().status, refused ? 409 : 201);
         if (appended) {
-            QCOMPARE(posts.first().request.path,
-                QStringLiteral("/v1/upload/%1/%2/%3").arg(m_f->rootId(), docId, before.streams.first().md5));
             QCOMPARE(segmentHeaders("X-Content-Range"),
                 (QList<QByteArray> { " bytes 0-999/2000", " bytes 1000-1999/2000" }));
         } else {
-            QCOMPARE(posts.first().request.path, QStringLiteral("/v1/upload/%1/").arg(m_f->rootId()));
-            QCOMPARE(posts.size(), 5);
+            QCOMPARE(posts.last().request.path, wholeAddress);
+            QCOMPARE(posts.size(), refused ? 6 : 5);
         }
         const DevModel::Document after = *m_f->service().model().document(docId);
         QCOMPARE(after.md5, TransferFixture::md5(content));
         QCOMPARE(after.streams.size(), appended ? 2 : 1);
+        // What the service now knows the first stream by: kept by an append, the whole file otherwise.
+        QCOMPARE(out.firstStreamChecksum, appended ? before.streams.first().md5 : TransferFixture::md5(content));
     }
 
     // A paused upload whose file is gone when the connection returns cannot start again: it fails instead of
