@@ -571,13 +571,22 @@ private slots:
     {
         QTest::addColumn<QList<qint64>>("before"); // elapsed, total size, completed, speed, sample
         QTest::addColumn<QList<qint64>>("after"); // elapsed, remaining, speed, sample
-        QTest::newRow("600 of 1000 at 6 s") << QList<qint64> { 6, 1000, 600, 0, 0 } << QList<qint64> { 7, 4, 600, 600 };
-        QTest::newRow("nothing done yet") << QList<qint64> { 5, 1000, 0, 0, 0 } << QList<qint64> { 6, 4995, 0, 0 };
+        // The time left is the bytes still to go at the sampled rate, rounded up to whole seconds.
+        QTest::newRow("600 of 1000 at 6 s") << QList<qint64> { 6, 1000, 600, 0, 0 } << QList<qint64> { 7, 1, 600, 600 };
+        QTest::newRow("nothing done yet: no rate, no estimate")
+            << QList<qint64> { 5, 1000, 0, 0, 0 } << QList<qint64> { 6, 0, 0, 0 };
         QTest::newRow("first sample at once")
-            << QList<qint64> { 2, 1000, 400, 0, 100 } << QList<qint64> { 3, 3, 300, 400 };
-        QTest::newRow("between samples") << QList<qint64> { 4, 1000, 900, 50, 300 } << QList<qint64> { 5, 0, 50, 300 };
+            << QList<qint64> { 2, 1000, 400, 0, 100 } << QList<qint64> { 3, 2, 300, 400 };
+        QTest::newRow("between samples") << QList<qint64> { 4, 1000, 900, 50, 300 } << QList<qint64> { 5, 2, 50, 300 };
         QTest::newRow("every third second")
-            << QList<qint64> { 3, 1000, 900, 50, 300 } << QList<qint64> { 4, 0, 200, 900 };
+            << QList<qint64> { 3, 1000, 900, 50, 300 } << QList<qint64> { 4, 1, 200, 900 };
+        // A transfer that started again from its first byte 99 s into the run: 880 bytes at 40 B/s, not the run's
+        // average (99 s for 120 bytes).
+        QTest::newRow("started again from byte 0")
+            << QList<qint64> { 99, 1000, 120, 35, 0 } << QList<qint64> { 100, 22, 40, 120 };
+        QTest::newRow("gone back since the last sample")
+            << QList<qint64> { 6, 1000, 30, 50, 300 } << QList<qint64> { 7, 0, -90, 30 };
+        QTest::newRow("all done") << QList<qint64> { 6, 1000, 1000, 0, 400 } << QList<qint64> { 7, 0, 600, 1000 };
     }
 
     void elapsedTick()
