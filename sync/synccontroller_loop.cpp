@@ -530,6 +530,7 @@ void SyncController::onSyncRequestComplete(SyncRequest* request)
              << " | request-type: " << int(request->getRequestType());
     m_activeRequests.removeOne(head);
     decrementRequestCounters(folder, head);
+    folder->removeFailedFile(request->getPath());
     qDebug() << "onSyncRequestComplete: requestsLeft: " << requestsLeft();
     if (request->getRequestType() == SyncRequest::DOWNLOAD) {
         const bool onScheduledTime = folder->getFolderMethod() == SyncFolder::ScheduledMethod;
@@ -681,6 +682,7 @@ void SyncController::onSyncRequestFailed(SyncRequest* request)
     if (!parked && stillOurs) {
         decrementRequestCounters(folder, head);
         folder->incrementFailedRequests();
+        folder->addFailedFile(path);
         head->deleteLater();
     }
     qDebug() << "onSyncRequestFailed: requestsLeft: " << requestsLeft();

@@ -290,8 +290,8 @@ private slots:
     {
         SyncFolder* docs = m_fixture.addFolder(QStringLiteral("Docs"));
         w()->onExecuteSyncNow(Utility::LaunchSync);
-        // What the engine does with a request that failed: the folder counts it, and the run goes on to its end.
-        docs->incrementFailedRequests();
+        // What the engine does with a request that failed: the folder notes its file, and the run goes on to its end.
+        docs->addFailedFile(QStringLiteral("a.txt"));
         w()->onSynchronized();
         QCOMPARE(w()->appState(), Utility::Idle);
         QCOMPARE(w()->form()->syncTextLabel->text(), QStringLiteral("1 file not synced"));

@@ -13,6 +13,7 @@
 #include "transfer/syncrequestdownload.h"
 #include "transfer/syncrequestupload.h"
 #include "transfer/uploadmanager.h"
+#include "ui/views/tabcontrollerhome.h"
 
 #include <QDir>
 #include <QFile>
@@ -426,6 +427,27 @@ private slots:
             QCOMPARE(c()->getState(), int(SyncController::IDLE));
             QCOMPARE(int(a->getFolderState()), int(SyncFolder::STATE_IDLE));
         }
+    }
+
+    // The window counts files that are not synced, not refusals: one file refused three times is one file, its
+    // next success takes it off, and another refused file counts on its own.
+    void failedFilesCountOnce()
+    {
+        SyncFolder* a = m_f->addFolder("A", SyncFolder::HotsyncMethod);
+        const DevMatch uploads = DevMatch::rest("POST", "/v1/documents/*");
+        m_f->service().inject(uploads, DevFault::replyWith(403, "Forbidden"), 4);
+        const QStringList names { "x.txt", "x.txt", "x.txt", "y.txt", "x.txt" };
+        QStringList shown;
+        for (int i = 0; i < names.size(); ++i) {
+            m_f->onSyncThread([&] { c()->sendRequest(upload(a, names[i], QByteArray::number(i))); });
+            QTRY_COMPARE_WITH_TIMEOUT(m_f->recorder().count("syncFinished()"), i + 1, 30000);
+            m_f->flush();
+            shown << TabControllerHome::problemText(TabControllerHome::summarise({ a }));
+        }
+        QCOMPARE(shown,
+            (QStringList { "1 file not synced", "1 file not synced", "1 file not synced", "2 files not synced",
+                "1 file not synced" }));
+        QCOMPARE(m_f->fixture().answered(uploads).size(), 5);
     }
 
     // A failed listing step is handled by its first flag, in the order connection, drive locked, authentication.
