@@ -3,6 +3,7 @@
 
 #include "core/clouddrive.h"
 #include "core/cloudfolder.h"
+#include "core/cloudprofile.h"
 #include "core/utility.h"
 #include "store/snapshot.h"
 #include "store/snapshotentry.h"
@@ -436,6 +437,12 @@ void SyncController::noMoreOnQueue()
     if (!running)
         return;
     emit syncFinished();
+    // The account's usage as the service counts it once the run's transfers landed; the answer updates the views.
+    CloudDrive* drive = CloudProfile::getInstance()->getDriveByName(QStringLiteral("quilm"));
+    if (m_runChangedDrive && drive && !m_driveInfoRequest) {
+        m_runChangedDrive = false;
+        updateDriveInfo(drive->getId(), drive->getSysname(), QStringLiteral("update"));
+    }
     const QList<SyncFolder*> folders = m_user ? m_user->getFolders() : QList<SyncFolder*>();
     for (SyncFolder* folder : folders) {
         if (folder->hasLockedFiles() && folder->getFolderMethod() != SyncFolder::ScheduledMethod) {
@@ -531,6 +538,7 @@ void SyncController::onSyncRequestComplete(SyncRequest* request)
     m_activeRequests.removeOne(head);
     decrementRequestCounters(folder, head);
     folder->removeFailedFile(request->getPath());
+    m_runChangedDrive = true;
     qDebug() << "onSyncRequestComplete: requestsLeft: " << requestsLeft();
     if (request->getRequestType() == SyncRequest::DOWNLOAD) {
         const bool onScheduledTime = folder->getFolderMethod() == SyncFolder::ScheduledMethod;

@@ -1057,6 +1057,43 @@ private slots:
         QTRY_COMPARE(m_f->recorder().lines, QStringList { "updateSpaceLeftProgress()" });
     }
 
+    // A run that changed what the account holds ends with the drive's usage as the service counts it, and the
+    // views are told after the run's end, without a restart.
+    void usageAfterARun_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("an upload") << "upload";
+        QTest::newRow("a removal") << "remove";
+    }
+
+    void usageAfterARun()
+    {
+        QFETCH(QString, change);
+        SyncFolder* a = m_f->addFolder("A", SyncFolder::ScheduledMethod);
+        const QString userId = m_f->fixture().userId();
+        if (change == "remove") {
+            m_f->model().addDocument(a->getSnapshot()->getFolderId(), "old.bin", QByteArray(70000, 'o'));
+            QVERIFY(c()->startSyncFolder(a));
+            QVERIFY(m_f->waitIdle());
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::remove(a->getPath() + "/old.bin"), 30000);
+        } else {
+            writeFile(a->getPath() + "/big.bin", QByteArray(300000, 'b'));
+        }
+        // What the window showed since the login: the last figure it was given.
+        m_f->reloadProfile();
+        CloudDrive* drive = CloudProfile::getInstance()->getDriveByName("quilm");
+        const qint64 before = drive->getCurrentSize();
+        m_f->recorder().lines.clear();
+        QVERIFY(c()->startSyncFolder(a));
+        QVERIFY(m_f->waitIdle());
+        const qint64 served = m_f->model().drive(userId, "quilm")->currentSize;
+        QCOMPARE(served, before + (change == "remove" ? -70000 : 300000));
+        QTRY_COMPARE_WITH_TIMEOUT(drive->getCurrentSize(), served, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_f->recorder().lines.lastIndexOf("updateSpaceLeftProgress()")
+                > m_f->recorder().lines.indexOf("syncFinished()"),
+            30000);
+    }
+
     // A full drive holds the uploads back while a download goes on, and the run does not wait for space: the
     // uploads it could not send are let go once they are all that is left.
     void fullDriveParksUploads()
