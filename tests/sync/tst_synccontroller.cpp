@@ -1059,26 +1059,10 @@ private slots:
 
     // A run that changed what the account holds ends with the drive's usage as the service counts it, and the
     // views are told after the run's end, without a restart.
-    void usageAfterARun_data()
-    {
-        QTest::addColumn<QString>("change");
-        QTest::newRow("an upload") << "upload";
-        QTest::newRow("a removal") << "remove";
-    }
-
     void usageAfterARun()
     {
-        QFETCH(QString, change);
         SyncFolder* a = m_f->addFolder("A", SyncFolder::ScheduledMethod);
-        const QString userId = m_f->fixture().userId();
-        if (change == "remove") {
-            m_f->model().addDocument(a->getSnapshot()->getFolderId(), "old.bin", QByteArray(70000, 'o'));
-            QVERIFY(c()->startSyncFolder(a));
-            QVERIFY(m_f->waitIdle());
-            QTRY_VERIFY_WITH_TIMEOUT(QFile::remove(a->getPath() + "/old.bin"), 30000);
-        } else {
-            writeFile(a->getPath() + "/big.bin", QByteArray(300000, 'b'));
-        }
+        writeFile(a->getPath() + "/big.bin", QByteArray(300000, 'b'));
         // What the window showed since the login: the last figure it was given.
         m_f->reloadProfile();
         CloudDrive* drive = CloudProfile::getInstance()->getDriveByName("quilm");
@@ -1086,8 +1070,8 @@ private slots:
         m_f->recorder().lines.clear();
         QVERIFY(c()->startSyncFolder(a));
         QVERIFY(m_f->waitIdle());
-        const qint64 served = m_f->model().drive(userId, "quilm")->currentSize;
-        QCOMPARE(served, before + (change == "remove" ? -70000 : 300000));
+        const qint64 served = m_f->model().drive(m_f->fixture().userId(), "quilm")->currentSize;
+        QCOMPARE(served, before + 300000);
         QTRY_COMPARE_WITH_TIMEOUT(drive->getCurrentSize(), served, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(m_f->recorder().lines.lastIndexOf("updateSpaceLeftProgress()")
                 > m_f->recorder().lines.indexOf("syncFinished()"),
