@@ -98,6 +98,12 @@ bool debugToFile() {
   return setting.value;
 }
 
+// "-debug" (the setting) or the variable: the port poll alone writes two debug
+// lines every two seconds, too many for a terminal nobody asked to fill.
+bool debugWanted() {
+  return qEnvironmentVariableIntValue("VELLUMO_DEBUG") != 0 || debugToFile();
+}
+
 } // namespace
 
 QString logFolderPath() {
@@ -143,9 +149,10 @@ void myMessageOutput(QtMsgType type, const QMessageLogContext &,
   HandlerGuard guard;
   switch (type) {
   case QtDebugMsg:
+    if (!debugWanted())
+      break;
     writeRaw(stdout, message.toUtf8() + " \n");
-    if (debugToFile())
-      logHandler(message);
+    logHandler(message);
     break;
   case QtWarningMsg: {
     {

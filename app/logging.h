@@ -5,8 +5,9 @@
 #include <QString>
 #include <QtGlobal>
 
-// The process-wide message handler: debug to standard output (and to the day's log file when the setting
-// "debug" is "true"), warnings and worse to the log file, info nowhere. Safe to call from any thread.
+// The process-wide message handler: debug to standard output and to the day's log file only when the setting
+// "debug" is "true" or VELLUMO_DEBUG is a non-zero number, warnings and worse to the log file, info nowhere. Safe
+// to call from any thread.
 void myMessageOutput(QtMsgType type, const QMessageLogContext& context, const QString& message);
 // Appends one stamped line for the message to the log file of the current UTC day.
 void logHandler(QString message);

@@ -13,7 +13,6 @@
 #include <QPalette>
 #include <QSettings>
 #include <QSslSocket>
-#include <QSysInfo>
 #include <QTextStream>
 #include <QTranslator>
 
@@ -64,7 +63,6 @@ int main(int argc, char* argv[])
     setIdentity();
 
     auto* updates = new macObjC;
-    updates->checkAppVersion(ServiceAddresses::forMode(mode).web() + QStringLiteral("updates/appcast.xml"));
     QApplication::setQuitOnLastWindowClosed(false);
     Utility::initializeLanguages();
 
@@ -75,10 +73,12 @@ int main(int argc, char* argv[])
     const QString language = Startup::prepareSettings(settings, values.debug, QLocale::system().name());
 
     qInstallMessageHandler(myMessageOutput);
-    qWarning().noquote() << "OS: Mac, Version: " + QSysInfo::prettyProductName() + " " + QSysInfo::kernelVersion();
+    qWarning().noquote() << Startup::systemLine();
     qWarning().noquote() << "Vellumo Sync - Version: " + QCoreApplication::applicationVersion();
     for (const QString& warning : values.warnings)
         qWarning().noquote() << warning;
+    // Once the handler is in place: what the check says is a debug line, for the terminal only under "-debug".
+    updates->checkAppVersion(ServiceAddresses::forMode(mode).web() + QStringLiteral("updates/appcast.xml"));
 
     translator->load(language, appFolder + QStringLiteral("/locale"));
     QCoreApplication::installTranslator(translator);

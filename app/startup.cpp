@@ -8,6 +8,7 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QUrl>
 
 namespace Startup {
@@ -69,6 +70,19 @@ QString prepareSettings(QSettings& settings, bool debug, const QString& systemLo
 }
 
 bool startFlag(const StartupValues& values) { return values.skipLaunchCheck ? false : !wasLaunchedByLogin(); }
+
+QString systemLine()
+{
+#if defined(Q_OS_LINUX)
+    const QString system = QStringLiteral("Linux");
+#elif defined(Q_OS_MACOS)
+    const QString system = QStringLiteral("Mac");
+#else
+    const QString system = QSysInfo::kernelType();
+#endif
+    return QStringLiteral("OS: %1, Version: %2 %3")
+        .arg(system, QSysInfo::prettyProductName(), QSysInfo::kernelVersion());
+}
 
 bool wasLaunchedByLogin() { return false; }
 

@@ -40,6 +40,9 @@ QString prepareSettings(QSettings& settings, bool debug, const QString& systemLo
 // The start flag handed to the window: false under "-m", otherwise whether the user started the program.
 bool startFlag(const StartupValues& values);
 
+// The first line a run logs: the system the program runs on, as it names itself, and its version.
+QString systemLine();
+
 // There is no login window that starts programs here: always false, and no process is started to find out.
 bool wasLaunchedByLogin();
 

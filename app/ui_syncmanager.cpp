@@ -905,6 +905,10 @@ void Ui_SyncManager::setupHomeTab()
     syncTextLabel->setAutoFillBackground(false);
     syncTextLabel->setStyleSheet(QString());
     syncTextLabel->setAlignment(Qt::AlignRight | Qt::AlignTrailing | Qt::AlignBottom);
+    // The column beside the icon is narrower than the longer states: they take a second line instead of losing
+    // their start. The width stays within the column's minimum, so wrapping never starts at the second word.
+    syncTextLabel->setWordWrap(true);
+    syncTextLabel->setMinimumWidth(200);
     syncTextLabel->setMargin(0);
     syncTextLabel->setIndent(0);
     verticalLayout_8->addWidget(syncTextLabel);

@@ -182,10 +182,15 @@ VellumoRequest* VellumoUnthreaded::getFavoriteItemListRequest(
 {
     QString url = favoritePath(favoriteId) + QStringLiteral("/webshare/");
     QString query = QStringLiteral("count=%1&offset=%2").arg(count).arg(offset);
-    if (favoritePathBelow.isEmpty())
+    if (favoritePathBelow.isEmpty()) {
         query.prepend(QStringLiteral("extended=true&"));
-    else
-        url += favoritePathBelow + QLatin1Char('/');
+    } else {
+        // Name by name, "%" included, as the download does: a folder named "50%20off" is not "50 off".
+        QStringList names = favoritePathBelow.split(QLatin1Char('/'));
+        for (QString& name : names)
+            name = QString::fromLatin1(QUrl::toPercentEncoding(name));
+        url += names.join(QLatin1Char('/')) + QLatin1Char('/');
+    }
     QNetworkReply* reply = doGet(url, query);
     return favoriteRequest(QStringLiteral("getFavItem"), reply, join({ favoriteId, folderId }));
 }

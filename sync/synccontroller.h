@@ -300,6 +300,8 @@ private:
     VellumoRequest* m_driveInfoRequest = nullptr;
     // A run waits for the drive's answer before it takes its first folder.
     bool m_takeAfterDriveInfo = false;
+    // A request of the run went through, so what the account holds may have changed (sync thread).
+    bool m_runChangedDrive = false;
 
     std::atomic<int> m_state { IDLE };
     std::atomic<bool> m_pausing { false };

@@ -120,6 +120,8 @@ void SyncController::onRemoteFileChange(QList<CloudFileInfo*> files)
         configurationFolderId = m_configurationFolderId;
     }
     CloudDrive* drive = CloudProfile::getInstance()->getDriveByName(QStringLiteral("quilm"));
+    // Whichever change of the batch moved the used size (a replacement's new size too), the views hear of it.
+    const qint64 usedBefore = drive ? drive->getCurrentSize() : 0;
     m_indexing = true;
     while (!files.isEmpty()) {
         std::unique_ptr<CloudFileInfo> file(files.takeFirst());
@@ -248,7 +250,7 @@ void SyncController::onRemoteFileChange(QList<CloudFileInfo*> files)
     }
     m_indexing = false;
     dropFolderIndexes();
-    if (usedSizeChanged)
+    if (usedSizeChanged || (drive && drive->getCurrentSize() != usedBefore))
         emit updateSpaceLeftProgress();
     for (SyncFolder* folder : qAsConst(toResolve)) {
         {

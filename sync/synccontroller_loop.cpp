@@ -3,6 +3,7 @@
 
 #include "core/clouddrive.h"
 #include "core/cloudfolder.h"
+#include "core/cloudprofile.h"
 #include "core/utility.h"
 #include "store/snapshot.h"
 #include "store/snapshotentry.h"
@@ -443,6 +444,12 @@ void SyncController::noMoreOnQueue()
     if (!running)
         return;
     emit syncFinished();
+    // The account's usage as the service counts it once the run's transfers landed; the answer updates the views.
+    CloudDrive* drive = CloudProfile::getInstance()->getDriveByName(QStringLiteral("quilm"));
+    if (m_runChangedDrive && drive && !m_driveInfoRequest) {
+        m_runChangedDrive = false;
+        updateDriveInfo(drive->getId(), drive->getSysname(), QStringLiteral("update"));
+    }
     const QList<SyncFolder*> folders = m_user ? m_user->getFolders() : QList<SyncFolder*>();
     for (SyncFolder* folder : folders) {
         if (folder->hasLockedFiles() && folder->getFolderMethod() != SyncFolder::ScheduledMethod) {
@@ -542,6 +549,8 @@ void SyncController::onSyncRequestComplete(SyncRequest* request)
              << " | request-type: " << int(request->getRequestType());
     m_activeRequests.removeOne(head);
     decrementRequestCounters(folder, head);
+    folder->removeFailedFile(request->getPath());
+    m_runChangedDrive = true;
     qDebug() << "onSyncRequestComplete: requestsLeft: " << requestsLeft();
     if (request->getRequestType() == SyncRequest::DOWNLOAD) {
         const bool onScheduledTime = folder->getFolderMethod() == SyncFolder::ScheduledMethod;
@@ -696,6 +705,7 @@ void SyncController::onSyncRequestFailed(SyncRequest* request)
     if (!parked && stillOurs) {
         decrementRequestCounters(folder, head);
         folder->incrementFailedRequests();
+        folder->addFailedFile(path);
         release(head);
     }
     qDebug() << "onSyncRequestFailed: requestsLeft: " << requestsLeft();

@@ -132,7 +132,6 @@ void SyncController::onElapsedTimeCounter()
         return;
     const qint64 e = m_counters.elapsedSeconds;
     const qint64 c = m_counters.totalCompleted;
-    const qint64 estimated = c != 0 ? e * m_counters.totalSyncSize / c : e * m_counters.totalSyncSize;
     if (m_counters.syncSpeed == 0) {
         m_counters.syncSpeed = c - m_counters.completedAtLastSample;
         m_counters.completedAtLastSample = c;
@@ -140,12 +139,17 @@ void SyncController::onElapsedTimeCounter()
         m_counters.syncSpeed = (c - m_counters.completedAtLastSample) / 3;
         m_counters.completedAtLastSample = c;
     }
+    // The bytes still to go at the rate of the last sample: the run's average counts the time of a transfer that
+    // started again from its first byte, and a stall, and is then far off. No rate, no estimate.
+    const qint64 speed = m_counters.syncSpeed;
+    const qint64 toGo = m_counters.totalSyncSize - c;
+    const qint64 remaining = speed > 0 && toGo > 0 ? (toGo + speed - 1) / speed : 0;
     m_counters.elapsedSeconds = e + 1;
     const QList<SyncFolder*> folders = m_folderQueue + m_activeFolders;
     for (SyncFolder* folder : folders)
         folder->updateProgressAngle();
     lock.unlock();
-    emit timeElapsed(e + 1, estimated - e);
+    emit timeElapsed(e + 1, remaining);
     announceFolders(folders);
 }
 

@@ -144,6 +144,7 @@ SyncFolder::SyncFolder(const SyncFolder* other)
     m_spaceRequired = other->m_spaceRequired;
     m_hotFoldersCount = other->m_hotFoldersCount;
     m_failedRequests = other->m_failedRequests;
+    m_failedFiles = other->m_failedFiles;
     m_activeTotalSyncRequests = other->m_activeTotalSyncRequests;
     m_activeSyncRequests = other->m_activeSyncRequests;
     m_activeFolderRequests = other->m_activeFolderRequests;
@@ -221,6 +222,7 @@ void SyncFolder::applyDefaults()
     m_currentItemSize = 0;
     m_currentItemType = 0;
     m_hotFoldersCount = m_failedRequests = m_progressDots = 0;
+    m_failedFiles.clear();
     m_activeTotalSyncRequests = m_activeSyncRequests = m_activeFolderRequests = 0;
     m_activeSyncSizeRemaining = m_activeSyncSizeTotal = m_activeSyncSizeRemainingNow = 0;
     m_failedSyncAttempts = m_analyzedFolders = m_totalFolders = 0;
@@ -1033,6 +1035,25 @@ void SyncFolder::clearFailedRequests()
 {
     QMutexLocker lock(&m_mutex);
     m_failedRequests = 0;
+    m_failedFiles.clear();
+}
+
+void SyncFolder::addFailedFile(const QString& path)
+{
+    QMutexLocker lock(&m_mutex);
+    m_failedFiles.insert(path);
+}
+
+void SyncFolder::removeFailedFile(const QString& path)
+{
+    QMutexLocker lock(&m_mutex);
+    m_failedFiles.remove(path);
+}
+
+int SyncFolder::getFailedFileCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_failedFiles.size();
 }
 
 void SyncFolder::incrementFailedSyncAttempts()

@@ -14,6 +14,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QRecursiveMutex>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QVector>
@@ -225,6 +226,11 @@ public:
     void decrementFailedRequests();
     int getFailedRequests() const;
     void clearFailedRequests();
+    // Files whose latest request failed, by path in the folder: what the window counts as not synced. A file that
+    // fails again counts once; its next success takes it off; clearFailedRequests empties the set.
+    void addFailedFile(const QString& path);
+    void removeFailedFile(const QString& path);
+    int getFailedFileCount() const;
     void incrementFailedSyncAttempts();
     int getFailedSyncAttempts() const;
     void clearFailedSyncAttempts();
@@ -473,6 +479,7 @@ private:
     SyncState m_folderState = STATE_IDLE;
     int m_hotFoldersCount = 0;
     int m_failedRequests = 0;
+    QSet<QString> m_failedFiles;
     int m_progressDots = 0;
     int m_activeTotalSyncRequests = 0;
     int m_activeSyncRequests = 0;

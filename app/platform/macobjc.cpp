@@ -4,7 +4,7 @@
 
 void macObjC::checkAppVersion(const QString& feedUrl)
 {
-    qDebug() << "macObjC::checkAppVersion: updates come from the package manager; not reading" << feedUrl;
+    qDebug() << "checkAppVersion: on Linux updates come from the package manager; not reading" << feedUrl;
 }
 
 void macObjC::getLocalId(const QString&) { }

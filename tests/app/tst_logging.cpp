@@ -156,20 +156,29 @@ void TestLogging::lineBytes() {
                           : "2026-03-04 05:06:07: " + line + "\r\n");
 }
 
+// Debug lines reach the terminal and the file only when asked for, by the
+// setting "-debug" writes or by VELLUMO_DEBUG; warnings and worse always reach
+// the file.
 void TestLogging::routing() {
   qInstallMessageHandler(myMessageOutput);
   CapturedStream out(stdout);
   qDebug("debug off");
   qInfo("info");
   qWarning("a warning");
+  qputenv("VELLUMO_DEBUG", "0");
+  qDebug("variable zero");
+  qputenv("VELLUMO_DEBUG", "1");
+  qDebug("variable on");
+  qunsetenv("VELLUMO_DEBUG");
   QSettings().setValue(QStringLiteral("debug"), QStringLiteral("true"));
   qDebug("debug on");
   qCritical("critical");
   qInstallMessageHandler(nullptr);
 
-  QCOMPARE(out.take(), QByteArray("debug off \ndebug on \n"));
+  QCOMPARE(out.take(), QByteArray("variable on \ndebug on \n"));
   QCOMPARE(readAll(dayFile("2026-03-04")),
            QByteArray("2026-03-04 05:06:07: a warning\r\n"
+                      "2026-03-04 05:06:07: variable on\r\n"
                       "2026-03-04 05:06:07: debug on\r\n"
                       "2026-03-04 05:06:07: critical\r\n"));
 }

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QSslConfiguration>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -59,6 +60,57 @@ private slots:
         QVERIFY(proc.waitForFinished(30000));
         QCOMPARE(proc.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(proc.readAllStandardOutput()).trimmed(), QStringLiteral("Vellumo Sync 1.11.9"));
+    }
+
+    // A run's log starts by naming the system the program runs on; its debug lines reach the terminal only when
+    // asked for, by "-debug" or VELLUMO_DEBUG (one mode per start, so "-showVellumoFolder" needs the variable).
+    void startLinesAndDebugLines_data()
+    {
+        QTest::addColumn<QByteArray>("variable");
+        QTest::addColumn<bool>("debugShown");
+        QTest::newRow("quiet") << QByteArray() << false;
+        QTest::newRow("asked for") << QByteArray("1") << true;
+    }
+
+    void startLinesAndDebugLines()
+    {
+        QFETCH(QByteArray, variable);
+        QFETCH(bool, debugShown);
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QProcess proc;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.remove(QStringLiteral("VELLUMO_DEBUG"));
+        if (!variable.isEmpty())
+            env.insert(QStringLiteral("VELLUMO_DEBUG"), QString::fromLatin1(variable));
+        // What the process leaves unfreed at its end is not this test's matter.
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        proc.setProcessEnvironment(env);
+        // Starts up, finds no local root folder to open and ends, with no window.
+        proc.start(QStringLiteral(VELLUMO_SYNC_BINARY), { QStringLiteral("-showVellumoFolder") });
+        QVERIFY(proc.waitForFinished(60000));
+        const QString out = QString::fromUtf8(proc.readAllStandardOutput());
+        const QString err = QString::fromUtf8(proc.readAllStandardError());
+        QVERIFY2(!err.contains(QLatin1String("checkAppVersion")), qPrintable(err));
+        QVERIFY2(!(out + err).contains(QLatin1String("macObjC")), qPrintable(out + err));
+        if (debugShown) {
+            QVERIFY2(out.contains(QLatin1String("checkAppVersion: on Linux")), qPrintable(out));
+            QVERIFY2(out.contains(QLatin1String("ERROR: the user doesnt have a document location")), qPrintable(out));
+        } else {
+            QVERIFY2(out.isEmpty(), qPrintable(out));
+        }
+        const QStringList logs
+            = QDir(home.filePath(QStringLiteral("data/Vellumo/Sync/logs"))).entryList({ QStringLiteral("*.txt") });
+        QCOMPARE(logs.size(), 1);
+        QFile log(home.filePath(QStringLiteral("data/Vellumo/Sync/logs/")) + logs.first());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString first = QString::fromLatin1(log.readLine()).mid(21).trimmed();
+        QVERIFY2(first.startsWith(QLatin1String("OS: Linux, Version: ")), qPrintable(first));
+        QVERIFY2(first.contains(QSysInfo::prettyProductName()), qPrintable(first));
     }
 
     void commandLine_data()

@@ -3,6 +3,7 @@
 #include "app/platform/passwordstore.h"
 #include "app/syncmanager.h"
 #include "app/ui_syncmanager.h"
+#include "core/clouddrive.h"
 #include "core/cloudfoldercache.h"
 #include "core/cloudprofile.h"
 #include "store/lockedfilemanager.h"
@@ -10,6 +11,7 @@
 #include "ui/dialogs/drivealmostfulldialog.h"
 #include "ui/dialogs/options.h"
 #include "ui/share/passwordinputdialog.h"
+#include "ui/views/appheader.h"
 #include "ui/views/prompt.h"
 #include "ui/views/statusbarcontroller.h"
 #include "ui/views/systemtrayicon.h"
@@ -26,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -498,6 +501,29 @@ private slots:
                     .arg(Utility::readableFileSize(double(used)), Utility::readableFileSize(double(quota))));
             options->reject();
         }
+    }
+
+    // A new usage figure from the engine (after a run that moved data, or from the feed's bookkeeping) reaches the
+    // header bar and an open Settings window at once, not at the next start.
+    void usageFollowsTheEngine()
+    {
+        const qint64 quota = 10LL * 1024 * 1024 * 1024;
+        ProgressWindow::loadProfile(QString(), 20LL * 1024 * 1024, quota, 2147483648LL);
+        w()->updateSpaceLeftProgress(); // as a login does
+        w()->onOptions();
+        QPointer<Options> options = w()->optionsWindow();
+        QVERIFY(options);
+        auto* label = options->findChild<QLabel*>(QStringLiteral("driveSpaceLabel"));
+        auto* bar = w()->header()->findChild<QProgressBar*>();
+        QVERIFY(label && bar);
+        const qint64 used = 320LL * 1024 * 1024;
+        CloudProfile::getInstance()->getDriveByName(QStringLiteral("quilm"))->setCurrentSize(used);
+        emit w()->syncController()->updateSpaceLeftProgress();
+        const QString usedText = Utility::readableFileSize(double(used));
+        const QString quotaText = Utility::readableFileSize(double(quota));
+        QTRY_COMPARE(label->text(), QStringLiteral("You are using %1 of %2").arg(usedText, quotaText));
+        QCOMPARE(bar->format(), QStringLiteral("%1 of %2").arg(usedText, quotaText));
+        options->reject();
     }
 
     // Logout in its two halves: the account's secrets and windows go at once, the caches, the client, the lock

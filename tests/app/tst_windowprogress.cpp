@@ -9,6 +9,7 @@
 #include "ui/views/foldermodelsync.h"
 #include "ui/views/statusbarcontroller.h"
 #include "ui/views/systemtrayicon.h"
+#include "ui/views/tabcontrollerhome.h"
 #include "ui/views/transferprogress.h"
 
 #include "tests/common/progresswindow.h"
@@ -290,8 +291,8 @@ private slots:
     {
         SyncFolder* docs = m_fixture.addFolder(QStringLiteral("Docs"));
         w()->onExecuteSyncNow(Utility::LaunchSync);
-        // What the engine does with a request that failed: the folder counts it, and the run goes on to its end.
-        docs->incrementFailedRequests();
+        // What the engine does with a request that failed: the folder notes its file, and the run goes on to its end.
+        docs->addFailedFile(QStringLiteral("a.txt"));
         w()->onSynchronized();
         QCOMPARE(w()->appState(), Utility::Idle);
         QCOMPARE(w()->form()->syncTextLabel->text(), QStringLiteral("1 file not synced"));
@@ -338,6 +339,48 @@ private slots:
         report(QStringLiteral("docs/report.pdf"), 4096, 2048, 10, 3);
         QVERIFY(left().endsWith(QStringLiteral("2 kB/s")));
         QTRY_VERIFY(!w()->connectionKeeper()->isAwaitingResume());
+    }
+
+    // The Home page's state line shows each of its texts whole, on more lines where one is too short: the start
+    // of "Connection problem, reconnecting..." was cut off.
+    void stateLineFits_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("launch");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("connection down") << int(Utility::ConnectionDown) << int(Utility::LaunchSync)
+                                         << "Connection problem, reconnecting...";
+        QTest::newRow("preparing hotsync")
+            << int(Utility::Syncing) << int(Utility::LaunchPreparingHotsync) << "Preparing hotsync";
+        QTest::newRow("hotsync") << int(Utility::Syncing) << int(Utility::LaunchHotsync) << "Hotsync in progress";
+        QTest::newRow("every problem") << int(Utility::Idle) << int(Utility::LaunchNone)
+                                       << "12 files not synced, 2 folders inactive, 1 folder paused";
+    }
+
+    void stateLineFits()
+    {
+        QFETCH(int, state);
+        QFETCH(int, launch);
+        QFETCH(QString, text);
+        if (state == Utility::Idle) {
+            SyncFolder* docs = m_fixture.addFolder(QStringLiteral("Docs"));
+            for (int i = 0; i < 12; ++i)
+                docs->addFailedFile(QStringLiteral("f%1.txt").arg(i));
+            docs->setMode(SyncFolder::MODE_PAUSED);
+            for (const QString& name : { QStringLiteral("A"), QStringLiteral("B") })
+                m_fixture.addFolder(name)->setInactivated(true);
+        } else {
+            w()->onExecuteSyncNow(launch);
+        }
+        w()->setGlobalState(Utility::GlobalStates(state));
+        w()->homeTabController()->update();
+        w()->form()->mainPageTab->setCurrentIndex(0);
+        QCoreApplication::processEvents(); // the layouts the new text asked for
+        QLabel* line = w()->form()->syncTextLabel;
+        QCOMPARE(line->text(), text);
+        QVERIFY(testsupport::screenshot(w(), QStringLiteral("windowprogress-state-%1").arg(QTest::currentDataTag())));
+        QVERIFY2(widgetshots::cutOff(line).isEmpty(), qPrintable(widgetshots::cutOff(line)));
+        QVERIFY(line->alignment() & Qt::AlignRight);
     }
 
     void menuIcon()

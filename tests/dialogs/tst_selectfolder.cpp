@@ -3,6 +3,7 @@
 #include "service/vellumounthreaded.h"
 #include "tests/common/screenshot.h"
 #include "tests/common/scriptedprompt.h"
+#include "tests/common/widgetshots.h"
 #include "tests/dialogs/pickersupport.h"
 
 #include <QDir>
@@ -390,13 +391,22 @@ private slots:
         QTest::newRow("none") << "" << 120;
     }
 
+    // The two captions get their language's width, and more where their text needs it in the font they are
+    // given: all of "Selected remote folder: " shows, nothing cut at the right or the bottom.
     void captionWidths()
     {
         QFETCH(QString, language);
         QFETCH(int, width);
         auto dialog = open(2, QString(), language);
-        QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("label"))->maximumWidth(), width);
-        QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("label_2"))->maximumWidth(), width);
+        QTRY_VERIFY(loaded(dialog.get(), "quilm://"));
+        QCoreApplication::processEvents(); // the layouts the texts asked for
+        for (const char* name : { "label", "label_2" }) {
+            auto* caption = dialog->findChild<QLabel*>(QLatin1String(name));
+            QVERIFY(caption->maximumWidth() >= width);
+            QVERIFY2(widgetshots::cutOff(caption).isEmpty(), qPrintable(widgetshots::cutOff(caption)));
+        }
+        QVERIFY(
+            testsupport::screenshot(dialog.get(), QStringLiteral("picker-captions-%1").arg(QTest::currentDataTag())));
     }
 
     void failedLoadRetriesTheExpandedFolder()

@@ -142,6 +142,14 @@ private slots:
             << "GET"
             << "/v1/users/P/favorites/fav1/webshare/A/B c/" << QByteArray("count=10&offset=5") << QByteArray()
             << "fav1|f3" << true;
+        // Each name escaped on its own: an escape in a folder's name is part of the name.
+        QTest::newRow("page of a sub-folder named with an escape")
+            << Call([](VellumoUnthreaded& c) {
+                   return c.getFavoriteItemListRequest("fav1", "f4", "50%20off/a#b?", 0, 10);
+               })
+            << "GET"
+            << "/v1/users/P/favorites/fav1/webshare/50%20off/a#b?/" << QByteArray("count=10&offset=0") << QByteArray()
+            << "fav1|f4" << true;
         QTest::newRow("follow by name")
             << Call([](VellumoUnthreaded& c) { return c.followWebshare("P", share("", "S&", ""), "true", false); })
             << "POST"
@@ -354,6 +362,16 @@ private slots:
         QVERIFY(m_fixture->dispatched(list.get()));
         QCOMPARE(page.size(), 1);
         QCOMPARE(page.first(), QList<int>({ 1, 0, 1000 }));
+        // A sub-folder whose name holds what looks like an escape is listed, not its look-alike "50 off".
+        const QString escaped = model().createFolder(fav.folderId, QStringLiteral("50%20off"));
+        model().addDocument(escaped, QStringLiteral("x.txt"), "x");
+        model().addDocument(escaped, QStringLiteral("y.txt"), "y");
+        model().createFolder(fav.folderId, QStringLiteral("50 off"));
+        std::unique_ptr<VellumoRequest> below(
+            client().getFavoriteItemListRequest(fav.id, escaped, QStringLiteral("50%20off"), 0, 1000));
+        QVERIFY(m_fixture->dispatched(below.get()));
+        QCOMPARE(page.size(), 2);
+        QCOMPARE(page.last(), QList<int>({ 2, 0, 1000 }));
 
         const QString path = m_dir.filePath(QStringLiteral("b.txt"));
         QFile file(path);

@@ -13,6 +13,7 @@
 #include "transfer/syncrequestdownload.h"
 #include "transfer/syncrequestupload.h"
 #include "transfer/uploadmanager.h"
+#include "ui/views/tabcontrollerhome.h"
 
 #include <QDir>
 #include <QFile>
@@ -428,6 +429,27 @@ private slots:
         }
     }
 
+    // The window counts files that are not synced, not refusals: one file refused three times is one file, its
+    // next success takes it off, and another refused file counts on its own.
+    void failedFilesCountOnce()
+    {
+        SyncFolder* a = m_f->addFolder("A", SyncFolder::HotsyncMethod);
+        const DevMatch uploads = DevMatch::rest("POST", "/v1/documents/*");
+        m_f->service().inject(uploads, DevFault::replyWith(403, "Forbidden"), 4);
+        const QStringList names { "x.txt", "x.txt", "x.txt", "y.txt", "x.txt" };
+        QStringList shown;
+        for (int i = 0; i < names.size(); ++i) {
+            m_f->onSyncThread([&] { c()->sendRequest(upload(a, names[i], QByteArray::number(i))); });
+            QTRY_COMPARE_WITH_TIMEOUT(m_f->recorder().count("syncFinished()"), i + 1, 30000);
+            m_f->flush();
+            shown << TabControllerHome::problemText(TabControllerHome::summarise({ a }));
+        }
+        QCOMPARE(shown,
+            (QStringList { "1 file not synced", "1 file not synced", "1 file not synced", "2 files not synced",
+                "1 file not synced" }));
+        QCOMPARE(m_f->fixture().answered(uploads).size(), 5);
+    }
+
     // A failed listing step is handled by its first flag, in the order connection, drive locked, authentication.
     void listingFlags_data()
     {
@@ -571,13 +593,22 @@ private slots:
     {
         QTest::addColumn<QList<qint64>>("before"); // elapsed, total size, completed, speed, sample
         QTest::addColumn<QList<qint64>>("after"); // elapsed, remaining, speed, sample
-        QTest::newRow("600 of 1000 at 6 s") << QList<qint64> { 6, 1000, 600, 0, 0 } << QList<qint64> { 7, 4, 600, 600 };
-        QTest::newRow("nothing done yet") << QList<qint64> { 5, 1000, 0, 0, 0 } << QList<qint64> { 6, 4995, 0, 0 };
+        // The time left is the bytes still to go at the sampled rate, rounded up to whole seconds.
+        QTest::newRow("600 of 1000 at 6 s") << QList<qint64> { 6, 1000, 600, 0, 0 } << QList<qint64> { 7, 1, 600, 600 };
+        QTest::newRow("nothing done yet: no rate, no estimate")
+            << QList<qint64> { 5, 1000, 0, 0, 0 } << QList<qint64> { 6, 0, 0, 0 };
         QTest::newRow("first sample at once")
-            << QList<qint64> { 2, 1000, 400, 0, 100 } << QList<qint64> { 3, 3, 300, 400 };
-        QTest::newRow("between samples") << QList<qint64> { 4, 1000, 900, 50, 300 } << QList<qint64> { 5, 0, 50, 300 };
+            << QList<qint64> { 2, 1000, 400, 0, 100 } << QList<qint64> { 3, 2, 300, 400 };
+        QTest::newRow("between samples") << QList<qint64> { 4, 1000, 900, 50, 300 } << QList<qint64> { 5, 2, 50, 300 };
         QTest::newRow("every third second")
-            << QList<qint64> { 3, 1000, 900, 50, 300 } << QList<qint64> { 4, 0, 200, 900 };
+            << QList<qint64> { 3, 1000, 900, 50, 300 } << QList<qint64> { 4, 1, 200, 900 };
+        // A transfer that started again from its first byte 99 s into the run: 880 bytes at 40 B/s, not the run's
+        // average (99 s for 120 bytes).
+        QTest::newRow("started again from byte 0")
+            << QList<qint64> { 99, 1000, 120, 35, 0 } << QList<qint64> { 100, 22, 40, 120 };
+        QTest::newRow("gone back since the last sample")
+            << QList<qint64> { 6, 1000, 30, 50, 300 } << QList<qint64> { 7, 0, -90, 30 };
+        QTest::newRow("all done") << QList<qint64> { 6, 1000, 1000, 0, 400 } << QList<qint64> { 7, 0, 600, 1000 };
     }
 
     void elapsedTick()
@@ -1025,6 +1056,27 @@ private slots:
         QCOMPARE(m_f->fixture().answered(DevMatch::soap("getDriveInfo")).size(), 1);
         m_f->service().releaseAll();
         QTRY_COMPARE(m_f->recorder().lines, QStringList { "updateSpaceLeftProgress()" });
+    }
+
+    // A run that changed what the account holds ends with the drive's usage as the service counts it, and the
+    // views are told after the run's end, without a restart.
+    void usageAfterARun()
+    {
+        SyncFolder* a = m_f->addFolder("A", SyncFolder::ScheduledMethod);
+        writeFile(a->getPath() + "/big.bin", QByteArray(300000, 'b'));
+        // What the window showed since the login: the last figure it was given.
+        m_f->reloadProfile();
+        CloudDrive* drive = CloudProfile::getInstance()->getDriveByName("quilm");
+        const qint64 before = drive->getCurrentSize();
+        m_f->recorder().lines.clear();
+        QVERIFY(c()->startSyncFolder(a));
+        QVERIFY(m_f->waitIdle());
+        const qint64 served = m_f->model().drive(m_f->fixture().userId(), "quilm")->currentSize;
+        QCOMPARE(served, before + 300000);
+        QTRY_COMPARE_WITH_TIMEOUT(drive->getCurrentSize(), served, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_f->recorder().lines.lastIndexOf("updateSpaceLeftProgress()")
+                > m_f->recorder().lines.indexOf("syncFinished()"),
+            30000);
     }
 
     // A full drive holds the uploads back while a download goes on, and the run does not wait for space: the

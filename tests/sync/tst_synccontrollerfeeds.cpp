@@ -227,6 +227,24 @@ private slots:
         QCOMPARE(m_f->recorder().lines, QStringList { "updateSpaceLeftProgress()" });
     }
 
+    // A replacement of a known document moves the used size by the difference of the sizes; the views hear of it.
+    void usedSizeFollowsAReplacement()
+    {
+        SyncFolder* a = liveFolder("A");
+        const QString rootId = a->getSnapshot()->getFolderId();
+        m_f->onSyncThread([&] {
+            SnapshotEntry* entry = a->addEntry(QStringLiteral("r.txt"), 10, QDateTime::currentDateTimeUtc());
+            entry->setVellumoDocumentId(QStringLiteral("doc-r.txt"));
+            entry->setVellumoFolderId(rootId);
+            entry->setVellumoSize(10);
+        });
+        const qint64 before = drive()->getCurrentSize();
+        m_f->onSyncThread([&] { c()->onRemoteFileChange({ fileChange("replaceEntry", rootId, "r.txt", 25) }); });
+        QCOMPARE(drive()->getCurrentSize(), before + 15);
+        m_f->flush();
+        QVERIFY(m_f->recorder().lines.contains("updateSpaceLeftProgress()"));
+    }
+
     // A drive that was full and is no longer after a removal is announced, and the index run starts.
     void driveNoLongerFull()
     {

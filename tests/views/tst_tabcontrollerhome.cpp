@@ -185,7 +185,7 @@ private slots:
         docs->setInactivated(false);
         photos->setInactivated(inactive);
         for (int i = 0; i < failed; ++i)
-            docs->incrementFailedRequests();
+            docs->addFailedFile(QStringLiteral("f%1.txt").arg(i));
         if (paused)
             docs->setMode(SyncFolder::MODE_PAUSED);
         if (otherDevice) {

@@ -19,6 +19,8 @@
 #include <QFileSystemModel>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 const QString homeRoot = QStringLiteral("quilm://");
@@ -61,8 +63,6 @@ SelectFolderDialog::SelectFolderDialog(int mode, VellumoUnthreaded* client, User
     m_ui->setupUi(this);
 
     const int captionWidth = (m_language == QLatin1String("es") || m_language == QLatin1String("de")) ? 145 : 120;
-    m_ui->label->setMaximumWidth(captionWidth);
-    m_ui->label_2->setMaximumWidth(captionWidth);
 
     m_ui->headerLayoutWidget->setStyleSheet(
         QStringLiteral("QWidget {background-image: url(:/vellumo/resources/Icons for Vellumo/BlueTopLine.png); "
@@ -76,6 +76,9 @@ SelectFolderDialog::SelectFolderDialog(int mode, VellumoUnthreaded* client, User
 
     for (QLabel* label : { m_ui->cloudPathLabel, m_ui->localPathLabel, m_ui->label, m_ui->label_2 })
         label->setFont(StyleFont::tahoma(11));
+    // At least the caption's own text in the font it got: the fonts standing in for Tahoma here are wider.
+    for (QLabel* caption : { m_ui->label, m_ui->label_2 })
+        caption->setMaximumWidth(std::max(captionWidth, caption->sizeHint().width()));
     m_ui->headerLabel->setFont(StyleFont::tahoma(13));
     m_ui->remoteLoadingLabel->setFont(StyleFont::tahoma(13));
 

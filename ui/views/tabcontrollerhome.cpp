@@ -272,7 +272,7 @@ TabControllerHome::FolderSummary TabControllerHome::summarise(const QList<SyncFo
             ++summary.inactive;
         else if (folder->getSyncMode() == SyncFolder::MODE_PAUSED)
             ++summary.paused;
-        summary.failedFiles += std::max(0, folder->getFailedRequests());
+        summary.failedFiles += folder->getFailedFileCount();
     }
     return summary;
 }
