@@ -740,6 +740,7 @@ bool DevModel::appendStream(const QString& documentId, const QByteArray& content
     auto it = m_documents.find(documentId);
     if (it == m_documents.end())
         return false;
+    const Document before = *it;
     QByteArray whole;
     for (const Stream& s : it->streams)
         whole += m_store ? m_store->readStream(documentId, s.id) : s.data;
@@ -757,7 +758,7 @@ bool DevModel::appendStream(const QString& documentId, const QByteArray& content
     it->md5 = md5(whole);
     it->updated = nowUtc();
     storeDocument(*it);
-    announceLocked(QStringLiteral("replaceEntry"), *it, true);
+    announceNewContentLocked(before, *it);
     adjustDriveSize(it->folderId, content.size());
     return true;
 }
@@ -773,6 +774,7 @@ bool DevModel::replaceDocumentContent(const QString& documentId, const Content& 
     auto it = m_documents.find(documentId);
     if (it == m_documents.end())
         return false;
+    const Document before = *it;
     const qint64 oldSize = it->size;
     if (m_store)
         m_store->removeStreams(documentId);
@@ -784,7 +786,7 @@ bool DevModel::replaceDocumentContent(const QString& documentId, const Content& 
     it->md5 = s.md5;
     it->updated = nowUtc();
     storeDocument(*it);
-    announceLocked(QStringLiteral("replaceEntry"), *it, true);
+    announceNewContentLocked(before, *it);
     adjustDriveSize(it->folderId, it->size - oldSize);
     return true;
 }
@@ -1095,6 +1097,12 @@ void DevModel::announceLocked(const QString& action, const Document& d, bool rep
     if (folder != m_folders.constEnd())
         postLocked(folder->ownerId,
             DevPortMessages::folderEntry(action, d, currentOrigin->clientId, currentOrigin->baseUrl, replacing));
+}
+
+void DevModel::announceNewContentLocked(const Document& before, const Document& after)
+{
+    announceLocked(QStringLiteral("removeEntry"), before, true);
+    announceLocked(QStringLiteral("addEntry"), after, true);
 }
 
 QStringList DevModel::takePortMessages(const QString& portId)

@@ -290,6 +290,10 @@ private:
     // Posts the change to the owner's ports when it is made within a ChangeOrigin. Model lock held.
     void announceLocked(const QString& action, const Folder& f);
     void announceLocked(const QString& action, const Document& d, bool replacing = false);
+    // New content of an existing document: the old version leaves ("removeEntry", replacing, which a client keeps
+    // its file for) and the new one arrives ("addEntry", which a client downloads over its file), so the sizes the
+    // two carry also keep a client's count of the drive's used space right. "replaceEntry" is for renames.
+    void announceNewContentLocked(const Document& before, const Document& after);
     void postLocked(const QString& ownerId, const QString& message);
 
     mutable std::mutex m_mutex; // guards every member below

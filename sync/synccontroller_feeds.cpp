@@ -179,6 +179,29 @@ void SyncController::onRemoteFileChange(QList<CloudFileInfo*> files)
                 continue;
             }
             const QString rootId = folder->getSnapshot()->getFolderId();
+            // An update download goes through the folder's remote events, where a local change of the same file
+            // pairs with it, and the download keeps unsynchronised local work aside.
+            const auto planUpdate = [&](SnapshotEntry* existing) {
+                qDebug() << "onRemoteFileChange->Adding Update Download: " << existing->getPath(true);
+                auto* event = new SyncEvent(SyncEvent::Update, existing->getPath(true), id, folderId, file->getSize(),
+                    file->getUpdated(), existing);
+                event->setEncrypt(existing->isEncrypt());
+                return event;
+            };
+            const auto resolveLater = [&](SyncEvent* event) {
+                event->setParentEntry(parent);
+                event->setRootId(rootId);
+                event->setHref(file->getHref());
+                // As a listing's event: the download fetches every stream of an appended document, checks what it
+                // got and records the checksum the next comparison is made against.
+                event->setChecksum(file->getRemoteChecksum());
+                event->setStreamCount(file->getStreamCount());
+                event->setCreated(file->getPublished());
+                event->setLiveUpdateEvent(true);
+                folder->getRemoteEvents()->addEvent(event);
+                if (!toResolve.contains(folder))
+                    toResolve << folder;
+            };
             if (action == QLatin1String("addEntry")) {
                 if (folder->getFolderMode() == SyncFolder::UploadMode)
                     continue;
@@ -187,23 +210,13 @@ void SyncController::onRemoteFileChange(QList<CloudFileInfo*> files)
                 const QString path = childPath(parent, file->getName());
                 SyncEvent* event = nullptr;
                 if (SnapshotEntry* existing = parent->findChildEntry(file->getName(), false)) {
-                    qDebug() << "onRemoteFileChange->Adding Update Download: " << existing->getPath(true);
-                    event = new SyncEvent(SyncEvent::Update, existing->getPath(true), id, folderId, file->getSize(),
-                        file->getUpdated(), existing);
-                    event->setEncrypt(existing->isEncrypt());
+                    event = planUpdate(existing);
                 } else {
                     qDebug() << "onRemoteFileChange->Adding Add Download: " << path;
                     event = new SyncEvent(
                         SyncEvent::Add, path, id, folderId, file->getSize(), file->getUpdated(), nullptr);
                 }
-                event->setParentEntry(parent);
-                event->setRootId(rootId);
-                event->setHref(file->getHref());
-                event->setCreated(file->getPublished());
-                event->setLiveUpdateEvent(true);
-                folder->getRemoteEvents()->addEvent(event);
-                if (!toResolve.contains(folder))
-                    toResolve << folder;
+                resolveLater(event);
             } else if (action == QLatin1String("removeEntry")) {
                 SnapshotEntry* entry = parent->findChildEntry(id, folderId, false, false);
                 if (!entry || entry->getState() == SnapshotEntry::Queued || entry->getState() == SnapshotEntry::Running)
@@ -230,9 +243,19 @@ void SyncController::onRemoteFileChange(QList<CloudFileInfo*> files)
                 SnapshotEntry* entry = parent->findChildEntry(id, folderId, false, false);
                 if (!entry)
                     continue;
-                if (drive && !file->isFavorite()) {
+                // The entry keeps the cloud's size and checksum as they were when the file was last in step: a
+                // new content is fetched, and the entry takes its record when that download lands, so a later
+                // comparison still sees the change when this download never happens.
+                if (drive && !file->isFavorite())
                     drive->setCurrentSize(drive->getCurrentSize() + file->getSize() - entry->getVellumoSize());
-                    entry->setVellumoSize(file->getSize());
+                const QString checksum = file->getRemoteChecksum();
+                // A downloaded encrypted file's stored size is the local, decrypted one.
+                const bool newContent = (!checksum.isEmpty() && checksum != entry->getFirstStreamChecksum())
+                    || (!entry->isEncrypt() && file->getSize() != entry->getVellumoSize());
+                if (entry->getName() == file->getName() && newContent) {
+                    if (folder->getFolderMode() != SyncFolder::UploadMode)
+                        resolveLater(planUpdate(entry));
+                    continue;
                 }
                 if (entry->getName() != file->getName()) {
                     if (!acceptRemoteName(file->getName(), "onRemoteFileChange"))

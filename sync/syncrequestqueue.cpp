@@ -26,6 +26,7 @@ void SyncRequestQueue::append(SyncRequest* request)
     const qint64 order = m_nextBack++;
     m_requests.append(request);
     m_orders.append(order);
+    m_keys.append(keyOf(request));
     index(request, order);
 }
 
@@ -36,6 +37,7 @@ void SyncRequestQueue::prepend(SyncRequest* request)
     const qint64 order = m_nextFront--;
     m_requests.prepend(request);
     m_orders.prepend(order);
+    m_keys.prepend(keyOf(request));
     index(request, order);
 }
 
@@ -46,7 +48,8 @@ SyncRequest* SyncRequestQueue::takeAt(int index)
     if (index < 0 || index >= m_requests.size())
         return nullptr;
     SyncRequest* request = m_requests.takeAt(index);
-    unindex(request, m_orders.takeAt(index));
+    const qint64 order = m_orders.takeAt(index);
+    unindex(m_keys.takeAt(index), order);
     return request;
 }
 
@@ -63,25 +66,33 @@ void SyncRequestQueue::clear()
 {
     m_requests.clear();
     m_orders.clear();
+    m_keys.clear();
     m_byPath.clear();
 }
 
 SyncRequest* SyncRequestQueue::firstOn(SyncFolder* folder, const QString& path) const
 {
-    const auto found = m_byPath.constFind(Key(folder, path));
-    if (found == m_byPath.constEnd() || found->empty())
+    const Key key(folder, path);
+    const auto found = m_byPath.constFind(key);
+    if (found == m_byPath.constEnd())
         return nullptr;
-    return found->begin()->second;
+    for (const auto& filed : *found) {
+        if (keyOf(filed.second) == key)
+            return filed.second;
+    }
+    return nullptr;
 }
 
-void SyncRequestQueue::index(SyncRequest* request, qint64 order)
+SyncRequestQueue::Key SyncRequestQueue::keyOf(const SyncRequest* request)
 {
-    m_byPath[Key(request->getSyncFolder(), request->getPath())].emplace(order, request);
+    return Key(request->getSyncFolder(), request->getPath());
 }
 
-void SyncRequestQueue::unindex(SyncRequest* request, qint64 order)
+void SyncRequestQueue::index(SyncRequest* request, qint64 order) { m_byPath[keyOf(request)].emplace(order, request); }
+
+void SyncRequestQueue::unindex(const Key& key, qint64 order)
 {
-    const auto found = m_byPath.find(Key(request->getSyncFolder(), request->getPath()));
+    const auto found = m_byPath.find(key);
     if (found == m_byPath.end())
         return;
     found->erase(order);

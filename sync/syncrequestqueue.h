@@ -13,8 +13,10 @@ class SyncRequest;
 
 // One of the controller's request lists, in sending order, with the requests indexed by sync folder and path, so
 // that the planners' duplicate test costs a look-up instead of a walk over a first sync's thousands of requests.
-// Every change goes through here, so the index never parts from the list. A request's folder and path never
-// change once it is made. Holds, never owns. Sync thread only.
+// Every change goes through here, so the index never parts from the list. A request is indexed under the folder
+// and path it had when it was filed and leaves the index under that key. Its path may change while it is filed
+// (an upload that moved this device's version aside goes on under the conflict name): from then on it is found
+// under neither name, and its running entries keep the planners off both. Holds, never owns. Sync thread only.
 class SyncRequestQueue {
 public:
     SyncRequestQueue() = default;
@@ -43,12 +45,15 @@ public:
 
 private:
     using Key = QPair<SyncFolder*, QString>;
+    static Key keyOf(const SyncRequest* request);
     void index(SyncRequest* request, qint64 order);
-    void unindex(SyncRequest* request, qint64 order);
+    void unindex(const Key& key, qint64 order);
 
     // Orders grow at the back and fall at the front, so that both ends stay cheap and sorted.
     QList<SyncRequest*> m_requests;
     QList<qint64> m_orders;
+    // Each request's key as it was filed, beside it.
+    QList<Key> m_keys;
     qint64 m_nextBack = 0;
     qint64 m_nextFront = -1;
     QHash<Key, std::map<qint64, SyncRequest*>> m_byPath;

@@ -140,6 +140,15 @@ QString EngineFixture::remoteWrite(const QString& path, const QByteArray& conten
     return model().addDocument(folderId, nameOf(path), content);
 }
 
+bool EngineFixture::remoteAppend(const QString& path, const QByteArray& content)
+{
+    DevModel::ChangeOrigin origin(otherDevice, service().baseUrl().toString());
+    const QString folderId = remoteFolderId(parentOf(path));
+    const std::optional<DevModel::Document> d
+        = folderId.isEmpty() ? std::nullopt : model().documentByName(folderId, nameOf(path));
+    return d && model().appendStream(d->id, content);
+}
+
 bool EngineFixture::remoteRemove(const QString& path)
 {
     DevModel::ChangeOrigin origin(otherDevice, service().baseUrl().toString());

@@ -53,6 +53,8 @@ public:
     // The second device, through the service's model under its client id. Parents are made as needed.
     QString remoteMkdir(const QString& path);
     QString remoteWrite(const QString& path, const QByteArray& content);
+    // Content added at the end of an existing document, as a stream of its own.
+    bool remoteAppend(const QString& path, const QByteArray& content);
     bool remoteRemove(const QString& path);
     bool remoteRename(const QString& path, const QString& newName);
     // Into the folder at toFolder (made when missing), keeping the item's id.

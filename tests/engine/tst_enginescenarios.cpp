@@ -37,6 +37,11 @@ std::function<bool(EngineFixture&)> remoteFile(const QString& path, const QByteA
     return [=](EngineFixture& e) { return !e.remoteWrite(path, content).isEmpty(); };
 }
 
+std::function<bool(EngineFixture&)> remoteAppended(const QString& path, const QByteArray& content)
+{
+    return [=](EngineFixture& e) { return e.remoteAppend(path, content); };
+}
+
 std::function<bool(EngineFixture&)> localRemoved(const QString& path)
 {
     return [=](EngineFixture& e) { return e.localRemove(path); };
@@ -271,6 +276,13 @@ private slots:
         QVERIFY2(holds(m_e->remoteTree(), expected), qPrintable(m_e->remoteTree().join('\n')));
         QVERIFY2(m_e->localTree().filter(QStringLiteral("Conflicted from")).size() == 1,
             qPrintable(m_e->localTree().join('\n')));
+
+        // The upload that kept both went on under the conflict name; the name it left takes later versions.
+        QVERIFY(!m_e->remoteWrite(name, "NEXT VERSION").isEmpty());
+        QVERIFY(runToQuiescence());
+        QVERIFY2(m_e->checkTrees().isEmpty(), qPrintable(m_e->checkTrees()));
+        QVERIFY2(holds(m_e->localTree(), { "F " + name + " 12 " + md5("NEXT VERSION") }),
+            qPrintable(m_e->localTree().join('\n')));
     }
 
     // Hotsync folders, told of changes by the real watcher and the ports. The port may be dropped (its calls held)
@@ -293,6 +305,14 @@ private slots:
                } }
             << QString()
             << QStringList { "F a/uno.txt 3 " + md5("one"), "F a/b/two.bin 5000 " + md5(QByteArray(5000, 't')) };
+        // Another computer's new content of a file both have.
+        QTest::newRow("edited there") << Steps { localFile(QStringLiteral("notes.txt"), "first") } << false
+                                      << Steps { remoteFile(QStringLiteral("notes.txt"), "second, longer") }
+                                      << "second, longer" << QStringList { "F notes.txt 14 " + md5("second, longer") };
+        QTest::newRow("appended there") << Steps { localFile(QStringLiteral("notes.txt"), "first") } << false
+                                        << Steps { remoteAppended(QStringLiteral("notes.txt"), " and more") }
+                                        << "first and more"
+                                        << QStringList { "F notes.txt 14 " + md5("first and more") };
     }
 
     void hotsync()

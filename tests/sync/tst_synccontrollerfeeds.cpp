@@ -166,6 +166,64 @@ private slots:
         }
     }
 
+    // Another device's replacement of a document that carries another size or checksum than the stored record is
+    // new content: it is downloaded, and the stored record changes when the download lands. One that carries the
+    // stored ones (a change of its details) downloads nothing.
+    void replacedContent_data()
+    {
+        QTest::addColumn<QByteArray>("there");
+        QTest::addColumn<bool>("downloads");
+        QTest::newRow("larger there") << QByteArray("abcdef") << true;
+        QTest::newRow("same size, other content") << QByteArray("xyz") << true;
+        QTest::newRow("same content") << QByteArray("abc") << false;
+    }
+
+    void replacedContent()
+    {
+        QFETCH(QByteArray, there);
+        QFETCH(bool, downloads);
+        SyncFolder* a = m_f->addFolder("A", SyncFolder::HotsyncMethod);
+        const QString rootId = a->getSnapshot()->getFolderId();
+        const QString id = m_f->model().addDocument(rootId, "a.txt", "abc");
+        treefixture::fill(a->getSnapshot(), { "D . fid=" + rootId, "F a.txt data=abc cs=# did=" + id });
+        QVERIFY(treefixture::mirror(a->getSnapshot()));
+        SnapshotEntry* entry = a->getEntryByFilePath("a.txt");
+        entry->setFirstStreamChecksum(treefixture::md5("abc"));
+        SnapshotEntryManager::storeEntryTree(a->getSnapshot()->getRoot());
+        a->setFolderState(SyncFolder::STATE_DONE);
+        // Changed in the model alone: the one message is the test's.
+        m_f->model().replaceDocument(id, there);
+        CloudFileInfo* change = fileChange("replaceEntry", rootId, "a.txt", there.size());
+        change->setId(id);
+        change->setRemoteChecksum(treefixture::md5(there));
+        change->setStreamCount(1);
+        const DevMatch download = DevMatch::rest("GET", "/v1/documents/*");
+        m_f->service().inject(download, DevFault::held(), 1);
+        QSignalSpy held(&m_f->service(), &DevService::requestHeld);
+
+        m_f->onSyncThread([&] { c()->onRemoteFileChange({ change }); });
+        if (downloads) {
+            QVERIFY(held.wait(20000));
+            qint64 storedSize = -1;
+            QString storedChecksum;
+            m_f->onSyncThread([&] {
+                storedSize = entry->getVellumoSize();
+                storedChecksum = entry->getFirstStreamChecksum();
+            });
+            QCOMPARE(storedSize, qint64(3));
+            QCOMPARE(storedChecksum, treefixture::md5("abc"));
+            m_f->service().releaseAll();
+        }
+        m_f->flush();
+        QVERIFY(m_f->waitIdle());
+        QCOMPARE(m_f->fixture().answered(download).size(), downloads ? 1 : 0);
+        QFile file(a->getPath() + "/a.txt");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), downloads ? there : QByteArray("abc"));
+        QCOMPARE(entry->getVellumoSize(), qint64(there.size()));
+        QCOMPARE(entry->getFirstStreamChecksum(), treefixture::md5(there));
+    }
+
     // A change of the device configuration documents made by another device is handed on (the receiver owns it);
     // the same change made by this device is only logged. The rest of the batch goes on.
     void configurationDocuments()
