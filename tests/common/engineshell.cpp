@@ -6,6 +6,7 @@
 #include "service/pollthread.h"
 #include "service/vellumorequest.h"
 #include "service/vellumounthreaded.h"
+#include "store/dbtransaction.h"
 #include "store/snapshot.h"
 #include "store/snapshotentry.h"
 #include "store/snapshotentrymanager.h"
@@ -69,6 +70,9 @@ EngineShell::~EngineShell()
         delete user;
         for (const QPointer<SyncFolder>& folder : folders)
             delete folder.data();
+        // The sync thread outlives this engine: a write burst its last requests opened would otherwise still be
+        // open when the next engine's set-up deletes the database, and take that engine's first writes with it.
+        DBBurst::end();
     };
     if (c)
         ControllerFixture::releaseOnSyncThread(release);
