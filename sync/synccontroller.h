@@ -279,6 +279,8 @@ private:
     void releaseHeld();
     // The folder's local directory is gone: it stops and is inactivated, and none of its requests is sent.
     void stopForMissingRoot(SyncFolder* folder);
+    // Stops the folder, empties its tree and inactivates it (unless the stop released it).
+    void stopAndInactivate(SyncFolder* folder);
     static bool rootMissing(SyncFolder* folder);
     // A remote name that may become a local name; logs and answers false otherwise.
     static bool acceptRemoteName(const QString& name, const char* where);

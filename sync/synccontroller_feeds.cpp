@@ -371,12 +371,7 @@ void SyncController::onRemoteFolderChange(QList<CloudFolder*> folders)
                 continue;
             if (removal) {
                 qWarning() << "SyncFolder->removeFolder: " << name;
-                onStopFolder(folder, true, true);
-                if (isReleased(folder))
-                    continue;
-                resetTree(folder);
-                dropFolderIndexes();
-                inactivate(folder);
+                stopAndInactivate(folder);
             } else if (acceptRemoteName(name, "onRemoteFolderChange")) {
                 qWarning() << "SyncFolder->ReplaceFolder: " << name;
                 SnapshotEntry* root = folder->getSnapshot()->getRoot();

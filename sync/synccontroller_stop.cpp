@@ -486,6 +486,11 @@ bool SyncController::rootMissing(SyncFolder* folder) { return folder && !QFileIn
 void SyncController::stopForMissingRoot(SyncFolder* folder)
 {
     qWarning() << "The local folder is gone; it stops and is inactivated:" << folder->getPath();
+    stopAndInactivate(folder);
+}
+
+void SyncController::stopAndInactivate(SyncFolder* folder)
+{
     onStopFolder(folder, true, true);
     if (isReleased(folder))
         return;
